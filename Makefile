@@ -1,0 +1,44 @@
+# Entry points: `make run` launches the application, `make test` runs every test
+# (normal build, then AddressSanitizer + UndefinedBehaviorSanitizer build),
+# `make bench` runs the benchmarks. Each installs what is missing first.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps build build-asan run test test-normal test-asan test-fend bench fend clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+fend:
+	@bash scripts/build-fend.sh
+
+build: deps fend
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+build-asan: deps fend
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLIN_SANITIZE=ON -DTAVLIN_SHELL=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+
+run: build
+	bash scripts/run-app.sh
+
+test-normal: build
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+test-fend: build
+	@bash scripts/test-fend.sh
+
+test: test-normal test-asan test-fend
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	bash scripts/run-bench.sh
+
+clean:
+	rm -rf build build-asan build-bench

@@ -1,0 +1,33 @@
+# One GoogleTest executable per folder under tests/ (tests/<name>/*.cpp -> test_<name>).
+# Tests find their fixtures through TAVLIN_TESTDATA (the repo's tests/data) and
+# TAVLIN_SHARED_TESTDATA (../shared/testdata, when present).
+set(TAVLIN_TESTDATA ${CMAKE_SOURCE_DIR}/tests/data)
+get_filename_component(TAVLIN_SHARED_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata ABSOLUTE)
+
+file(GLOB TAVLIN_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+foreach(dir ${TAVLIN_TEST_DIRS})
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(name ${dir} NAME)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs OR name STREQUAL "data" OR name STREQUAL "support")
+    continue()
+  endif()
+  file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_executable(test_${name} ${srcs} ${support_srcs})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE tavlin_engine GTest::gtest_main GTest::gmock)
+  # A test folder may add its own links or settings (tests/<name>/extra.cmake, target in TEST_TARGET).
+  if(EXISTS ${dir}/extra.cmake)
+    set(TEST_TARGET test_${name})
+    include(${dir}/extra.cmake)
+  endif()
+  target_compile_definitions(test_${name} PRIVATE
+    TAVLIN_TESTDATA="${TAVLIN_TESTDATA}"
+    TAVLIN_SHARED_TESTDATA="${TAVLIN_SHARED_TESTDATA}"
+    TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TAVLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endforeach()

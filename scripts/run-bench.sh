@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Writes the large inputs once (deterministic) and runs every benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+data="${TAVLIN_BENCH_DATA:-build-bench/data}"
+rows="${TAVLIN_BENCH_ROWS:-1000000}"
+mkdir -p "$data"
+if [ ! -f "$data/orders_${rows}.csv" ]; then
+  /usr/bin/python3 ../shared/bench/make_big.py --rows "$rows" --out "$data"
+fi
+export TAVLIN_BENCH_DATA="$(cd "$data" && pwd)"
+export TAVLIN_BENCH_ROWS="$rows"
+for b in build-bench/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_counters_tabular=true
+done
+for s in bench/*.py; do
+  [ -f "$s" ] || continue
+  echo "== $(basename "$s")"
+  /usr/bin/python3 "$s"
+done

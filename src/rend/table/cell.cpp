@@ -1,0 +1,174 @@
+#include "table/cell.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace tavlin {
+
+Cell Cell::boolean(bool b) {
+  Cell c;
+  c.raw_[0] = b ? 1 : 0;
+  c.set_tag(kTagBool);
+  return c;
+}
+
+Cell Cell::uint(uint64_t v) {
+  Cell c;
+  c.store(v);
+  c.set_tag(kTagUInt);
+  return c;
+}
+
+Cell Cell::integer(int64_t v) {
+  if (v >= 0) return uint(static_cast<uint64_t>(v));
+  Cell c;
+  c.store(v);
+  c.set_tag(kTagInt);
+  return c;
+}
+
+Cell Cell::real(double v) {
+  Cell c;
+  if (!std::isfinite(v)) return c;
+  c.store(v);
+  c.set_tag(kTagFloat);
+  return c;
+}
+
+Cell Cell::string(std::string_view s) {
+  Cell c;
+  if (s.size() <= kInlineMax) {
+    if (!s.empty()) std::memcpy(c.raw_, s.data(), s.size());
+    c.set_tag(static_cast<uint8_t>(kTagShort0 + s.size()));
+    return c;
+  }
+  if (s.size() > UINT32_MAX) throw std::length_error("cell text too long");
+  void* mem = std::malloc(offsetof(LongStr, data) + s.size());
+  if (!mem) throw std::bad_alloc();
+  auto* ls = static_cast<LongStr*>(mem);
+  new (&ls->refs) std::atomic<uint32_t>(1);
+  ls->len = static_cast<uint32_t>(s.size());
+  std::memcpy(ls->data, s.data(), s.size());
+  c.store(ls);
+  c.set_tag(kTagLong);
+  return c;
+}
+
+Cell Cell::from_json(const JsonValue& v) {
+  switch (v.type()) {
+    case JsonValue::value_t::null:
+      return Cell();
+    case JsonValue::value_t::boolean:
+      return boolean(v.get<bool>());
+    case JsonValue::value_t::number_unsigned:
+      return uint(v.get<uint64_t>());
+    case JsonValue::value_t::number_integer:
+      return integer(v.get<int64_t>());
+    case JsonValue::value_t::number_float:
+      return real(v.get<double>());
+    case JsonValue::value_t::string:
+      return string(v.get_ref<const std::string&>());
+    case JsonValue::value_t::array:
+    case JsonValue::value_t::object: {
+      Cell c;
+      auto* box = new JsonBox{{1}, v};
+      c.store(box);
+      c.set_tag(kTagJson);
+      return c;
+    }
+    default:  // binary and discarded never come from our parser
+      return Cell();
+  }
+}
+
+Cell::Kind Cell::kind() const {
+  switch (tag()) {
+    case kTagNull: return Kind::Null;
+    case kTagBool: return Kind::Bool;
+    case kTagUInt: return Kind::UInt;
+    case kTagInt: return Kind::Int;
+    case kTagFloat: return Kind::Float;
+    case kTagJson: return Kind::Json;
+    default: return Kind::String;
+  }
+}
+
+double Cell::number_as_double() const {
+  switch (tag()) {
+    case kTagUInt: return static_cast<double>(as_uint());
+    case kTagInt: return static_cast<double>(as_int());
+    case kTagFloat: return as_float();
+    default: return 0.0;
+  }
+}
+
+std::string_view Cell::str() const {
+  uint8_t t = tag();
+  if (t >= kTagShort0) return {reinterpret_cast<const char*>(raw_), static_cast<size_t>(t - kTagShort0)};
+  if (t == kTagLong) {
+    auto* ls = load<LongStr*>();
+    return {ls->data, ls->len};
+  }
+  return {};
+}
+
+const JsonValue& Cell::json() const {
+  static const JsonValue null_value;
+  if (tag() != kTagJson) return null_value;
+  return load<JsonBox*>()->value;
+}
+
+JsonValue Cell::to_json() const {
+  switch (kind()) {
+    case Kind::Null: return nullptr;
+    case Kind::Bool: return as_bool();
+    case Kind::UInt: return as_uint();
+    case Kind::Int: return as_int();
+    case Kind::Float: return as_float();
+    case Kind::String: return std::string(str());
+    case Kind::Json: return json();
+  }
+  return nullptr;
+}
+
+bool Cell::operator==(const Cell& o) const {
+  Kind k = kind();
+  if (k != o.kind()) return false;
+  switch (k) {
+    case Kind::Null: return true;
+    case Kind::Bool: return as_bool() == o.as_bool();
+    case Kind::UInt: return as_uint() == o.as_uint();
+    case Kind::Int: return as_int() == o.as_int();
+    case Kind::Float: return as_float() == o.as_float();
+    case Kind::String: return str() == o.str();
+    case Kind::Json: return json() == o.json();
+  }
+  return false;
+}
+
+void Cell::copy_from(const Cell& o) noexcept {
+  std::memcpy(raw_, o.raw_, sizeof raw_);
+  if (tag() == kTagLong) {
+    load<LongStr*>()->refs.fetch_add(1, std::memory_order_relaxed);
+  } else if (tag() == kTagJson) {
+    load<JsonBox*>()->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void Cell::release() noexcept {
+  if (tag() == kTagLong) {
+    auto* ls = load<LongStr*>();
+    if (ls->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      ls->refs.~atomic();
+      std::free(ls);
+    }
+  } else if (tag() == kTagJson) {
+    auto* box = load<JsonBox*>();
+    if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
+  }
+  clear_raw();
+}
+
+}  // namespace tavlin

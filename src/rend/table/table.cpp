@@ -1,0 +1,95 @@
+#include "table/table.h"
+
+#include "table/number_text.h"
+#include "table/text.h"
+
+namespace tavlin {
+
+std::optional<size_t> Table::col_idx(std::string_view name) const {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == name) return i;
+  return std::nullopt;
+}
+
+JsonValue Table::row_to_obj(const Row& row) const {
+  JsonValue obj = JsonValue::object();
+  size_t n = std::min(row.size(), columns.size());
+  for (size_t i = 0; i < n; ++i) {
+    // Cells are always finite; Cell::to_json keeps that.
+    obj[columns[i]] = row[i].to_json();
+  }
+  return obj;
+}
+
+Table Table::select_cols(const std::vector<std::string>& names) const {
+  Table out;
+  out.columns = names;
+  std::vector<std::optional<size_t>> pos;
+  pos.reserve(names.size());
+  for (const auto& n : names) pos.push_back(col_idx(n));
+  out.rows.reserve(rows.size());
+  for (const Row& r : rows) {
+    Row nr;
+    nr.reserve(pos.size());
+    for (const auto& p : pos) nr.push_back(p && *p < r.size() ? r[*p] : Cell());
+    out.rows.push_back(std::move(nr));
+  }
+  return out;
+}
+
+void Table::add_const_column(const std::string& name, std::string_view value) {
+  Cell v = Cell::string(value);
+  if (auto idx = col_idx(name)) {
+    for (Row& r : rows) {
+      if (r.size() <= *idx) r.resize(columns.size());
+      r[*idx] = v;
+    }
+    return;
+  }
+  columns.push_back(name);
+  for (Row& r : rows) {
+    r.resize(columns.size() - 1);
+    r.push_back(v);
+  }
+}
+
+namespace table {
+
+std::string compact_json(const JsonValue& v) {
+  return v.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+void append_cell_text(std::string& out, const Cell& c) {
+  switch (c.kind()) {
+    case Cell::Kind::Null: break;
+    case Cell::Kind::Bool: out += c.as_bool() ? "true" : "false"; break;
+    case Cell::Kind::UInt: num::append_uint(out, c.as_uint()); break;
+    case Cell::Kind::Int: num::append_int(out, c.as_int()); break;
+    case Cell::Kind::Float: num::append_float(out, c.as_float()); break;
+    case Cell::Kind::String: out += c.str(); break;
+    case Cell::Kind::Json: out += compact_json(c.json()); break;
+  }
+}
+
+std::string cell_as_str(const Cell& c) {
+  if (c.is_string()) return std::string(c.str());
+  std::string s;
+  append_cell_text(s, c);
+  return s;
+}
+
+std::string_view cell_text_view(const Cell& c, std::string& buf) {
+  if (c.is_string()) return c.str();
+  buf.clear();
+  append_cell_text(buf, c);
+  return buf;
+}
+
+bool is_empty_cell(const Cell& c) {
+  if (c.is_null()) return true;
+  if (!c.is_string()) return false;
+  return text::trim(c.str()).empty();
+}
+
+}  // namespace table
+}  // namespace tavlin

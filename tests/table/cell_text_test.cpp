@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "table/number_text.h"
+#include "table/table.h"
+#include "table/text.h"
+
+using namespace tavlin;
+
+TEST(CellText, FloatsArePlainShortestDecimals) {
+  struct Case {
+    double x;
+    const char* text;
+  } cases[] = {
+      {3.0, "3"},          {-42.0, "-42"},
+      {0.0, "0"},          {-0.0, "-0"},
+      {2.5, "2.5"},        {0.1, "0.1"},
+      {1e15, "1000000000000000"},
+      {999999999999999.0, "999999999999999"},
+      {1.5e20, "150000000000000000000"},
+      {1e-7, "0.0000001"}, {0.30000000000000004, "0.30000000000000004"},
+      {123.456, "123.456"}, {-1.25e-3, "-0.00125"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table::cell_as_str(Cell::real(c.x)), c.text) << c.x;
+  EXPECT_EQ(num::format_float(5e-324).size(), 2 + 323 + 1u);
+  EXPECT_EQ(num::format_float(1e308).size(), 309u);
+}
+
+TEST(CellText, OtherKinds) {
+  EXPECT_EQ(table::cell_as_str(Cell()), "");
+  EXPECT_EQ(table::cell_as_str(Cell::string(" a ")), " a ");
+  EXPECT_EQ(table::cell_as_str(Cell::boolean(true)), "true");
+  EXPECT_EQ(table::cell_as_str(Cell::integer(-5)), "-5");
+  EXPECT_EQ(table::cell_as_str(Cell::uint(18446744073709551615ULL)), "18446744073709551615");
+  EXPECT_EQ(table::cell_as_str(Cell::from_json(JsonValue::parse(R"([1,"a"])"))), R"([1,"a"])");
+  EXPECT_EQ(table::cell_as_str(Cell::from_json(JsonValue::parse(R"({"b":1,"a":[true]})"))),
+            R"({"b":1,"a":[true]})");
+}
+
+TEST(Cell, KindsAndCopies) {
+  std::string long_text(100, 'x');
+  Cell a = Cell::string(long_text);
+  Cell b = a;
+  Cell c = std::move(b);
+  EXPECT_TRUE(b.is_null());
+  EXPECT_EQ(c.str(), long_text);
+  EXPECT_EQ(a, c);
+  EXPECT_EQ(Cell::string("exactly15bytes!").str(), "exactly15bytes!");
+  EXPECT_TRUE(Cell::real(std::nan("")).is_null());
+  EXPECT_TRUE(Cell::real(INFINITY).is_null());
+  EXPECT_TRUE(Cell::integer(7).is_uint());
+  EXPECT_TRUE(Cell::integer(-7).is_int());
+  EXPECT_EQ(Cell::from_json(JsonValue::parse("-3")).as_int(), -3);
+  EXPECT_EQ(Cell::from_json(JsonValue::parse("2.0")).kind(), Cell::Kind::Float);
+  JsonValue j = Cell::from_json(JsonValue::parse(R"({"x":[1,2]})")).to_json();
+  EXPECT_EQ(j.dump(), R"({"x":[1,2]})");
+}
+
+TEST(Trim, UnicodeWhiteSpace) {
+  EXPECT_EQ(text::trim("\xC2\xA0\xE3\x80\x80 a b\t\n\xE2\x80\xA8"), "a b");
+  EXPECT_EQ(text::trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // U+200B is not white space
+  EXPECT_EQ(text::trim("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");  // nor is U+FEFF
+  EXPECT_EQ(text::trim("   "), "");
+  EXPECT_EQ(text::trim("a\xC2"), "a\xC2");  // a broken tail is kept
+  EXPECT_TRUE(table::is_empty_cell(Cell::string(" \xE2\x80\x83 ")));
+  EXPECT_FALSE(table::is_empty_cell(Cell::integer(0)));
+}
+
+TEST(NumericText, Grammar) {
+  struct Case {
+    const char* text;
+    bool numeric;
+    double value;
+  } cases[] = {
+      {"1.", true, 1},          {".5", true, 0.5},     {"007", true, 7},
+      {"+3", true, 3},          {"-2e3", true, -2000}, {"1E-2", true, 0.01},
+      {"1e400", true, INFINITY}, {"-1e400", true, -INFINITY},
+      {"1e-400", true, 0},      {"1,000", false, 0},   {"12%", false, 0},
+      {"0x1F", false, 0},       {"", false, 0},        {".", false, 0},
+      {"1e", false, 0},         {"e5", false, 0},      {"Infinity", true, INFINITY},
+      {"-INF", true, -INFINITY}, {"nan(1)", false, 0}, {"++1", false, 0},
+  };
+  for (const auto& c : cases) {
+    auto v = num::parse_numeric(c.text);
+    ASSERT_EQ(v.has_value(), c.numeric) << c.text;
+    if (c.numeric) {
+      EXPECT_EQ(*v, c.value) << c.text;
+    }
+  }
+  EXPECT_TRUE(std::isnan(*num::parse_numeric("NaN")));
+}
+
+TEST(CheckedConversion, Saturates) {
+  EXPECT_EQ(num::to_int64_saturating(1e300), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(num::to_int64_saturating(-1e300), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(num::to_int64_saturating(std::nan("")), 0);
+  EXPECT_FALSE(num::to_int64_checked(9223372036854775808.0).has_value());
+  EXPECT_EQ(num::to_int32_saturating(3e9), std::numeric_limits<int32_t>::max());
+}
+
+TEST(TableOps, ConstColumnSelectLookup) {
+  Table t;
+  t.add_const_column("a", "x");
+  EXPECT_EQ(t.columns, std::vector<std::string>{"a"});
+  t.columns = {"name", "b"};
+  t.rows = {{Cell::string("p"), Cell::integer(1)}, {Cell::string("q"), Cell::integer(2)}};
+  EXPECT_FALSE(t.col_idx("Name"));
+  t.add_const_column("name", "z");
+  EXPECT_EQ(t.columns[0], "name");
+  EXPECT_EQ(t.rows[1][0].str(), "z");
+  Table s = t.select_cols({"b", "b"});
+  ASSERT_EQ(s.columns.size(), 2u);
+  EXPECT_EQ(s.rows[1][0], s.rows[1][1]);
+  Table w;
+  w.columns = {"a", "b", "c", "d", "e"};
+  Row r{Cell::integer(1), Cell::integer(2), Cell::integer(3)};
+  EXPECT_EQ(w.row_to_obj(r).size(), 3u);
+  Table dup;
+  dup.columns = {"a", "b", "a"};
+  EXPECT_EQ(dup.row_to_obj({Cell::integer(1), Cell::integer(2), Cell::integer(3)}).dump(),
+            R"({"a":3,"b":2})");
+}
