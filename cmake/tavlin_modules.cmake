@@ -1,0 +1,17 @@
+# tavlin_module(<name> [DEPS tavlin_<other> ...] [LIBS <imported targets> ...])
+# Declares the static library tavlin_<name> from the .cpp files of the calling
+# folder. Modules list the modules they use, so a test builds only what it needs.
+function(tavlin_module name)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(tavlin_${name} STATIC ${srcs})
+    target_include_directories(tavlin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src/rend)
+    target_link_libraries(tavlin_${name} PUBLIC tavlin_deps ${M_DEPS} ${M_LIBS})
+  else()
+    add_library(tavlin_${name} INTERFACE)
+    target_include_directories(tavlin_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src/rend)
+    target_link_libraries(tavlin_${name} INTERFACE tavlin_deps ${M_DEPS} ${M_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TAVLIN_MODULES tavlin_${name})
+endfunction()
