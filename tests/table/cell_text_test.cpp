@@ -122,3 +122,20 @@ TEST(TableOps, ConstColumnSelectLookup) {
   EXPECT_EQ(dup.row_to_obj({Cell::integer(1), Cell::integer(2), Cell::integer(3)}).dump(),
             R"({"a":3,"b":2})");
 }
+
+#include "table/date.h"
+
+TEST(ExcelDate, SerialsToText) {
+  struct Case {
+    double serial;
+    bool d1904;
+    const char* text;
+  } cases[] = {
+      {45292, false, "1/1/2024"}, {45292.75, false, "1/1/2024"}, {1, false, "1/1/1900"},
+      {0, false, "12/31/1899"},   {59, false, "2/28/1900"},      {60, false, "2/28/1900"},
+      {61, false, "3/1/1900"},    {43830, true, "1/1/2024"},     {10.63, false, "1/10/1900"},
+      {-1, false, "12/30/1899"},  {0.9999999999, false, "1/1/1900"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(date::excel_datetime_str(c.serial, c.d1904), c.text) << c.serial;
+  EXPECT_EQ(date::excel_datetime_str(1e300, false), "1" + std::string(300, '0'));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The spreadsheet reader interface shared by the xlsx/xlsm, xls and xlsb readers.
+// A reader lists the sheet names and reads one sheet's used range as typed cells.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "table/app_error.h"
+#include "table/table.h"
+
+namespace tavlin::workbook {
+
+// The used range of one sheet: the smallest rectangle holding every cell that
+// has a value. Cells are already in their table form: numbers, strings,
+// booleans; date-time cells as their date text (date::excel_datetime_str);
+// errors and empty cells as null. Every row has exactly `width` cells.
+struct SheetGrid {
+  uint32_t first_row = 0;  // 0-based position of the range in the sheet
+  uint32_t first_col = 0;
+  size_t width = 0;
+  std::vector<Row> rows;
+};
+
+class WorkbookReader {
+ public:
+  virtual ~WorkbookReader() = default;
+  virtual const std::vector<std::string>& sheet_names() const = 0;
+  // Reads the sheet at `index` (position in sheet_names()); the reader's own
+  // error text on failure.
+  virtual Result<SheetGrid> read_sheet(size_t index) = 0;
+};
+
+// Each opener fails with the reader's own error text when the file is not a
+// workbook of that format.
+Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path);
+Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path);
+Result<std::unique_ptr<WorkbookReader>> open_xlsb(const std::string& path);
+
+}  // namespace tavlin::workbook
