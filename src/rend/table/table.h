@@ -32,6 +32,15 @@ struct Table {
   Table select_cols(const std::vector<std::string>& names) const;
   // Overwrites the first column of that name with string cells, or appends one.
   void add_const_column(const std::string& name, std::string_view value);
+
+  // Column types (defined in col_type.cpp): numeric conversion after loading a
+  // text file, and the conversions the user can force.
+  bool convert_column(const std::string& name);
+  void force_convert_column(const std::string& name, std::string_view target);
+
+  // Preview and column information (defined in preview.cpp).
+  JsonValue preview_data() const;
+  JsonValue column_info(const std::string& name) const;
 };
 
 namespace table {
