@@ -1,0 +1,79 @@
+#pragma once
+// Reading zip archives (workbooks, project files). Members are found by their
+// exact stored name and read into memory or streamed in chunks; nothing is
+// ever extracted to disk. Methods: stored, deflate, bzip2, LZMA (14), xz (95),
+// zstd (93). Every read checks the CRC-32 and refuses encrypted members, and a
+// member may not expand past its declared size nor past the caller's cap.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/app_error.h"
+
+struct archive;
+
+namespace tavlin::formats {
+
+struct ZipMember {
+  std::string name;  // as stored: no path normalisation
+  uint64_t size = 0; // declared uncompressed size (central directory)
+  bool encrypted = false;
+};
+
+// One member read front to back. Obtained from ZipArchive::stream.
+class ZipStream {
+ public:
+  ~ZipStream();
+  ZipStream(const ZipStream&) = delete;
+  ZipStream& operator=(const ZipStream&) = delete;
+
+  // The next chunk of data (valid until the next call); empty at the end, which
+  // is reported only after the size and CRC checks have passed.
+  Result<std::string_view> next();
+  // Copies up to n bytes into buf; 0 at the end (after the same checks).
+  Result<size_t> read(char* buf, size_t n);
+  // Bytes delivered so far.
+  uint64_t position() const { return total_; }
+
+ private:
+  friend class ZipArchive;
+  ZipStream() = default;
+  archive* ar_ = nullptr;
+  std::shared_ptr<const std::string> source_;  // keeps in-memory archives alive
+  std::string name_;
+  uint64_t declared_ = 0;
+  uint64_t cap_ = 0;
+  uint64_t total_ = 0;
+  bool done_ = false;
+  std::string_view pending_;  // unread rest of the last chunk, for read()
+};
+
+class ZipArchive {
+ public:
+  // Opens and lists the archive; fails when the file is not a readable zip.
+  static Result<ZipArchive> open(const std::string& path);
+  // Same, over bytes held in memory (tests, fuzzing, nested data).
+  static Result<ZipArchive> open_memory(std::string bytes);
+
+  // Members in central-directory order.
+  const std::vector<ZipMember>& members() const { return members_; }
+  // First member whose stored name equals `name` byte for byte, or nullptr.
+  const ZipMember* find(std::string_view name) const;
+
+  // Whole member in memory. Fails when it is missing, encrypted, damaged
+  // (CRC, codec) or larger than `max_bytes` (declared or actual).
+  Result<std::string> read(std::string_view name, uint64_t max_bytes) const;
+  // Member as a stream, with the same checks made while reading.
+  Result<std::unique_ptr<ZipStream>> stream(std::string_view name, uint64_t max_bytes) const;
+
+ private:
+  Result<archive*> open_handle() const;
+  Status list_members();
+  std::string path_;
+  std::shared_ptr<const std::string> bytes_;  // set for in-memory archives
+  std::vector<ZipMember> members_;
+};
+
+}  // namespace tavlin::formats

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "formats/zip_reader.h"
+#include "support/zip_builder.h"
+
+using namespace tavlin;
+using namespace tavlin::formats;
+using tavlin::testing::build_zip;
+using tavlin::testing::ZipEntry;
+using tavlin::testing::ZipMethod;
+
+namespace {
+
+std::string sample_text(size_t n) {
+  std::string s;
+  for (size_t i = 0; s.size() < n; ++i) s += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7) + "</v></c>";
+  s.resize(n);
+  return s;
+}
+
+ZipArchive open_bytes(const std::string& bytes) {
+  auto z = ZipArchive::open_memory(bytes);
+  EXPECT_TRUE(z.ok()) << (z.ok() ? "" : z.error().message());
+  return std::move(z).value();
+}
+
+}  // namespace
+
+TEST(ZipReader, ReadsEveryMethod) {
+  const std::string data = sample_text(300000);
+  for (ZipMethod m : {ZipMethod::Stored, ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Lzma, ZipMethod::Zstd,
+                      ZipMethod::Xz}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    auto z = open_bytes(build_zip({{"a.txt", "small", ZipMethod::Stored}, {"xl/worksheets/sheet1.xml", data, m}}));
+    ASSERT_EQ(z.members().size(), 2u);
+    EXPECT_EQ(z.members()[1].name, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(z.members()[1].size, data.size());
+    auto whole = z.read("xl/worksheets/sheet1.xml", 1 << 20);
+    ASSERT_TRUE(whole.ok()) << whole.error().message();
+    EXPECT_EQ(*whole, data);
+
+    auto s = z.stream("xl/worksheets/sheet1.xml", 1 << 20);
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    std::string streamed;
+    char buf[1000];
+    for (;;) {
+      auto n = (*s)->read(buf, sizeof buf);
+      ASSERT_TRUE(n.ok()) << n.error().message();
+      if (*n == 0) break;
+      streamed.append(buf, *n);
+    }
+    EXPECT_EQ(streamed, data);
+    EXPECT_EQ(*z.read("a.txt", 100), "small");
+  }
+}
+
+TEST(ZipReader, OpensFromPathAndFindsExactNames) {
+  auto dir = tavlin::testing::temp_dir("zip_path");
+  tavlin::testing::write_file(dir + "/t.zip",
+                              build_zip({{"xl/workbook.xml", "<w/>"}, {"XL/Workbook.xml", "<upper/>"}}));
+  auto z = ZipArchive::open(dir + "/t.zip");
+  ASSERT_TRUE(z.ok()) << z.error().message();
+  EXPECT_EQ(*z->read("XL/Workbook.xml", 100), "<upper/>");
+  EXPECT_EQ(z->find("/xl/workbook.xml"), nullptr);
+  auto missing = z->read("xl/other.xml", 100);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "Zip member not found: xl/other.xml");
+}
+
+TEST(ZipReader, RefusesBadMembers) {
+  const std::string data = sample_text(5000);
+  struct Case {
+    const char* what;
+    ZipEntry entry;
+  } cases[] = {
+      {"bad crc stored", {"m", data, ZipMethod::Stored, 0x12345678u}},
+      {"bad crc deflate", {"m", data, ZipMethod::Deflate, 0x12345678u}},
+      {"bad crc zstd", {"m", data, ZipMethod::Zstd, 0x12345678u}},
+      {"expands past declared size", {"m", data, ZipMethod::Deflate, std::nullopt, 100u}},
+      {"xz past declared size", {"m", data, ZipMethod::Xz, std::nullopt, 100u}},
+      {"bzip2 past declared size", {"m", data, ZipMethod::Bzip2, std::nullopt, 100u}},
+      {"shorter than declared", {"m", data, ZipMethod::Zstd, std::nullopt, 6000u}},
+      {"encrypted", {"m", data, ZipMethod::Stored, std::nullopt, std::nullopt, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto z = ZipArchive::open_memory(build_zip({c.entry}));
+    if (!z.ok()) continue;  // refusing the whole archive is fine too
+    auto r = z->read("m", 1 << 20);
+    EXPECT_FALSE(r.ok());
+  }
+}
+
+TEST(ZipReader, CapsMemberSize) {
+  const std::string data(1 << 20, 'x');  // compresses to almost nothing
+  auto z = open_bytes(build_zip({{"big", data, ZipMethod::Zstd}}));
+  auto r = z.read("big", 1000);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message().find("too large"), std::string::npos);
+  // A declared size that lies low cannot get past the cap either.
+  auto lying = open_bytes(build_zip({{"big", data, ZipMethod::Zstd, std::nullopt, 10u}}));
+  EXPECT_FALSE(lying.read("big", 1000).ok());
+}
+
+TEST(ZipReader, RejectsWhatIsNotAZip) {
+  const std::string good = build_zip({{"a", sample_text(4000)}, {"b", "bbb"}});
+  const std::string cases[] = {
+      "",
+      "plain text renamed to xlsx\n",
+      good.substr(0, good.size() / 2),    // truncated: no central directory
+      good.substr(0, good.size() - 10),   // truncated end record
+  };
+  for (const auto& bytes : cases) EXPECT_FALSE(ZipArchive::open_memory(bytes).ok()) << bytes.size();
+  auto dir = tavlin::testing::temp_dir("zip_missing");
+  EXPECT_FALSE(ZipArchive::open(dir + "/nope.zip").ok());
+}
+
+TEST(ZipReader, DamagedDataFailsCleanly) {
+  std::string bytes = build_zip({{"m", sample_text(20000), ZipMethod::Deflate}});
+  // Flip bytes inside the compressed data (local header is 30 + 1 bytes).
+  for (size_t i = 40; i < 60; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  auto z = ZipArchive::open_memory(bytes);
+  ASSERT_TRUE(z.ok());
+  EXPECT_FALSE(z->read("m", 1 << 20).ok());
+}
