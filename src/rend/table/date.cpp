@@ -54,7 +54,7 @@ std::string excel_datetime_str(double serial, bool date1904) {
   int64_t ims = static_cast<int64_t>(ms);
   int64_t day = ims >= 0 ? ims / 86400000 : -((-ims + 86400000 - 1) / 86400000);
   CivilDate c = civil_from_days(days_from_civil(1899, 12, 30) + day);
-  if (c.year < -262143 || c.year > 262142) return num::format_float(serial);
+  if (c.year < kMinYear || c.year > kMaxYear) return num::format_float(serial);
   std::string out;
   num::append_uint(out, c.month);
   out.push_back('/');

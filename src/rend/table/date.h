@@ -12,6 +12,11 @@ struct CivilDate {
   unsigned day;    // 1..31
 };
 
+// Range of representable calendar years (that of common date libraries, about
+// 262,000 years on either side of year 0). Dates outside it are not produced.
+constexpr int64_t kMinYear = -262143;
+constexpr int64_t kMaxYear = 262142;
+
 // Days since 1970-01-01 of a civil date, and back. Valid for |year| up to ~10^15.
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d);
 CivilDate civil_from_days(int64_t z);

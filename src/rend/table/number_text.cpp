@@ -19,18 +19,23 @@ void append_int(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_float(std::string& out, double x) {
+size_t write_float(char* out, double x) {
+  char* o = out;
+  auto put = [&o](std::string_view t) {
+    std::memcpy(o, t.data(), t.size());
+    o += t.size();
+  };
   if (std::isnan(x)) {
-    out += "NaN";
-    return;
+    put("NaN");
+    return static_cast<size_t>(o - out);
   }
   if (std::isinf(x)) {
-    out += x < 0 ? "-inf" : "inf";
-    return;
+    put(x < 0 ? "-inf" : "inf");
+    return static_cast<size_t>(o - out);
   }
   if (x == 0.0) {
-    out += std::signbit(x) ? "-0" : "0";
-    return;
+    put(std::signbit(x) ? "-0" : "0");
+    return static_cast<size_t>(o - out);
   }
   // Shortest round-trip digits in scientific form: d[.ddd]e[+-]XX.
   char buf[64];
@@ -51,19 +56,27 @@ void append_float(std::string& out, double x) {
     if (c != '.') digits[nd++] = c;
   // Value = 0.d1d2...dn * 10^(exp+1); point sits after (exp+1) digits.
   int point = exp + 1;
-  if (neg) out.push_back('-');
+  if (neg) *o++ = '-';
   if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-point), '0');
-    out.append(digits, nd);
+    put("0.");
+    std::memset(o, '0', static_cast<size_t>(-point));
+    o += -point;
+    put({digits, nd});
   } else if (static_cast<size_t>(point) >= nd) {
-    out.append(digits, nd);
-    out.append(static_cast<size_t>(point) - nd, '0');
+    put({digits, nd});
+    std::memset(o, '0', static_cast<size_t>(point) - nd);
+    o += static_cast<size_t>(point) - nd;
   } else {
-    out.append(digits, static_cast<size_t>(point));
-    out.push_back('.');
-    out.append(digits + point, nd - static_cast<size_t>(point));
+    put({digits, static_cast<size_t>(point)});
+    *o++ = '.';
+    put({digits + point, nd - static_cast<size_t>(point)});
   }
+  return static_cast<size_t>(o - out);
+}
+
+void append_float(std::string& out, double x) {
+  char buf[kFloatTextMax];
+  out.append(buf, write_float(buf, x));
 }
 
 std::string format_float(double x) {

@@ -11,6 +11,9 @@ namespace tavlin::num {
 // the same value; never an exponent. Integral values below 1e15 get no decimals
 // (-0.0 gives "-0"). Non-finite values give "NaN", "inf" or "-inf".
 std::string format_float(double x);
+// The same text written into `buf` (at least kFloatTextMax bytes); returns its length.
+constexpr size_t kFloatTextMax = 352;
+size_t write_float(char* buf, double x);
 void append_float(std::string& out, double x);
 void append_uint(std::string& out, uint64_t v);
 void append_int(std::string& out, int64_t v);

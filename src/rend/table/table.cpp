@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include "table/number_text.h"
+#include "table/preview.h"
 #include "table/text.h"
 
 namespace tavlin {
@@ -11,15 +12,7 @@ std::optional<size_t> Table::col_idx(std::string_view name) const {
   return std::nullopt;
 }
 
-JsonValue Table::row_to_obj(const Row& row) const {
-  JsonValue obj = JsonValue::object();
-  size_t n = std::min(row.size(), columns.size());
-  for (size_t i = 0; i < n; ++i) {
-    // Cells are always finite; Cell::to_json keeps that.
-    obj[columns[i]] = row[i].to_json();
-  }
-  return obj;
-}
+JsonValue Table::row_to_obj(const Row& row) const { return table::RowObjectBuilder(columns).build(row); }
 
 Table Table::select_cols(const std::vector<std::string>& names) const {
   Table out;

@@ -1,0 +1,33 @@
+#pragma once
+// Row objects, the data preview and column information.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table/json_value.h"
+#include "table/table.h"
+
+namespace tavlin::table {
+
+// Builds row objects for one list of column names. Repeated names are resolved
+// once: a repeated name keeps the place of its first occurrence and takes the
+// value of the later cell. Only the first min(row length, columns) cells count.
+class RowObjectBuilder {
+ public:
+  explicit RowObjectBuilder(const std::vector<std::string>& columns);
+  JsonValue build(const Row& row) const;
+  // The object mapping every name (once) to the same value.
+  JsonValue uniform(const JsonValue& value) const;
+
+ private:
+  const std::vector<std::string>& columns_;
+  std::vector<uint32_t> member_;  // per column: its member's position
+  std::vector<uint8_t> first_;    // per column: 1 when it is the first of its name
+  size_t members_ = 0;
+};
+
+// Row objects of rows [first, first + count), clamped to the table.
+JsonValue rows_to_objects(const Table& t, size_t first, size_t count);
+
+}  // namespace tavlin::table

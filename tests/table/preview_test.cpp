@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "table/preview.h"
+#include "table/table.h"
+
+using namespace tavlin;
+
+namespace {
+
+Table numbered(size_t rows) {
+  Table t;
+  t.columns = {"n", "n2"};
+  for (size_t i = 1; i <= rows; ++i) t.rows.push_back({Cell::uint(i), Cell::string("r" + std::to_string(i))});
+  return t;
+}
+
+}  // namespace
+
+TEST(Preview, Caps) {
+  struct Case {
+    size_t rows;
+    size_t objects;
+  } cases[] = {{0, 0}, {1, 1}, {20, 20}, {21, 23}, {1000, 23}};
+  for (const auto& c : cases) {
+    JsonValue p = numbered(c.rows).preview_data();
+    ASSERT_EQ(p["rows"].size(), c.objects) << c.rows;
+    EXPECT_EQ(p.begin().key(), "columns");
+    EXPECT_EQ(p["columns"].dump(), R"(["n","n2"])");
+  }
+  JsonValue p = numbered(21).preview_data();
+  EXPECT_EQ(p["rows"][9].dump(), R"({"n":10,"n2":"r10"})");
+  EXPECT_EQ(p["rows"][10].dump(), R"({"n":"...","n2":"..."})");
+  EXPECT_EQ(p["rows"][12], p["rows"][10]);
+  EXPECT_EQ(p["rows"][13].dump(), R"({"n":12,"n2":"r12"})");  // row 11 is not shown
+  EXPECT_EQ(p["rows"][22].dump(), R"({"n":21,"n2":"r21"})");
+}
+
+TEST(Preview, NoColumnsAndRepeatedNames) {
+  Table t;
+  t.rows.resize(25);
+  JsonValue p = t.preview_data();
+  EXPECT_EQ(p.dump(), R"({"columns":[],"rows":[{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]})");
+  Table d;
+  d.columns = {"a", "b", "a", "c"};
+  for (int i = 0; i < 21; ++i)
+    d.rows.push_back({Cell::integer(1), Cell::integer(2), Cell::integer(3), Cell::real(2.5)});
+  p = d.preview_data();
+  EXPECT_EQ(p["rows"][0].dump(), R"({"a":3,"b":2,"c":2.5})");
+  EXPECT_EQ(p["rows"][10].dump(), R"({"a":"...","b":"...","c":"..."})");
+}
+
+TEST(RowsToObjects, Slices) {
+  Table t = numbered(5);
+  struct Case {
+    size_t first, count;
+    const char* json;
+  } cases[] = {
+      {0, 2, R"([{"n":1,"n2":"r1"},{"n":2,"n2":"r2"}])"},
+      {4, 100, R"([{"n":5,"n2":"r5"}])"},
+      {5, 1, "[]"},
+      {SIZE_MAX, SIZE_MAX, "[]"},
+      {3, SIZE_MAX, R"([{"n":4,"n2":"r4"},{"n":5,"n2":"r5"}])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table::rows_to_objects(t, c.first, c.count).dump(), c.json);
+  // A short row gives only its members; a repeated name takes the later value if present.
+  Table d;
+  d.columns = {"a", "b", "a"};
+  d.rows = {{Cell::integer(1), Cell::integer(2)}, {Cell::integer(1), Cell::integer(2), Cell()}};
+  EXPECT_EQ(table::rows_to_objects(d, 0, 2).dump(), R"([{"a":1,"b":2},{"a":null,"b":2}])");
+}
+
+TEST(ColumnInfo, Counts) {
+  auto info = [](std::vector<Cell> cells) {
+    Table t;
+    t.columns = {"c"};
+    for (Cell& c : cells) t.rows.push_back({std::move(c)});
+    return t.column_info("c");
+  };
+  struct Case {
+    std::vector<Cell> cells;
+    const char* dtype;
+    uint64_t unique, nulls;
+  } cases[] = {
+      {{Cell(), Cell::string(""), Cell::string(" "), Cell::string("x")}, "object", 3, 3},
+      {{Cell::integer(1), Cell::string("1"), Cell::real(1.0)}, "float64", 1, 0},
+      {{Cell::string(" a"), Cell::string("a")}, "object", 2, 0},
+      {{Cell::real(0.1), Cell::real(0.1), Cell::real(-0.0), Cell::real(0.0), Cell::integer(-5)}, "float64", 4, 0},
+      {{Cell::boolean(true), Cell::string("true"), Cell::boolean(false)}, "object", 2, 0},
+      {{Cell::string("2024-01-05"), Cell::string("\xE2\x80\x83")}, "datetime64[ns]", 2, 1},
+      {{Cell::boolean(true)}, "bool", 1, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    JsonValue j = info(cases[i].cells);
+    EXPECT_EQ(j["dtype"], cases[i].dtype) << i;
+    EXPECT_EQ(j["unique_count"].get<uint64_t>(), cases[i].unique) << i;
+    EXPECT_EQ(j["null_count"].get<uint64_t>(), cases[i].nulls) << i;
+  }
+  // Many distinct values (the set grows) and long texts.
+  Table big;
+  big.columns = {"c"};
+  for (int i = 0; i < 50000; ++i) big.rows.push_back({i % 2 ? Cell::integer(i / 2) : Cell::string(std::string(20, 'x') + std::to_string(i))});
+  EXPECT_EQ(big.column_info("c")["unique_count"].get<uint64_t>(), 50000u);
+}
+
+TEST(ColumnInfo, MemberOrderAndFixedObjects) {
+  Table t;
+  t.columns = {"a"};
+  EXPECT_EQ(t.column_info("a").dump(),
+            R"({"dtype":"bool","unique_count":0,"null_count":0,"col_filters":["is in","not in","replace",)"
+            R"("delete duplicates","delete all if duplicates","delete empty cells","delete non-empty cells",)"
+            R"("char extract"]})");
+  EXPECT_EQ(t.column_info("A").dump(), R"({"dtype":"object","unique_count":0,"null_count":0,"col_filters":[]})");
+  EXPECT_TRUE(t.column_info("A")["unique_count"].is_number_unsigned());
+}
