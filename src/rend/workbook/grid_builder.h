@@ -1,0 +1,40 @@
+#pragma once
+// Collects a sheet's cells as a reader finds them and makes the dense used
+// range (SheetGrid) at the end, after checking its size against the memory
+// budget. Shared by the xlsx, xls and xlsb readers.
+#include <cstdint>
+#include <vector>
+
+#include "table/app_error.h"
+#include "workbook/workbook.h"
+
+namespace tavlin::workbook {
+
+class GridBuilder {
+ public:
+  // Adds the cell at 0-based (row, col). Call it only for cells that hold a
+  // value (an error value counts: it is in the used range as a null cell).
+  // Rows and columns normally come in order; any order works, and a later cell
+  // at the same position replaces the earlier one. Fails when the cells held
+  // so far exceed the memory budget.
+  Status add(uint32_t row, uint32_t col, Cell cell);
+  // The used range; "Sheet is too large to load ..." when rows x columns
+  // exceed the budget.
+  Result<SheetGrid> finish();
+
+ private:
+  struct PendingRow {
+    uint32_t row;
+    uint32_t first_col;
+    std::vector<Cell> cells;  // columns first_col .. first_col + size - 1
+  };
+  Status charge(uint64_t cells);
+  void merge_rows();
+
+  std::vector<PendingRow> rows_;
+  bool in_order_ = true;
+  uint64_t charged_bytes_ = 0;
+  size_t width_hint_ = 0;
+};
+
+}  // namespace tavlin::workbook
