@@ -1,0 +1,78 @@
+#include "processor/processor.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "processor/envelope.h"
+#include "table/text.h"
+
+namespace tavlin::processor {
+namespace {
+
+class NestingTooDeep : public std::runtime_error {
+ public:
+  NestingTooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxRequestDepth) + " levels") {}
+};
+
+// The library's exception texts start with an "[json.exception.<kind>.<id>] " tag.
+std::string library_description(const std::exception& e) {
+  std::string_view what = e.what();
+  if (!what.empty() && what.front() == '[') {
+    size_t close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return text::to_valid_utf8(what);
+}
+
+std::string failure_text(std::string_view message) {
+  return err500(message).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+// The JSON reader skips a leading UTF-8 byte-order mark on its own; a request
+// text starting with one is no JSON text, so it is refused here.
+bool starts_with_bom(std::string_view s) { return s.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+JsonValue parse_request(std::string_view text) {
+  if (starts_with_bom(text))
+    throw std::invalid_argument("syntax error at line 1, column 1: unexpected byte-order mark");
+  auto depth_guard = [](int depth, JsonValue::parse_event_t, JsonValue&) {
+    if (depth > kMaxRequestDepth) throw NestingTooDeep();
+    return true;
+  };
+  return JsonValue::parse(text.begin(), text.end(), depth_guard);
+}
+
+}  // namespace
+
+std::string Processor::process(std::string_view request_text) noexcept {
+  try {
+    JsonValue request;
+    try {
+      request = parse_request(request_text);
+    } catch (const NestingTooDeep& e) {
+      return failure_text(std::string("JSON parse error: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+      return failure_text(std::string("JSON parse error: ") + e.what());
+    } catch (const JsonValue::exception& e) {
+      return failure_text("JSON parse error: " + library_description(e));
+    }
+    JsonValue reply = dispatch(request);
+    try {
+      return reply.dump();
+    } catch (const JsonValue::exception& e) {
+      return failure_text("JSON encode failed: " + library_description(e));
+    }
+  } catch (const std::bad_alloc&) {
+    return R"({"status":"500","message":"Out of memory"})";
+  } catch (const std::exception& e) {
+    try {
+      return failure_text(std::string("Internal error: ") + e.what());
+    } catch (...) {
+      return R"({"status":"500","message":"Internal error"})";
+    }
+  } catch (...) {
+    return R"({"status":"500","message":"Internal error"})";
+  }
+}
+
+}  // namespace tavlin::processor

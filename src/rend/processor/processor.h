@@ -1,0 +1,33 @@
+#pragma once
+// Processor: answers each request text of the front end with one reply text
+// and keeps the state of the loaded file between requests.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "processor/df_state.h"
+#include "table/json_value.h"
+
+namespace tavlin::processor {
+
+class Processor {
+ public:
+  // Empty until a file is loaded and after reset_master.
+  std::optional<DfState> df;
+
+  // Parses, dispatches and writes the reply. Never fails and never throws:
+  // every failure, out-of-memory included, becomes a failure reply.
+  std::string process(std::string_view request_text) noexcept;
+
+  // Chooses the action by the first action key present and runs it.
+  JsonValue dispatch(const JsonValue& request);
+};
+
+// The action keys in the order they are tested.
+std::vector<std::string_view> action_keys();
+
+// Deepest nesting of arrays and objects a request may have.
+inline constexpr int kMaxRequestDepth = 512;
+
+}  // namespace tavlin::processor
