@@ -1,0 +1,185 @@
+#include "encoding/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "encoding/windows1251.h"
+#include "table/budget.h"
+#include "table/text.h"
+
+namespace tavlin::encoding {
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string os_error_text(int err) { return std::system_category().message(err); }
+
+// Room for the decoded text: each input byte may become up to 3 UTF-8 bytes.
+uint64_t max_file_bytes() { return budget::max_bytes() / 4; }
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string_view sniff_label(std::string_view head) {
+  if (starts_with(head, "\xEF\xBB\xBF")) return "utf-8-sig";
+  if (starts_with(head, "\xFF\xFE") || starts_with(head, "\xFE\xFF")) return "utf-16";
+  return "utf-8";
+}
+
+// WHATWG UTF-8 decoder: a maximal invalid subpart gives one U+FFFD.
+void append_utf8_lossy(std::string& out, std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size(), i = 0;
+  out.reserve(out.size() + n + 16);
+  while (i < n) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      size_t j = i + 1;
+      while (j < n && s[j] < 0x80) ++j;
+      out.append(bytes.data() + i, j - i);
+      i = j;
+      continue;
+    }
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    while (k <= need && i + k < n) {
+      unsigned char c = s[i + k];
+      if (c < lo || c > hi) break;
+      lo = 0x80;
+      hi = 0xBF;
+      ++k;
+    }
+    if (k == need + 1) {
+      out.append(bytes.data() + i, k);
+    } else {
+      out += kReplacement;  // the bytes read so far; the breaking byte is read again
+    }
+    i += k;
+  }
+}
+
+// WHATWG UTF-16 decoder (shared by UTF-16LE and UTF-16BE).
+void append_utf16(std::string& out, std::string_view bytes, bool little_endian) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  out.reserve(out.size() + n / 2 * 3 + 4);
+  char16_t lead = 0;  // pending lead surrogate, 0 when none
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    char16_t u = little_endian ? static_cast<char16_t>(s[i] | (s[i + 1] << 8))
+                               : static_cast<char16_t>((s[i] << 8) | s[i + 1]);
+    if (lead) {
+      char16_t l = lead;
+      lead = 0;
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        text::append_utf8(out, 0x10000 + ((char32_t{l} - 0xD800) << 10) + (u - 0xDC00));
+        continue;
+      }
+      out += kReplacement;  // lone lead; this unit is read on its own below
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      lead = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      out += kReplacement;
+    } else if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else {
+      text::append_utf8(out, u);
+    }
+  }
+  if (lead || n % 2) out += kReplacement;  // one error for whatever is left over
+}
+
+std::string decode_text(std::string bytes) {
+  std::string_view label = sniff_label(bytes);
+  std::string_view body(bytes);
+  std::string out;
+  if (label == "utf-8-sig") {
+    body.remove_prefix(3);
+    if (text::is_valid_utf8(body)) {
+      bytes.erase(0, 3);
+      return bytes;
+    }
+    append_utf8_lossy(out, body);
+    return out;
+  }
+  if (label == "utf-16") {
+    bool le = starts_with(body, "\xFF\xFE");
+    body.remove_prefix(2);
+    // A second byte-order mark overrides the first and is removed.
+    if (starts_with(body, "\xEF\xBB\xBF")) {
+      append_utf8_lossy(out, body.substr(3));
+      return out;
+    }
+    if (starts_with(body, "\xFE\xFF")) {
+      le = false;
+      body.remove_prefix(2);
+    } else if (starts_with(body, "\xFF\xFE")) {
+      le = true;
+      body.remove_prefix(2);
+    }
+    append_utf16(out, body, le);
+    return out;
+  }
+  if (text::is_valid_utf8(body)) return bytes;
+  append_windows1251(out, body);
+  return out;
+}
+
+Result<std::string> read_text_file(const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return AppError(os_error_text(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return AppError(os_error_text(errno));
+  const uint64_t limit = max_file_bytes();
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit)
+    return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)");
+
+  std::string bytes;
+  size_t len = 0;
+  bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  for (;;) {
+    if (len == bytes.size()) {
+      if (bytes.size() > limit) return AppError("File is too large to load");
+      bytes.resize(bytes.size() * 2);
+    }
+    ssize_t r = ::read(f.fd, bytes.data() + len, bytes.size() - len);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return AppError(os_error_text(errno));
+    }
+    if (r == 0) break;
+    len += static_cast<size_t>(r);
+  }
+  bytes.resize(len);
+  return decode_text(std::move(bytes));
+}
+
+}  // namespace tavlin::encoding
