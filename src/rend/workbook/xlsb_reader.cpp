@@ -1,9 +1,331 @@
-#include "workbook/workbook.h"
+// xlsb workbooks: BIFF12 records in zip parts (workbook, shared strings,
+// styles, one part per sheet), found through the package relationships.
+#include "workbook/xlsb_reader.h"
+
+#include <cmath>
+
+#include "formats/zip_reader.h"
+#include "table/budget.h"
+#include "table/date.h"
+#include "workbook/biff_records.h"
+#include "workbook/grid_builder.h"
+#include "workbook/le_bytes.h"
+#include "workbook/number_format.h"
+#include "workbook/package_rels.h"
+#include "workbook/xlsb_records.h"
 
 namespace tavlin::workbook {
+namespace {
 
-Result<std::unique_ptr<WorkbookReader>> open_xlsb(const std::string&) {
-  return AppError("xlsb workbooks cannot be read yet");
+using formats::ZipArchive;
+using xlsb::Cursor;
+using xlsb::Record;
+using xlsb::RecordReader;
+
+AppError damaged(const std::string& what) { return AppError("Damaged xlsb workbook: " + what); }
+
+struct SheetPart {
+  std::string member;
+  bool chart = false;
+};
+
+class XlsbWorkbook final : public WorkbookReader {
+ public:
+  explicit XlsbWorkbook(ZipArchive zip) : zip_(std::move(zip)) {}
+
+  Status open();
+  const std::vector<std::string>& sheet_names() const override { return names_; }
+  Result<SheetGrid> read_sheet(size_t index) override {
+    if (index >= sheets_.size()) return AppError("No sheet at position " + std::to_string(index));
+    if (sheets_[index].chart) return AppError("Sheet '" + names_[index] + "' is a chart and holds no cells");
+    auto grid = read_cells(sheets_[index].member);
+    if (!grid) return std::move(grid).error().context("Cannot read sheet '" + names_[index] + "'");
+    return grid;
+  }
+
+ private:
+  // Member names as stored; a package written with backslashes or another
+  // letter case still finds its parts.
+  const formats::ZipMember* member(const std::string& name) const;
+  Result<std::string> read_member(const std::string& name) const;
+  Status read_workbook(const std::string& part, const std::vector<Relationship>& rels);
+  Status read_strings(const std::string& part);
+  Status read_styles(const std::string& part);
+  Result<SheetGrid> read_cells(const std::string& part);
+  Cell number_cell(double v, uint32_t style) const {
+    if (!std::isfinite(v)) return Cell();
+    if (formats_.style_is_date(style)) return Cell::string(date::excel_datetime_str(v, date1904_));
+    return Cell::real(v);
+  }
+
+  ZipArchive zip_;
+  std::vector<std::string> names_;
+  std::vector<SheetPart> sheets_;
+  std::vector<Cell> sst_;
+  NumberFormats formats_;
+  bool date1904_ = false;
+};
+
+bool same_member_name(std::string_view stored, std::string_view wanted) {
+  if (stored.size() != wanted.size()) return false;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    char a = stored[i] == '\\' ? '/' : stored[i];
+    char b = wanted[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+const formats::ZipMember* XlsbWorkbook::member(const std::string& name) const {
+  if (const auto* m = zip_.find(name)) return m;
+  for (const auto& m : zip_.members())
+    if (same_member_name(m.name, name)) return &m;
+  return nullptr;
+}
+
+Result<std::string> XlsbWorkbook::read_member(const std::string& name) const {
+  const auto* m = member(name);
+  if (!m) return damaged("missing part " + name);
+  return zip_.read(m->name, budget::max_bytes());
+}
+
+Status XlsbWorkbook::open() {
+  // The workbook part: the package's officeDocument relationship.
+  std::string workbook_part = "xl/workbook.bin";
+  if (member("_rels/.rels")) {
+    auto xml = read_member("_rels/.rels");
+    if (!xml) return std::move(xml).error();
+    auto rels = parse_relationships(*xml, "");
+    if (!rels) return std::move(rels).error();
+    for (const auto& r : *rels)
+      if (rel_type_is(r, "officeDocument") && !r.external) workbook_part = r.target;
+  }
+  if (!member(workbook_part)) return AppError("Not an xlsb workbook: no workbook part");
+  std::vector<Relationship> rels;
+  if (std::string rels_name = rels_part_name(workbook_part); member(rels_name)) {
+    auto xml = read_member(rels_name);
+    if (!xml) return std::move(xml).error();
+    auto parsed = parse_relationships(*xml, workbook_part);
+    if (!parsed) return std::move(parsed).error();
+    rels = std::move(*parsed);
+  }
+  for (const auto& r : rels) {
+    if (r.external || !member(r.target)) continue;
+    if (rel_type_is(r, "sharedStrings")) {
+      auto st = read_strings(r.target);
+      if (!st) return st;
+    } else if (rel_type_is(r, "styles")) {
+      auto st = read_styles(r.target);
+      if (!st) return st;
+    }
+  }
+  return read_workbook(workbook_part, rels);
+}
+
+// Sheet list (BrtBundleSh: state, tab id, relationship id, name) and the
+// 1904 flag (BrtWbProp).
+Status XlsbWorkbook::read_workbook(const std::string& part, const std::vector<Relationship>& rels) {
+  auto bytes = read_member(part);
+  if (!bytes) return std::move(bytes).error();
+  RecordReader rd(*bytes);
+  Record r;
+  std::string rel_id, name;
+  for (;;) {
+    auto more = rd.next(r);
+    if (!more) return std::move(more).error();
+    if (!*more) break;
+    Cursor c(r);
+    if (r.type == xlsb::kWbProp) {
+      uint32_t flags = 0;
+      if (c.u32(flags)) date1904_ = flags & 1;
+    } else if (r.type == xlsb::kBundleSh) {
+      uint32_t state = 0, tab = 0, count = 0;
+      if (!c.u32(state) || !c.u32(tab)) return damaged("sheet entry is truncated");
+      // strRelID may be null: a count of 0xFFFFFFFF and no characters.
+      Cursor peek = c;
+      if (peek.u32(count) && count == 0xFFFFFFFF) {
+        c.skip(4);
+        rel_id.clear();
+      } else if (!c.wide_string(rel_id)) {
+        return damaged("sheet entry is truncated");
+      }
+      if (!c.wide_string(name)) return damaged("sheet entry is truncated");
+      SheetPart s;
+      for (const auto& rel : rels) {
+        if (rel.id == rel_id && !rel.external) {
+          s.member = rel.target;
+          s.chart = rel_type_is(rel, "chartsheet");
+        }
+      }
+      names_.push_back(name);
+      sheets_.push_back(std::move(s));
+    }
+  }
+  return ok_status();
+}
+
+// BrtSSTItem: a flags byte, then the text (rich runs and phonetic data follow
+// and are not needed).
+Status XlsbWorkbook::read_strings(const std::string& part) {
+  auto bytes = read_member(part);
+  if (!bytes) return std::move(bytes).error();
+  RecordReader rd(*bytes);
+  Record r;
+  std::string s;
+  for (;;) {
+    auto more = rd.next(r);
+    if (!more) return std::move(more).error();
+    if (!*more) break;
+    if (r.type == xlsb::kBeginSst) {
+      Cursor c(r);
+      uint32_t total = 0, unique = 0;
+      // Every item takes at least 9 bytes, which caps a forged count.
+      if (c.u32(total) && c.u32(unique)) sst_.reserve(std::min<size_t>(unique, bytes->size() / 9));
+    } else if (r.type == xlsb::kSstItem) {
+      Cursor c(r);
+      uint8_t flags = 0;
+      if (!c.u8(flags) || !c.wide_string(s)) return damaged("shared string is truncated");
+      sst_.push_back(Cell::string(s));
+    }
+  }
+  return ok_status();
+}
+
+// Number formats (BrtFmt) and the cell formats (BrtXF inside the cellXfs list).
+Status XlsbWorkbook::read_styles(const std::string& part) {
+  auto bytes = read_member(part);
+  if (!bytes) return std::move(bytes).error();
+  RecordReader rd(*bytes);
+  Record r;
+  std::string code;
+  bool in_cell_xfs = false;
+  for (;;) {
+    auto more = rd.next(r);
+    if (!more) return std::move(more).error();
+    if (!*more) break;
+    Cursor c(r);
+    if (r.type == xlsb::kFmt) {
+      uint16_t id = 0;
+      if (c.u16(id) && c.wide_string(code)) formats_.add_code(id, code);
+    } else if (r.type == xlsb::kBeginCellXfs) {
+      in_cell_xfs = true;
+    } else if (r.type == xlsb::kEndCellXfs) {
+      in_cell_xfs = false;
+    } else if (r.type == xlsb::kXf && in_cell_xfs) {
+      uint16_t parent = 0, fmt = 0;
+      if (c.u16(parent) && c.u16(fmt)) formats_.add_style(fmt);
+    }
+  }
+  formats_.resolve();
+  return ok_status();
+}
+
+Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
+  const auto* m = member(part);
+  if (!m) return damaged("missing part " + part);
+  auto stream = zip_.stream(m->name, budget::max_bytes());
+  if (!stream) return std::move(stream).error();
+  formats::ZipStream* zs = stream->get();
+  RecordReader rd([zs](char* buf, size_t n) { return zs->read(buf, n); });
+
+  GridBuilder grid;
+  Record r;
+  std::string text;
+  uint32_t row = 0;
+  bool in_data = false;
+  for (;;) {
+    auto more = rd.next(r);
+    if (!more) return std::move(more).error();
+    if (!*more) break;
+    if (r.type == xlsb::kBeginSheetData) {
+      in_data = true;
+      continue;
+    }
+    if (r.type == xlsb::kEndSheetData) break;
+    if (!in_data || r.type > xlsb::kCellRString) continue;
+    if (r.type == xlsb::kRowHdr) {
+      if (r.size < 4) return damaged("row record is truncated");
+      row = le32(r.data);
+      continue;
+    }
+    if (r.type > xlsb::kFmlaError && r.type != xlsb::kCellRString) continue;
+    if (r.type == xlsb::kCellBlank) continue;  // formatting only, no value
+    Cursor c(r);
+    uint32_t col = 0, style = 0;
+    if (!c.u32(col) || !c.u32(style)) return damaged("cell record is truncated");
+    style &= 0xFFFFFF;
+    Cell cell;
+    bool ok = true;
+    switch (r.type) {
+      case xlsb::kCellRk: {
+        uint32_t rk = 0;
+        ok = c.u32(rk);
+        cell = number_cell(biff::rk_value(rk), style);
+        break;
+      }
+      case xlsb::kCellReal:
+      case xlsb::kFmlaNum: {
+        double v = 0;
+        ok = c.f64(v);
+        cell = number_cell(v, style);
+        break;
+      }
+      case xlsb::kCellBool:
+      case xlsb::kFmlaBool: {
+        uint8_t b = 0;
+        ok = c.u8(b);
+        cell = Cell::boolean(b != 0);
+        break;
+      }
+      case xlsb::kCellError:
+      case xlsb::kFmlaError:
+        break;  // in the range, but no value
+      case xlsb::kCellSt:
+      case xlsb::kFmlaString:
+        ok = c.wide_string(text);
+        cell = Cell::string(text);
+        break;
+      case xlsb::kCellRString: {
+        uint8_t flags = 0;
+        ok = c.u8(flags) && c.wide_string(text);
+        cell = Cell::string(text);
+        break;
+      }
+      case xlsb::kCellIsst: {
+        uint32_t idx = 0;
+        ok = c.u32(idx);
+        if (ok && idx >= sst_.size()) return damaged("cell names a shared string that does not exist");
+        if (ok) cell = sst_[idx];
+        break;
+      }
+      default:
+        continue;
+    }
+    if (!ok) return damaged("cell record is truncated");
+    auto st = grid.add(row, col, std::move(cell));
+    if (!st) return std::move(st).error();
+  }
+  return grid.finish();
+}
+
+Result<std::unique_ptr<WorkbookReader>> finish_open(Result<ZipArchive> zip) {
+  if (!zip) return std::move(zip).error();
+  auto wb = std::make_unique<XlsbWorkbook>(std::move(*zip));
+  auto st = wb->open();
+  if (!st) return std::move(st).error();
+  return std::unique_ptr<WorkbookReader>(std::move(wb));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsb_bytes(std::string bytes) {
+  return finish_open(ZipArchive::open_memory(std::move(bytes)));
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsb(const std::string& path) {
+  return finish_open(ZipArchive::open(path));
 }
 
 }  // namespace tavlin::workbook

@@ -1,0 +1,11 @@
+#pragma once
+// A whole workbook file in memory, after checking its size against the budget.
+#include <string>
+
+#include "table/app_error.h"
+
+namespace tavlin::workbook {
+
+Result<std::string> read_file_bytes(const std::string& path);
+
+}  // namespace tavlin::workbook
