@@ -49,59 +49,6 @@ std::span<const std::string_view> filter_list(ColType t) {
 namespace table {
 namespace {
 
-// Running state of the inference rules over a sequence of cells.
-class TypeInference {
- public:
-  // Returns false once the result is certainly Text (no later cell can change it).
-  bool add(const Cell& c) {
-    if (c.is_bool()) {
-      all_number_ = all_numeric_ = all_date_ = false;
-      any_nonempty_ = true;
-      return true;
-    }
-    all_bool_ = false;
-    if (c.is_number()) {
-      all_date_ = false;
-      any_nonempty_ = true;
-      return true;
-    }
-    all_number_ = false;
-    if (c.is_null()) return true;
-    if (!c.is_string()) {  // arrays and objects
-      all_numeric_ = all_date_ = false;
-      any_nonempty_ = true;
-      return false;
-    }
-    std::string_view s = text::trim(c.str());
-    if (s.empty()) return true;
-    any_nonempty_ = true;
-    // A numeric text is never a date text (dates need two separators), so a
-    // date check is needed only once the column stopped being numeric.
-    if (all_numeric_) {
-      if (num::is_numeric_text(s)) {
-        all_date_ = false;
-        return true;
-      }
-      all_numeric_ = false;
-    }
-    if (all_date_ && !is_date_text(s)) all_date_ = false;
-    return all_date_;
-  }
-
-  ColType result() const {
-    if (all_bool_) return ColType::Bool;
-    if (all_number_) return ColType::Number;
-    if (!any_nonempty_) return ColType::Text;
-    if (all_numeric_) return ColType::Number;
-    if (all_date_) return ColType::Date;
-    return ColType::Text;
-  }
-
- private:
-  bool all_bool_ = true, all_number_ = true, any_nonempty_ = false, all_numeric_ = true,
-       all_date_ = true;
-};
-
 // Reads one or two ASCII digits (month or day) after optional white space.
 bool read_small(std::string_view s, size_t& i, unsigned& out) {
   std::string_view rest = text::trim_start(s.substr(i));
@@ -171,6 +118,50 @@ constexpr std::array<std::string_view, 8> kDateFormats = {
 const Cell kNullCell;
 
 }  // namespace
+
+bool TypeInference::add(const Cell& c) {
+  if (c.is_bool()) {
+    all_number_ = all_numeric_ = all_date_ = false;
+    any_nonempty_ = true;
+    return true;
+  }
+  all_bool_ = false;
+  if (c.is_number()) {
+    all_date_ = false;
+    any_nonempty_ = true;
+    return true;
+  }
+  all_number_ = false;
+  if (c.is_null()) return true;
+  if (!c.is_string()) {  // arrays and objects
+    all_numeric_ = all_date_ = false;
+    any_nonempty_ = true;
+    return false;
+  }
+  std::string_view s = text::trim(c.str());
+  if (s.empty()) return true;
+  any_nonempty_ = true;
+  // A numeric text is never a date text (dates need two separators), so a
+  // date check is needed only once the column stopped being numeric.
+  if (all_numeric_) {
+    if (num::is_numeric_text(s)) {
+      all_date_ = false;
+      return true;
+    }
+    all_numeric_ = false;
+  }
+  if (all_date_ && !is_date_text(s)) all_date_ = false;
+  return all_date_;
+}
+
+ColType TypeInference::result() const {
+  if (all_bool_) return ColType::Bool;
+  if (all_number_) return ColType::Number;
+  if (!any_nonempty_) return ColType::Text;
+  if (all_numeric_) return ColType::Number;
+  if (all_date_) return ColType::Date;
+  return ColType::Text;
+}
 
 ColType infer_col_type(std::span<const Cell* const> cells) {
   TypeInference inf;

@@ -32,6 +32,18 @@ ColType infer_col_type(std::span<const Cell* const> cells);
 // The same over column `col` of a table; a row too short reads as null.
 ColType infer_col_type(const Table& t, size_t col);
 
+// The inference rules fed one cell at a time, for passes that also do other work.
+class TypeInference {
+ public:
+  // Returns false once the result is certainly Text (later cells cannot change it).
+  bool add(const Cell& c);
+  ColType result() const;
+
+ private:
+  bool all_bool_ = true, all_number_ = true, any_nonempty_ = false, all_numeric_ = true,
+       all_date_ = true;
+};
+
 // A recognised date text: the calendar date and the format that read it.
 struct DateText {
   date::CivilDate date;

@@ -62,44 +62,51 @@ JsonValue rows_to_objects(const Table& t, size_t first, size_t count) {
 
 namespace {
 
-// Open-addressing set of texts. Views point into the table's cells or into an
-// arena that holds the texts of number cells, so a cell costs no allocation.
+// Open-addressing set of texts. New texts are copied into an arena, so a cell
+// costs no allocation.
+// Slots are 8 bytes (entry index and hash tag) to keep probing cache-friendly.
 class TextSet {
  public:
   explicit TextSet(size_t expected) {
-    size_t cap = 16;
+    size_t cap = 1024;
     while (cap < expected + expected / 2) cap <<= 1;
-    slots_.resize(cap);
+    slots_.assign(cap, Slot{});
   }
 
-  // Inserts `s`; when `stable` is false the text is copied if it is new.
-  void insert(std::string_view s, bool stable) {
-    size_t h = std::hash<std::string_view>{}(s);
+  // Inserts `s`, copying it when it is new (compares then stay in the
+  // compact arena instead of reaching back into the table's rows).
+  void insert(std::string_view s) {
+    uint64_t h = std::hash<std::string_view>{}(s);
+    uint32_t tag = static_cast<uint32_t>(h >> 32) | 1u;  // 0 marks a free slot
     size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& sl = slots_[i];
-      if (!sl.used) {
-        sl = {stable ? s : keep(s), h, true};
-        if (++size_ * 4 > slots_.size() * 3) grow();
+      if (sl.tag == 0) {
+        sl = {tag, static_cast<uint32_t>(entries_.size())};
+        entries_.push_back({keep(s), h});
+        if (entries_.size() * 4 > slots_.size() * 3) grow();
         return;
       }
-      if (sl.hash == h && sl.text == s) return;
+      if (sl.tag == tag && entries_[sl.entry].text == s) return;
     }
   }
 
-  size_t size() const { return size_; }
+  size_t size() const { return entries_.size(); }
 
  private:
   struct Slot {
+    uint32_t tag = 0;
+    uint32_t entry = 0;
+  };
+  struct Entry {
     std::string_view text;
-    size_t hash = 0;
-    bool used = false;
+    uint64_t hash;
   };
 
   std::string_view keep(std::string_view s) {
     if (arena_.empty() || arena_.back().capacity() - arena_.back().size() < s.size()) {
       arena_.emplace_back();
-      arena_.back().reserve(std::max<size_t>(64 * 1024, s.size()));
+      arena_.back().reserve(std::max<size_t>(256 * 1024, s.size()));
     }
     std::string& blk = arena_.back();
     size_t at = blk.size();
@@ -108,20 +115,19 @@ class TextSet {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
+    slots_.assign(slots_.size() * 2, Slot{});
     size_t mask = slots_.size() - 1;
-    for (const Slot& sl : old) {
-      if (!sl.used) continue;
-      size_t i = sl.hash & mask;
-      while (slots_[i].used) i = (i + 1) & mask;
-      slots_[i] = sl;
+    for (uint32_t e = 0; e < entries_.size(); ++e) {
+      uint64_t h = entries_[e].hash;
+      size_t i = h & mask;
+      while (slots_[i].tag != 0) i = (i + 1) & mask;
+      slots_[i] = {static_cast<uint32_t>(h >> 32) | 1u, e};
     }
   }
 
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::vector<std::string> arena_;
-  size_t size_ = 0;
 };
 
 }  // namespace
@@ -158,46 +164,50 @@ JsonValue Table::column_info(const std::string& name) const {
     return out;
   }
   size_t col = *idx;
-  ColType type = table::infer_col_type(*this, col);
-  table::TextSet distinct(std::min<size_t>(rows.size(), 1 << 16));
+  table::TypeInference inference;
+  bool inferring = true;
+  table::TextSet distinct(rows.size());
   uint64_t nulls = 0;
   char buf[num::kFloatTextMax];
   std::string other;  // arrays and objects
   for (const Row& r : rows) {
     if (col >= r.size()) {
+      if (inferring) inferring = inference.add(Cell());
       ++nulls;
-      distinct.insert({}, true);
+      distinct.insert({});
       continue;
     }
     const Cell& c = r[col];
+    if (inferring) inferring = inference.add(c);
     switch (c.kind()) {
       case Cell::Kind::Null:
         ++nulls;
-        distinct.insert({}, true);
+        distinct.insert({});
         break;
       case Cell::Kind::String:
         if (table::is_empty_cell(c)) ++nulls;
-        distinct.insert(c.str(), true);
+        distinct.insert(c.str());
         break;
-      case Cell::Kind::Bool: distinct.insert(c.as_bool() ? "true" : "false", true); break;
+      case Cell::Kind::Bool: distinct.insert(c.as_bool() ? "true" : "false"); break;
       case Cell::Kind::UInt: {
         auto res = std::to_chars(buf, buf + sizeof buf, c.as_uint());
-        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)}, false);
+        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)});
         break;
       }
       case Cell::Kind::Int: {
         auto res = std::to_chars(buf, buf + sizeof buf, c.as_int());
-        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)}, false);
+        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)});
         break;
       }
-      case Cell::Kind::Float: distinct.insert({buf, num::write_float(buf, c.as_float())}, false); break;
+      case Cell::Kind::Float: distinct.insert({buf, num::write_float(buf, c.as_float())}); break;
       case Cell::Kind::Json:
         other.clear();
         table::append_cell_text(other, c);
-        distinct.insert(other, false);
+        distinct.insert(other);
         break;
     }
   }
+  ColType type = inference.result();
   out["dtype"] = dtype_text(type);
   out["unique_count"] = static_cast<uint64_t>(distinct.size());
   out["null_count"] = nulls;

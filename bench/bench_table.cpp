@@ -1,0 +1,69 @@
+// The table in memory: bytes per cell of the 1M x 20 orders table, and the time
+// of type inference and of column information over all its columns.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "support/bench_data.h"
+#include "table/col_type.h"
+#include "table/preview.h"
+#include "table/table.h"
+
+using namespace tavlin;
+
+namespace {
+
+std::unique_ptr<Table> g_table;
+
+void BM_InferAllColumns(benchmark::State& state) {
+  for (auto _ : state) {
+    for (size_t c = 0; c < g_table->col_count(); ++c)
+      benchmark::DoNotOptimize(table::infer_col_type(*g_table, c));
+  }
+  state.counters["cells"] = static_cast<double>(g_table->row_count() * g_table->col_count());
+}
+
+void BM_ColumnInfoAllColumns(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::string& name : g_table->columns) benchmark::DoNotOptimize(g_table->column_info(name));
+  }
+  state.counters["cells"] = static_cast<double>(g_table->row_count() * g_table->col_count());
+}
+
+void BM_PreviewData(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(g_table->preview_data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  size_t rows = bench::bench_rows();
+  uint64_t before = bench::current_rss_bytes();
+  bench::Stopwatch sw;
+  g_table = std::make_unique<Table>(bench::make_orders_table(rows));
+  double build_s = sw.seconds();
+  uint64_t after = bench::current_rss_bytes();
+  double cells = static_cast<double>(g_table->row_count() * g_table->col_count());
+  std::printf("table: %zu rows x %zu columns (generated like orders_%zu.csv, %.2f s)\n", g_table->row_count(),
+              g_table->col_count(), rows, build_s);
+  bench::report("bytes per cell (RSS growth / cells, target <= 32)", static_cast<double>(after - before) / cells,
+                "B");
+
+  sw.restart();
+  for (size_t c = 0; c < g_table->col_count(); ++c) benchmark::DoNotOptimize(table::infer_col_type(*g_table, c));
+  bench::report("type inference, all 20 columns", sw.seconds() * 1000, "ms");
+  sw.restart();
+  for (const std::string& name : g_table->columns) benchmark::DoNotOptimize(g_table->column_info(name));
+  bench::report("column information, all 20 columns", sw.seconds() * 1000, "ms");
+
+  benchmark::RegisterBenchmark("InferAllColumns", BM_InferAllColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("ColumnInfoAllColumns", BM_ColumnInfoAllColumns)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("PreviewData", BM_PreviewData)->Unit(benchmark::kMicrosecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
