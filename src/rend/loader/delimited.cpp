@@ -1,0 +1,124 @@
+#include "loader/delimited.h"
+
+#include <cstring>
+
+#include "table/budget.h"
+
+namespace tavlin::table {
+namespace {
+
+// Reads records one field at a time from a position in the text.
+class FieldReader {
+ public:
+  FieldReader(std::string_view text, char delimiter) : s_(text.data()), n_(text.size()), delim_(delimiter) {
+    std::memset(stop_, 0, sizeof stop_);
+    stop_[static_cast<unsigned char>(delimiter)] = 1;
+    stop_[static_cast<unsigned char>('\r')] = 1;
+    stop_[static_cast<unsigned char>('\n')] = 1;
+  }
+
+  // Skips empty lines; false at the end of the text.
+  bool start_record() {
+    while (i_ < n_ && (s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+    return i_ < n_;
+  }
+
+  // Reads one field; `last` is set when it ended the record.
+  std::string_view field(bool& last) {
+    std::string_view value;
+    if (i_ < n_ && s_[i_] == '"') {
+      value = quoted();
+    } else {
+      size_t start = i_;
+      scan_to_stop();
+      value = std::string_view(s_ + start, i_ - start);
+    }
+    if (i_ >= n_) {
+      last = true;
+    } else if (s_[i_] == delim_) {
+      ++i_;
+      last = false;  // a delimiter at the very end still opens an empty last field
+    } else {
+      if (s_[i_] == '\r' && i_ + 1 < n_ && s_[i_ + 1] == '\n') ++i_;
+      ++i_;
+      last = true;
+    }
+    return value;
+  }
+
+ private:
+  void scan_to_stop() {
+    while (i_ < n_ && !stop_[static_cast<unsigned char>(s_[i_])]) ++i_;
+  }
+
+  // A field opened by a quote: up to the closing quote, "" gives one quote;
+  // anything after the closing quote up to the delimiter is kept literally.
+  std::string_view quoted() {
+    ++i_;
+    size_t seg = i_;
+    bool copied = false;
+    scratch_.clear();
+    for (;;) {
+      const void* q = std::memchr(s_ + i_, '"', n_ - i_);
+      if (!q) {  // unterminated: the field runs to the end of the text
+        if (!copied) {
+          i_ = n_;
+          return std::string_view(s_ + seg, n_ - seg);
+        }
+        scratch_.append(s_ + seg, n_ - seg);
+        i_ = n_;
+        return scratch_;
+      }
+      size_t qi = static_cast<size_t>(static_cast<const char*>(q) - s_);
+      if (qi + 1 < n_ && s_[qi + 1] == '"') {
+        scratch_.append(s_ + seg, qi + 1 - seg);
+        copied = true;
+        i_ = qi + 2;
+        seg = i_;
+        continue;
+      }
+      i_ = qi + 1;
+      size_t tail = i_;
+      scan_to_stop();
+      if (!copied && tail == i_) return std::string_view(s_ + seg, qi - seg);
+      scratch_.append(s_ + seg, qi - seg);
+      scratch_.append(s_ + tail, i_ - tail);
+      return scratch_;
+    }
+  }
+
+  const char* s_;
+  size_t n_;
+  size_t i_ = 0;
+  char delim_;
+  unsigned char stop_[256];
+  std::string scratch_;
+};
+
+}  // namespace
+
+Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
+  DelimitedRecords out;
+  FieldReader reader(text, delimiter);
+  if (!reader.start_record()) return out;
+  out.has_header = true;
+  for (bool last = false; !last;) out.header.emplace_back(reader.field(last));
+  out.widest = out.header.size();
+
+  // Cells and rows held so far, checked against the budget as they grow.
+  const uint64_t max_bytes = budget::max_bytes();
+  uint64_t bytes = 0;
+  size_t hint = out.widest;
+  while (reader.start_record()) {
+    Row& row = out.rows.emplace_back();
+    row.reserve(hint);
+    for (bool last = false; !last;) row.push_back(Cell::string(reader.field(last)));
+    if (row.size() > out.widest) out.widest = row.size();
+    hint = row.size();
+    bytes += sizeof(Row) + row.capacity() * sizeof(Cell);
+    if (bytes > max_bytes) return AppError("File is too large to load");
+  }
+  return out;
+}
+
+}  // namespace tavlin::table

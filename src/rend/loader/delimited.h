@@ -1,0 +1,25 @@
+#pragma once
+// Delimited records (csv/tsv): the double quote encloses fields that may hold
+// delimiters and line breaks ("" inside stands for one quote); a record ends
+// at LF, CR or CR LF; empty lines give no record; records may have any number
+// of fields; fields are not trimmed. Never fails on content and never drops a
+// record; only the memory budget can stop it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/app_error.h"
+#include "table/table.h"
+
+namespace tavlin::table {
+
+struct DelimitedRecords {
+  bool has_header = false;          // false only for text without any record
+  std::vector<std::string> header;  // the first record
+  std::vector<Row> rows;            // the other records as string cells, unpadded
+  size_t widest = 0;                // most fields in any record, header included
+};
+
+Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
+
+}  // namespace tavlin::table

@@ -1,0 +1,148 @@
+#include "loader/load.h"
+
+#include <unicode/ucasemap.h>
+
+#include <memory>
+
+#include "encoding/text_file.h"
+#include "loader/delimited.h"
+#include "table/budget.h"
+#include "table/text.h"
+#include "workbook/workbook.h"
+
+namespace tavlin::table {
+namespace {
+
+std::string lower_case(std::string_view s) {
+  bool ascii = true;
+  for (unsigned char c : s) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &err), ucasemap_close);
+  if (U_FAILURE(err)) return std::string(s);
+  std::string out(s.size() * 3 + 4, '\0');
+  int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                   static_cast<int32_t>(s.size()), &err);
+  if (U_FAILURE(err)) return std::string(s);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// The extension of the path's file name as written: after the last dot, when
+// that dot is not the name's first character.
+std::string_view raw_extension(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+  return name.substr(dot + 1);
+}
+
+using Opener = Result<std::unique_ptr<workbook::WorkbookReader>> (*)(const std::string&);
+
+Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::string& path) {
+  // The extension as written picks the format; in another letter case each
+  // format is tried in turn.
+  std::string_view ext = raw_extension(path);
+  if (ext == "xls") return workbook::open_xls(path);
+  if (ext == "xlsx" || ext == "xlsm") return workbook::open_xlsx(path);
+  if (ext == "xlsb") return workbook::open_xlsb(path);
+  AppError last("Cannot detect file format");
+  for (Opener open : {workbook::open_xls, workbook::open_xlsx, workbook::open_xlsb}) {
+    auto r = open(path);
+    if (r.ok()) return r;
+    last = std::move(r).error();
+  }
+  return last;
+}
+
+Result<Table> load_workbook(const std::string& path, const std::optional<std::string>& sheet_name) {
+  auto opened = open_workbook(path);
+  if (!opened) return std::move(opened).error().context("Cannot open Excel file: " + path);
+  workbook::WorkbookReader& reader = **opened;
+  const auto& sheets = reader.sheet_names();
+
+  Result<workbook::SheetGrid> grid = AppError("No sheets in workbook");
+  if (sheet_name && !sheet_name->empty()) {
+    size_t index = sheets.size();
+    for (size_t i = 0; i < sheets.size() && index == sheets.size(); ++i)
+      if (sheets[i] == *sheet_name) index = i;
+    grid = index < sheets.size() ? reader.read_sheet(index) : Result<workbook::SheetGrid>(AppError("No such sheet"));
+    if (!grid) return std::move(grid).error().context("Sheet not found: " + *sheet_name);
+  } else {
+    if (sheets.empty()) return AppError("No sheets in workbook");
+    grid = reader.read_sheet(0);
+    if (!grid) return std::move(grid).error();
+  }
+
+  Table t;
+  workbook::SheetGrid& g = *grid;
+  if (g.width == 0 || g.rows.empty()) return t;
+  std::vector<std::string> names;
+  names.reserve(g.width);
+  for (size_t j = 0; j < g.width; ++j) {
+    std::string name = j < g.rows[0].size() ? excel_cell_str(g.rows[0][j]) : std::string();
+    if (text::trim(name).empty()) name = "Column" + std::to_string(j + 1);
+    names.push_back(std::move(name));
+  }
+  t.columns = deduplicate_names(names);
+  t.rows.reserve(g.rows.size() - 1);
+  for (size_t i = 1; i < g.rows.size(); ++i) {
+    Row& r = g.rows[i];
+    r.resize(g.width);
+    t.rows.push_back(std::move(r));
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string file_extension(std::string_view path) {
+  std::string_view ext = raw_extension(path);
+  if (!text::is_valid_utf8(ext)) return std::string();
+  return lower_case(ext);
+}
+
+Cell excel_cell_value(const Cell& reader_cell) { return reader_cell; }
+
+std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_cell); }
+
+Result<Table> load_csv(const std::string& path, char delimiter) {
+  auto text = encoding::read_text_file(path);
+  if (!text) return std::move(text).error();
+  auto records = read_delimited(*text, delimiter);
+  if (!records) return std::move(records).error();
+  std::string().swap(*text);  // the cells hold their own copies
+
+  Table t;
+  DelimitedRecords& rec = *records;
+  if (!rec.has_header) return t;
+  size_t width = rec.widest;
+  if (!budget::cells_fit(rec.rows.size(), width + 2))
+    return AppError("File is too large to load (" + std::to_string(rec.rows.size()) + " rows x " +
+                    std::to_string(width) + " columns)");
+  std::vector<std::string> names = std::move(rec.header);
+  while (names.size() < width) names.push_back("Column" + std::to_string(names.size() + 1));
+  t.columns = deduplicate_names(names);
+  t.rows = std::move(rec.rows);
+  for (Row& r : t.rows)
+    if (r.size() < width) r.resize(width);
+  for (const auto& name : t.columns) t.convert_column(name);
+  return t;
+}
+
+Result<Table> load_table_sheet(const std::string& path, const std::optional<std::string>& sheet_name) {
+  std::string ext = file_extension(path);
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb") return load_workbook(path, sheet_name);
+  if (ext == "csv") return load_csv(path, ',');
+  if (ext == "tsv" || ext == "txt") return load_csv(path, '\t');
+  return AppError("Unsupported file type: ." + ext);
+}
+
+}  // namespace tavlin::table

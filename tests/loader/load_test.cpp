@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "loader/load.h"
+#include "support/zip_builder.h"
+
+using namespace tavlin;
+using tavlin::testing::temp_dir;
+using tavlin::testing::write_file;
+
+namespace {
+
+// The table as one JSON text per row, names first.
+std::vector<std::string> dump(const Table& t) {
+  std::vector<std::string> out;
+  JsonValue names = JsonValue::array();
+  for (const auto& c : t.columns) names.push_back(c);
+  out.push_back(names.dump());
+  for (const auto& r : t.rows) {
+    EXPECT_EQ(r.size(), t.columns.size());
+    JsonValue row = JsonValue::array();
+    for (const auto& c : r) row.push_back(c.to_json());
+    out.push_back(row.dump());
+  }
+  return out;
+}
+
+Table load_text(const std::string& content, const std::string& name = "t.csv") {
+  std::string dir = temp_dir("load_text");
+  write_file(dir + "/" + name, content);
+  auto t = table::load_table_sheet(dir + "/" + name, std::string("ignored sheet"));
+  EXPECT_TRUE(t.ok()) << (t.ok() ? "" : t.error().message());
+  return t.ok() ? std::move(t).value() : Table{};
+}
+
+}  // namespace
+
+TEST(Loader, DelimitedText) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string content;
+    V table;
+  } cases[] = {
+      {"blank and repeated names", "a,,a\n1,2,3\n", {R"(["a","","a_1"])", "[1.0,2.0,3.0]"}},
+      {"records wider than the names",
+       "a,b\n1,2\n1,2,3,4\n",
+       {R"(["a","b","Column3","Column4"])", "[1.0,2.0,null,null]", "[1.0,2.0,3.0,4.0]"}},
+      {"quoted empty field and short record",
+       "a,b,c\n\"\",x\n",
+       {R"(["a","b","c"])", R"(["","x",null])"}},
+      {"numeric texts with spaces and a blank", "n\n 1 \n 2 \n\"\"\n", {R"(["n"])", "[1.0]", "[2.0]", R"([""])"}},
+      {"one text keeps a column text", "n\n1\nx\n", {R"(["n"])", R"(["1"])", R"(["x"])"}},
+      {"non-finite numbers become null", "n\nnan\n1e400\n5\n", {R"(["n"])", "[null]", "[null]", "[5.0]"}},
+      {"line ends: LF, CR, CR LF; empty lines skipped",
+       "a\r\n\r\nx\ry\n\nz\r",
+       {R"(["a"])", R"(["x"])", R"(["y"])", R"(["z"])"}},
+      {"quotes: delimiters, line breaks, doubled quotes",
+       "a,b\n\"1,2\",\"x\r\ny \"\"q\"\"\"\n",
+       {R"(["a","b"])", R"(["1,2","x\r\ny \"q\""])"}},
+      {"quote inside a field is literal; text after a closing quote is kept",
+       "a,b\nx\"y\"z,\"p\"q r\n",
+       {R"(["a","b"])", R"(["x\"y\"z","pq r"])"}},
+      {"unterminated quote runs to the end", "a\n\"x\ny", {R"(["a"])", R"(["x\ny"])"}},
+      {"delimiter at the end of the text opens an empty field", "a,b\nx,", {R"(["a","b"])", R"(["x",""])"}},
+      {"fields are not trimmed", "a\n x \n", {R"(["a"])", R"([" x "])"}},
+      {"header only", "a,b\n", {R"(["a","b"])"}},
+      {"generated names stay unique", "a,a,a_1\n", {R"(["a","a_2","a_1"])"}},
+      {"generated Column names are deduplicated too", "Column2\nx,y\n", {R"(["Column2","Column2_1"])", R"(["x","y"])"}},
+      {"utf-8 byte-order mark", "\xEF\xBB\xBFid\n1\n", {R"(["id"])", "[1.0]"}},
+      {"empty file", "", {"[]"}},
+      {"only line breaks", "\n\r\n\r", {"[]"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dump(load_text(c.content)), c.table) << c.what;
+}
+
+TEST(Loader, TabDelimitedByExtension) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(dump(load_text("a\tb\n1,5\t2\n", "data.Txt")), (V{R"(["a","b"])", R"(["1,5",2.0])"}));
+  EXPECT_EQ(dump(load_text("a,b\tc\n", "x.TSV")), (V{R"(["a,b","c"])"}));
+  EXPECT_EQ(dump(load_text("a\tb\n", "DATA.CSV")), (V{R"(["a\tb"])"}));
+}
+
+TEST(Loader, Dispatch) {
+  std::string dir = temp_dir("dispatch");
+  struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"data.json", "Unsupported file type: .json"},
+      {"data", "Unsupported file type: ."},
+      {".csv", "Unsupported file type: ."},
+      {"data.PDF", "Unsupported file type: .pdf"},
+      {"data.ÇSV", "Unsupported file type: .çsv"},
+      {"data.\xFF", "Unsupported file type: ."},
+      {"data.ods", "Unsupported file type: .ods"},
+  };
+  for (const auto& c : cases) {
+    write_file(dir + "/" + c.name, "a\n");
+    auto r = table::load_table_sheet(dir + "/" + c.name, std::nullopt);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message(), c.message);
+  }
+  auto missing = table::load_table_sheet(dir + "/missing.csv", std::nullopt);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "No such file or directory");
+}
+
+TEST(Loader, WorkbookThatCannotBeOpened) {
+  std::string dir = temp_dir("bad_workbooks");
+  const std::string good_zip = tavlin::testing::build_zip({{"[Content_Types].xml", "<Types/>"}});
+  struct Case {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"text.xlsx", "a,b\n1,2\n"},
+      {"empty.xlsx", ""},
+      {"trunc.xlsx", good_zip.substr(0, good_zip.size() - 5)},
+      {"noparts.xlsm", good_zip},
+      {"upper.XLSX", "not a workbook"},
+      {"text.xlsb", "a,b\n"},
+      {"text.xls", "a,b\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir + "/" + c.name;
+    write_file(path, c.bytes);
+    auto r = table::load_table_sheet(path, std::nullopt);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message(), "Cannot open Excel file: " + path);
+    EXPECT_GE(r.error().chain().size(), 2u) << "the reader's error is kept as the cause";
+  }
+}
+
+TEST(Loader, DeduplicateNames) {
+  using V = std::vector<std::string>;
+  struct Case {
+    V in, out;
+  } cases[] = {
+      {{"a", "b", "a", "a"}, {"a", "b", "a_1", "a_2"}},
+      {{"a", "a", "a_1"}, {"a", "a_2", "a_1"}},
+      {{"", ""}, {"", "_1"}},
+      {{"a_1", "a", "a"}, {"a_1", "a", "a_2"}},
+      {{"a", "a", "a", "a_1", "a_2"}, {"a", "a_3", "a_4", "a_1", "a_2"}},
+      {{"A", "a"}, {"A", "a"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table::deduplicate_names(c.in), c.out);
+}
+
+TEST(Loader, ExcelCellText) {
+  EXPECT_EQ(table::excel_cell_str(Cell::real(1.0)), "1");
+  EXPECT_EQ(table::excel_cell_str(Cell::real(1.1)), "1.1");
+  EXPECT_EQ(table::excel_cell_str(Cell::boolean(true)), "true");
+  EXPECT_EQ(table::excel_cell_str(Cell::null()), "");
+  EXPECT_EQ(table::excel_cell_str(Cell::string("1/1/2024")), "1/1/2024");
+  EXPECT_EQ(table::excel_cell_value(Cell::string("123")), Cell::string("123"));
+}
