@@ -1,0 +1,45 @@
+#include "file_io/save_table.h"
+
+#include "file_io/delimited_writer.h"
+#include "file_io/output_file.h"
+#include "formats/xlsx_writer.h"
+#include "paths/path_parts.h"
+
+namespace tavlin::table {
+
+namespace {
+
+Result<std::unique_ptr<file_io::OutputFile>> create_output(const std::string& path) {
+  auto out = file_io::OutputFile::create(path);
+  if (!out.ok()) return std::move(out).error().context("Cannot create file: " + paths::path_text_lossy(path));
+  return out;
+}
+
+Result<std::string> save_delimited(const Table& table, const std::string& path, char delimiter) {
+  auto out = create_output(path);
+  if (!out.ok()) return std::move(out).error();
+  if (Status st = file_io::write_delimited(table, delimiter, *out.value()); !st.ok()) return std::move(st).error();
+  return out.value()->commit();
+}
+
+}  // namespace
+
+Result<std::string> save_xlsx(const Table& table, const std::string& path, bool macro_enabled) {
+  if (Status st = formats::check_xlsx_limits(table); !st.ok()) return std::move(st).error();
+  auto out = create_output(path);
+  if (!out.ok()) return std::move(out).error();
+  formats::XlsxOptions options;
+  options.macro_enabled = macro_enabled;
+  if (Status st = formats::write_xlsx(table, *out.value(), options); !st.ok()) return std::move(st).error();
+  return out.value()->commit();
+}
+
+Result<std::string> save_table(const Table& table, const std::string& path) {
+  std::string ext = paths::extension_lower(path);
+  if (ext == "csv") return save_delimited(table, path, ',');
+  if (ext == "tsv" || ext == "txt") return save_delimited(table, path, '\t');
+  if (ext == "xlsx" || ext == "xlsm") return save_xlsx(table, path, ext == "xlsm");
+  return AppError("Unsupported file type for saving: ." + ext);
+}
+
+}  // namespace tavlin::table

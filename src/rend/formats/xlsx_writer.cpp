@@ -1,0 +1,329 @@
+#include "formats/xlsx_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "formats/zip_writer.h"
+#include "table/number_text.h"
+#include "table/text.h"
+
+namespace tavlin::formats {
+
+namespace {
+
+constexpr const char* kLimitsMsg = "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
+constexpr const char* kTextMsg = "String exceeds Excel's limit of 32,767 characters.";
+
+bool text_too_long(std::string_view s) {
+  return s.size() > kXlsxMaxTextChars && text::code_point_count(s) > kXlsxMaxTextChars;
+}
+
+// ---- fixed package parts ----
+
+constexpr const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string content_types(bool macro_enabled) {
+  std::string s = kXmlDecl;
+  s += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"";
+  s += macro_enabled ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                     : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+  s += "\"/>"
+       "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+       "<Override PartName=\"/xl/styles.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+       "</Types>";
+  return s;
+}
+
+std::string root_rels() {
+  std::string s = kXmlDecl;
+  s += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"";
+  s += kRelNs;
+  s += "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+  return s;
+}
+
+std::string workbook_xml() {
+  std::string s = kXmlDecl;
+  s += "<workbook xmlns=\"";
+  s += kMainNs;
+  s += "\" xmlns:r=\"";
+  s += kRelNs;
+  s += "\"><bookViews><workbookView/></bookViews>"
+       "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  return s;
+}
+
+std::string workbook_rels() {
+  std::string s = kXmlDecl;
+  s += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"";
+  s += kRelNs;
+  s += "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"";
+  s += kRelNs;
+  s += "/styles\" Target=\"styles.xml\"/></Relationships>";
+  return s;
+}
+
+std::string styles_xml() {
+  std::string s = kXmlDecl;
+  s += "<styleSheet xmlns=\"";
+  s += kMainNs;
+  s += "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+       "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+       "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+       "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+       "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+       "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+       "</styleSheet>";
+  return s;
+}
+
+// ---- sheet XML ----
+
+std::string column_letters(uint64_t col) {
+  std::string s;
+  uint64_t n = col + 1;
+  while (n > 0) {
+    uint64_t r = (n - 1) % 26;
+    s.insert(s.begin(), static_cast<char>('A' + r));
+    n = (n - 1) / 26;
+  }
+  return s;
+}
+
+// Shortest round-trip digits: plain decimals in the usual range, exponent
+// form for very large or very small magnitudes (both are valid xsd:double).
+void append_number(std::string& out, double x) {
+  double a = std::fabs(x);
+  if (a == 0.0 || (a >= 1e-5 && a < 1e16)) {
+    num::append_float(out, x);
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, r.ptr);
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void append_escape(std::string& out, unsigned cp) {
+  static const char* hex = "0123456789ABCDEF";
+  out += "_x";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(cp >> shift) & 0xF]);
+  out.push_back('_');
+}
+
+// Appends valid UTF-8 text as XML element content.
+void append_text_escaped(std::string& out, std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '&': out += "&amp;"; ++i; continue;
+      case '<': out += "&lt;"; ++i; continue;
+      case '>': out += "&gt;"; ++i; continue;
+      case '_':
+        if (i + 6 < s.size() && s[i + 1] == 'x' && is_hex(s[i + 2]) && is_hex(s[i + 3]) && is_hex(s[i + 4]) &&
+            is_hex(s[i + 5]) && s[i + 6] == '_') {
+          append_escape(out, '_');
+        } else {
+          out.push_back('_');
+        }
+        ++i;
+        continue;
+      case 0xEF:
+        // U+FFFE and U+FFFF are not XML characters.
+        if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
+          append_escape(out, 0xFFFE | (static_cast<unsigned char>(s[i + 2]) & 1));
+          i += 3;
+          continue;
+        }
+        break;
+      case '\r':
+        out += "&#13;";  // a literal one would be read back as a line feed
+        ++i;
+        continue;
+      default:
+        // Characters XML cannot carry at all.
+        if (c < 0x20 && c != '\t' && c != '\n') {
+          append_escape(out, c);
+          ++i;
+          continue;
+        }
+    }
+    out.push_back(static_cast<char>(c));
+    ++i;
+  }
+}
+
+bool needs_escaping(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '_' || c >= 0x80) return true;
+  return false;
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+class SheetWriter {
+ public:
+  SheetWriter(const Table& t, ZipWriter& zip) : t_(t), zip_(zip) {
+    letters_.reserve(t.columns.size());
+    for (size_t j = 0; j < t.columns.size(); ++j) letters_.push_back(column_letters(j));
+    xml_.reserve(kChunk + 4096);
+  }
+
+  Status write() {
+    xml_ = kXmlDecl;
+    xml_ += "<worksheet xmlns=\"";
+    xml_ += kMainNs;
+    xml_ += "\" xmlns:r=\"";
+    xml_ += kRelNs;
+    xml_ += "\"><dimension ref=\"A1";
+    if (!t_.columns.empty()) {
+      xml_ += ':';
+      xml_ += letters_.back();
+      num::append_uint(xml_, t_.rows.size() + 1);
+    }
+    xml_ += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+    begin_row(1);
+    for (size_t j = 0; j < t_.columns.size(); ++j)
+      if (!t_.columns[j].empty()) text_cell(j, t_.columns[j]);
+    end_row();
+    for (size_t r = 0; r < t_.rows.size(); ++r) {
+      const Row& row = t_.rows[r];
+      begin_row(r + 2);
+      size_t n = std::min(row.size(), t_.columns.size());
+      for (size_t j = 0; j < n; ++j) cell(j, row[j]);
+      end_row();
+      if (xml_.size() >= kChunk) {
+        if (Status st = zip_.write(xml_); !st.ok()) return st;
+        xml_.clear();
+      }
+    }
+    xml_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+            "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+    return zip_.write(xml_);
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+
+  void begin_row(uint64_t number) {
+    row_start_ = xml_.size();
+    row_num_.clear();
+    num::append_uint(row_num_, number);
+    xml_ += "<row r=\"";
+    xml_ += row_num_;
+    xml_ += "\">";
+    cells_in_row_ = 0;
+  }
+  void end_row() {
+    if (cells_in_row_ == 0) {
+      xml_.resize(row_start_);  // no cells: no row element
+      return;
+    }
+    xml_ += "</row>";
+  }
+  void open_cell(size_t j, const char* type) {
+    ++cells_in_row_;
+    xml_ += "<c r=\"";
+    xml_ += letters_[j];
+    xml_ += row_num_;
+    xml_ += type;
+  }
+  void text_cell(size_t j, std::string_view s) {
+    open_cell(j, "\" t=\"inlineStr\"><is><t");
+    if (is_xml_space(s.front()) || is_xml_space(s.back())) xml_ += " xml:space=\"preserve\"";
+    xml_.push_back('>');
+    if (!needs_escaping(s)) {
+      xml_ += s;
+    } else if (text::is_valid_utf8(s)) {
+      append_text_escaped(xml_, s);
+    } else {
+      append_text_escaped(xml_, text::to_valid_utf8(s));
+    }
+    xml_ += "</t></is></c>";
+  }
+  void cell(size_t j, const Cell& c) {
+    switch (c.kind()) {
+      case Cell::Kind::Null: return;
+      case Cell::Kind::Bool:
+        open_cell(j, "\" t=\"b\"><v>");
+        xml_.push_back(c.as_bool() ? '1' : '0');
+        xml_ += "</v></c>";
+        return;
+      case Cell::Kind::UInt:
+      case Cell::Kind::Int:
+      case Cell::Kind::Float:
+        open_cell(j, "\"><v>");
+        append_number(xml_, c.number_as_double());
+        xml_ += "</v></c>";
+        return;
+      case Cell::Kind::String:
+        if (!c.str().empty()) text_cell(j, c.str());
+        return;
+      case Cell::Kind::Json: {
+        std::string s = table::cell_as_str(c);
+        if (!s.empty()) text_cell(j, s);
+        return;
+      }
+    }
+  }
+
+  const Table& t_;
+  ZipWriter& zip_;
+  std::vector<std::string> letters_;
+  std::string xml_;
+  std::string row_num_;
+  size_t row_start_ = 0;
+  size_t cells_in_row_ = 0;
+};
+
+}  // namespace
+
+Status check_xlsx_limits(const Table& table) {
+  if (table.rows.size() + 1 > kXlsxMaxRows || table.columns.size() > kXlsxMaxCols) return AppError(kLimitsMsg);
+  for (const auto& name : table.columns)
+    if (text_too_long(name)) return AppError(kTextMsg);
+  for (const Row& row : table.rows) {
+    for (const Cell& c : row) {
+      if (c.is_string()) {
+        if (text_too_long(c.str())) return AppError(kTextMsg);
+      } else if (c.is_json()) {
+        if (text_too_long(table::cell_as_str(c))) return AppError(kTextMsg);
+      }
+    }
+  }
+  return ok_status();
+}
+
+Status write_xlsx(const Table& table, ByteSink& sink, const XlsxOptions& options) {
+  if (Status st = check_xlsx_limits(table); !st.ok()) return st;
+  ZipWriter zip(sink, options.mtime);
+  if (Status st = zip.add_member("[Content_Types].xml", content_types(options.macro_enabled)); !st.ok()) return st;
+  if (Status st = zip.add_member("_rels/.rels", root_rels()); !st.ok()) return st;
+  if (Status st = zip.add_member("xl/workbook.xml", workbook_xml()); !st.ok()) return st;
+  if (Status st = zip.add_member("xl/_rels/workbook.xml.rels", workbook_rels()); !st.ok()) return st;
+  if (Status st = zip.add_member("xl/styles.xml", styles_xml()); !st.ok()) return st;
+  // The sheet dominates the time: a fast deflate level.
+  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", ZipWriter::Method::Deflate, 1); !st.ok()) return st;
+  SheetWriter sheet(table, zip);
+  if (Status st = sheet.write(); !st.ok()) return st;
+  if (Status st = zip.end_member(); !st.ok()) return st;
+  return zip.finish();
+}
+
+}  // namespace tavlin::formats

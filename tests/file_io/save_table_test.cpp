@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "file_io/output_file.h"
+#include "file_io/save_table.h"
+#include "formats/zip_reader.h"
+#include "support/python_check.h"
+#include "support/zip_builder.h"
+
+using namespace tavlin;
+using tavlin::testing::temp_dir;
+
+namespace {
+
+std::string read_bytes(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> dir_names(const std::string& d) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(d)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Cell S(std::string_view s) { return Cell::string(s); }
+
+Table sample() {
+  Table t;
+  t.columns = {"id", "text, with comma", "q\"uote", ""};
+  t.rows = {
+      {Cell::uint(1), S("  leading spaces"), Cell::real(3.0), Cell()},
+      {Cell::integer(-5), S("line\nbreak"), Cell::boolean(true), S("")},
+      {Cell::real(0.30000000000000004), S("cr\rhere"), Cell::boolean(false), S("tab\there")},
+      {Cell::uint(18446744073709551615ull), Cell::from_json(JsonValue::parse(R"([1,"a"])")), S("x\"y"), S("7")},
+  };
+  return t;
+}
+
+}  // namespace
+
+TEST(SaveDelimited, ExactBytes) {
+  std::string d = temp_dir("save_delim");
+  auto csv = table::save_table(sample(), d + "/out.CSV");
+  ASSERT_TRUE(csv.ok()) << csv.error().message();
+  EXPECT_EQ(*csv, d + "/out.CSV");
+  EXPECT_EQ(read_bytes(*csv),
+            "id,\"text, with comma\",\"q\"\"uote\",\n"
+            "1,  leading spaces,3,\n"
+            "-5,\"line\nbreak\",true,\n"
+            "0.30000000000000004,\"cr\rhere\",false,tab\there\n"
+            "18446744073709551615,\"[1,\"\"a\"\"]\",\"x\"\"y\",7\n");
+  auto tsv = table::save_table(sample(), d + "/out.tsv");
+  ASSERT_TRUE(tsv.ok());
+  EXPECT_EQ(read_bytes(*tsv),
+            "id\ttext, with comma\t\"q\"\"uote\"\t\n"
+            "1\t  leading spaces\t3\t\n"
+            "-5\t\"line\nbreak\"\ttrue\t\n"
+            "0.30000000000000004\t\"cr\rhere\"\tfalse\t\"tab\there\"\n"
+            "18446744073709551615\t\"[1,\"\"a\"\"]\"\t\"x\"\"y\"\t7\n");
+  auto txt = table::save_table(sample(), d + "/out.txt");
+  ASSERT_TRUE(txt.ok());
+  EXPECT_EQ(read_bytes(*txt), read_bytes(*tsv));
+}
+
+TEST(SaveDelimited, EmptyRecordsAndShapes) {
+  std::string d = temp_dir("save_shapes");
+  struct Case {
+    Table t;
+    const char* file;
+    const char* bytes;
+  } cases[] = {
+      {{{"a"}, {{Cell()}, {S("")}}}, "one.csv", "a\n\"\"\n\"\"\n"},
+      {{{"a", "b"}, {{Cell(), Cell()}}}, "two.csv", "a,b\n,\n"},
+      {{{"a", "b"}, {{Cell(), Cell()}}}, "two.tsv", "a\tb\n\t\n"},
+      {{{"a", "b"}, {}}, "names.csv", "a,b\n"},
+      {{{}, {}}, "nothing.csv", "\"\"\n"},
+      {{{"a", "b"}, {{S("x")}}}, "short.csv", "a,b\nx,\n"},  // a short row reads as nulls
+      {{{"\xC3\xA9"}, {{S("\xD0\x96")}}}, "utf8.csv", "\xC3\xA9\n\xD0\x96\n"},  // no BOM
+  };
+  for (auto& c : cases) {
+    auto r = table::save_table(c.t, d + "/" + c.file);
+    ASSERT_TRUE(r.ok()) << c.file << ": " << r.error().message();
+    EXPECT_EQ(read_bytes(*r), c.bytes) << c.file;
+  }
+}
+
+TEST(SaveTable, UnsupportedExtensionsCreateNothing) {
+  std::string d = temp_dir("save_ext");
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"out.xls", "Unsupported file type for saving: .xls"},
+      {"out.xlsb", "Unsupported file type for saving: .xlsb"},
+      {"out", "Unsupported file type for saving: ."},
+      {"data_flt.", "Unsupported file type for saving: ."},
+      {"out.TVL", "Unsupported file type for saving: .tvl"},
+      {".csv", "Unsupported file type for saving: ."},  // a hidden name, no extension
+  };
+  for (const auto& c : cases) {
+    auto r = table::save_table(sample(), d + "/" + c.file);
+    ASSERT_FALSE(r.ok()) << c.file;
+    EXPECT_EQ(r.error().message(), c.message);
+  }
+  EXPECT_TRUE(dir_names(d).empty());
+}
+
+TEST(SaveTable, NeverReplacesAnExistingFile) {
+  std::string d = temp_dir("save_noreplace");
+  tavlin::testing::write_file(d + "/out.csv", "precious");
+  auto r = table::save_table(sample(), d + "/out.csv");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, d + "/out_1.csv");
+  EXPECT_EQ(read_bytes(d + "/out.csv"), "precious");
+  // A name taken between choosing it and naming the file gives the next free one.
+  auto out = file_io::OutputFile::create(d + "/race.csv");
+  ASSERT_TRUE(out.ok());
+  ASSERT_TRUE(out.value()->write("mine").ok());
+  tavlin::testing::write_file(d + "/race.csv", "theirs");
+  tavlin::testing::write_file(d + "/race_1.csv", "theirs too");
+  auto got = out.value()->commit();
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_EQ(*got, d + "/race_2.csv");
+  EXPECT_EQ(read_bytes(d + "/race.csv"), "theirs");
+  EXPECT_EQ(read_bytes(d + "/race_2.csv"), "mine");
+  // A dangling link keeps its name, its target stays uncreated.
+  ASSERT_EQ(symlink((d + "/target.csv").c_str(), (d + "/link.csv").c_str()), 0);
+  auto l = table::save_table(sample(), d + "/link.csv");
+  ASSERT_TRUE(l.ok());
+  EXPECT_EQ(*l, d + "/link_1.csv");
+  EXPECT_FALSE(std::filesystem::exists(d + "/target.csv"));
+  EXPECT_EQ(dir_names(d), (std::vector<std::string>{"link.csv", "link_1.csv", "out.csv", "out_1.csv", "race.csv",
+                                                     "race_1.csv", "race_2.csv"}));
+}
+
+TEST(SaveTable, CreationFailuresNameThePath) {
+  std::string d = temp_dir("save_create");
+  for (const char* file : {"/missing/out.csv", "/missing/out.xlsx"}) {
+    auto r = table::save_table(sample(), d + file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Cannot create file: " + d + file);
+    EXPECT_EQ(r.error().chain().front(), "No such file or directory");
+  }
+  // A NUL inside the path fails instead of writing to the shortened name.
+  std::string nul = d + "/keep" + std::string(1, '\0') + ".csv";
+  auto r = table::save_table(sample(), nul);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().chain().front(), "Invalid argument");
+  EXPECT_TRUE(dir_names(d).empty());
+}
+
+TEST(SaveTable, FailedWriteLeavesNoFile) {
+  std::string d = temp_dir("save_partial");
+  Table big;
+  big.columns = {"a"};
+  for (int i = 0; i < 100000; ++i) big.rows.push_back({S("some text that fills the file")});
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto csv = table::save_table(big, d + "/big.csv");
+  auto xlsx = table::save_table(big, d + "/big.xlsx");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(csv.ok());
+  EXPECT_EQ(csv.error().message(), "File too large");  // the system's text, no context
+  ASSERT_FALSE(xlsx.ok());
+  EXPECT_EQ(xlsx.error().message(), "File too large");
+  EXPECT_TRUE(dir_names(d).empty());
+}
+
+TEST(SaveXlsx, LimitsAreCheckedBeforeAnyFileExists) {
+  std::string d = temp_dir("save_limits");
+  const std::string rows_msg = "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
+  const std::string text_msg = "String exceeds Excel's limit of 32,767 characters.";
+  Table tall;
+  tall.columns = {};
+  tall.rows.resize(1048576);  // the names take one sheet row
+  auto r = table::save_table(tall, d + "/tall.xlsx");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), rows_msg);
+  Table wide;
+  wide.columns.resize(16385, "c");
+  r = table::save_table(wide, d + "/wide.xlsm");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), rows_msg);
+  Table text;
+  text.columns = {"a"};
+  text.rows = {{S(std::string(32767, 'x'))}, {S(std::string(32768, 'x'))}};
+  r = table::save_table(text, d + "/text.xlsx");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), text_msg);
+  Table name;
+  name.columns = {std::string(32768, 'n')};
+  r = table::save_table(name, d + "/name.xlsx");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), text_msg);
+  EXPECT_TRUE(dir_names(d).empty());
+  // Characters, not bytes: 32,767 two-byte letters fit.
+  Table wide_letters;
+  wide_letters.columns = {"a"};
+  std::string e;
+  for (int i = 0; i < 32767; ++i) e += "\xC3\xA9";
+  wide_letters.rows = {{S(e)}};
+  tall.rows.resize(1048575);
+  EXPECT_TRUE(table::save_table(wide_letters, d + "/ok.xlsx").ok());
+  EXPECT_TRUE(table::save_table(tall, d + "/tall.xlsx").ok());
+}
+
+// Reads a workbook with openpyxl: sheet names, then one JSON line per row of
+// [type, value] pairs (null for an empty cell). openpyxl leaves the _xHHHH_
+// escapes of text in place; its own unescape applies the rule spreadsheet
+// applications use.
+static const char* kOpenpyxlDump = R"PY(
+import json, sys, openpyxl
+from openpyxl.utils.escape import unescape
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps(wb.sheetnames))
+ws = wb.worksheets[0]
+def val(c):
+    return unescape(c.value) if c.data_type == 's' else c.value
+for row in ws.iter_rows():
+    print(json.dumps([None if c.value is None else [c.data_type, val(c)] for c in row], ensure_ascii=False))
+)PY";
+
+TEST(SaveXlsx, OpenpyxlReadsEveryCellKind) {
+  if (!tavlin::testing::python_module_available("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
+  std::string d = temp_dir("save_xlsx");
+  Table t;
+  t.columns = {"num", "", "text", "mixed"};
+  t.rows = {
+      {Cell::uint(7), S("7"), S("a & <b> > c"), Cell::boolean(true)},
+      {Cell::real(0.30000000000000004), S(""), S("  spaced  "), Cell::boolean(false)},
+      {Cell::real(1e300), Cell(), S("ctl\x01" "cr\r" "lf\n" "tab\t"), Cell::integer(-42)},
+      {Cell::real(5e-324), S("_x0041_ and _x00"), S("\xEF\xBF\xBF" "bad\xFF"), Cell::real(-0.0)},
+      {Cell::uint(18446744073709551615ull), Cell::from_json(JsonValue::parse(R"({"k":[1,2]})")),
+       S("\xD0\x96\xE6\x97\xA5\xF0\x9F\x98\x80"), Cell::real(123456789.125)},
+      {Cell(), Cell(), Cell(), Cell()},
+      {Cell::real(1e16), Cell::real(1.5e-7), Cell::real(1e-5), Cell::real(9007199254740993.0)},
+  };
+  for (const char* file : {"out.xlsx", "out.XLSM"}) {
+    SCOPED_TRACE(file);
+    auto r = table::save_table(t, d + "/" + file);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    std::string err;
+    auto out = tavlin::testing::run_python(kOpenpyxlDump, {*r}, &err);
+    ASSERT_TRUE(out.has_value()) << err;
+    std::istringstream lines(*out);
+    std::string line;
+    std::vector<JsonValue> got;
+    while (std::getline(lines, line)) got.push_back(JsonValue::parse(line));
+    ASSERT_EQ(got.size(), 1u + 1u + 7u);  // sheet names, names row, 7 rows
+    EXPECT_EQ(got[0], JsonValue::parse(R"(["Sheet1"])"));
+    EXPECT_EQ(got[1], JsonValue::parse(R"([["s","num"],null,["s","text"],["s","mixed"]])"));
+    EXPECT_EQ(got[2], JsonValue::parse(R"([["n",7],["s","7"],["s","a & <b> > c"],["b",true]])"));
+    EXPECT_EQ(got[3], JsonValue::parse(R"([["n",0.30000000000000004],null,["s","  spaced  "],["b",false]])"));
+    EXPECT_EQ(got[4], JsonValue::parse(R"([["n",1e300],null,["s","ctl\u0001cr\rlf\ntab\t"],["n",-42]])"));
+    EXPECT_EQ(got[5], JsonValue::parse("[[\"n\",5e-324],[\"s\",\"_x0041_ and _x00\"],[\"s\",\"\xEF\xBF\xBF"
+                                       "bad\xEF\xBF\xBD\"],[\"n\",0]]"));
+    EXPECT_EQ(got[6], JsonValue::parse("[[\"n\",18446744073709551616],[\"s\",\"{\\\"k\\\":[1,2]}\"],"
+                                       "[\"s\",\"\xD0\x96\xE6\x97\xA5\xF0\x9F\x98\x80\"],[\"n\",123456789.125]]"));
+    // The all-empty row has no row element; openpyxl still yields it as blanks.
+    EXPECT_EQ(got[7], JsonValue::parse(R"([null,null,null,null])"));
+    EXPECT_EQ(got[8], JsonValue::parse(R"([["n",1e16],["n",1.5e-7],["n",1e-5],["n",9007199254740992]])"));
+  }
+}
+
+TEST(SaveXlsx, PackageMembersAndMacroContentType) {
+  std::string d = temp_dir("save_package");
+  Table t{{"a"}, {{Cell::uint(1)}}};
+  auto x = table::save_table(t, d + "/a.xlsx");
+  auto m = table::save_table(t, d + "/a.xlsm");
+  ASSERT_TRUE(x.ok() && m.ok());
+  const std::string main_ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+  const std::string macro_ct = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+  for (auto [path, ct] : {std::pair{*x, main_ct}, std::pair{*m, macro_ct}}) {
+    auto z = formats::ZipArchive::open(path);
+    ASSERT_TRUE(z.ok()) << z.error().message();
+    std::vector<std::string> names;
+    for (const auto& mem : z->members()) names.push_back(mem.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                               "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                               "xl/worksheets/sheet1.xml"}));
+    auto types = z->read("[Content_Types].xml", 1 << 20);
+    ASSERT_TRUE(types.ok());
+    EXPECT_NE(types->find("ContentType=\"" + ct + "\""), std::string::npos) << path;
+    auto sheet = z->read("xl/worksheets/sheet1.xml", 1 << 20);
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_NE(sheet->find("<dimension ref=\"A1:A2\"/>"), std::string::npos);
+    EXPECT_NE(sheet->find("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"), std::string::npos);
+  }
+}
+
+TEST(SaveTable, NumberTextIgnoresTheProcessLocale) {
+  const char* names[] = {"ru_RU.UTF-8", "de_DE.UTF-8", "ru_RU.utf8", "de_DE.utf8"};
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  const char* used = nullptr;
+  for (const char* n : names)
+    if (std::setlocale(LC_ALL, n)) {
+      used = n;
+      break;
+    }
+  if (!used) GTEST_SKIP() << "no comma-decimal locale installed";
+  std::string d = temp_dir("save_locale");
+  Table t{{"x"}, {{Cell::real(2.5)}, {Cell::real(1e300)}}};
+  auto csv = table::save_table(t, d + "/l.csv");
+  auto xlsx = table::save_table(t, d + "/l.xlsx");
+  std::setlocale(LC_ALL, old.c_str());
+  ASSERT_TRUE(csv.ok() && xlsx.ok());
+  EXPECT_EQ(read_bytes(*csv).substr(0, 6), "x\n2.5\n");
+  auto z = formats::ZipArchive::open(*xlsx);
+  ASSERT_TRUE(z.ok());
+  auto sheet = z->read("xl/worksheets/sheet1.xml", 1 << 20);
+  ASSERT_TRUE(sheet.ok());
+  EXPECT_NE(sheet->find("<v>2.5</v>"), std::string::npos);
+  EXPECT_NE(sheet->find("<v>1e+300</v>"), std::string::npos);
+}
