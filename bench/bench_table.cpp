@@ -1,10 +1,12 @@
 // The table in memory: bytes per cell of the 1M x 20 orders table, and the time
 // of type inference and of column information over all its columns.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "loader/load.h"
 #include "support/bench_data.h"
 #include "table/col_type.h"
 #include "table/preview.h"
@@ -40,14 +42,28 @@ void BM_PreviewData(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   size_t rows = bench::bench_rows();
+  std::string csv = bench::orders_csv_path(rows);
   uint64_t before = bench::current_rss_bytes();
   bench::Stopwatch sw;
-  g_table = std::make_unique<Table>(bench::make_orders_table(rows));
+  std::string source;
+  if (bench::file_exists(csv)) {
+    auto loaded = table::load_table_sheet(csv, std::nullopt);
+    if (!loaded) {
+      std::fprintf(stderr, "cannot load %s: %s\n", csv.c_str(), loaded.error().message().c_str());
+      return 1;
+    }
+    g_table = std::make_unique<Table>(std::move(loaded).value());
+    source = "loaded from " + csv;
+  } else {
+    g_table = std::make_unique<Table>(bench::make_orders_table(rows));
+    source = "generated in memory; " + csv + " not found";
+  }
   double build_s = sw.seconds();
+  malloc_trim(0);  // hand the loader's scratch memory back before measuring
   uint64_t after = bench::current_rss_bytes();
   double cells = static_cast<double>(g_table->row_count() * g_table->col_count());
-  std::printf("table: %zu rows x %zu columns (generated like orders_%zu.csv, %.2f s)\n", g_table->row_count(),
-              g_table->col_count(), rows, build_s);
+  std::printf("table: %zu rows x %zu columns (%s, %.2f s)\n", g_table->row_count(), g_table->col_count(),
+              source.c_str(), build_s);
   bench::report("bytes per cell (RSS growth / cells, target <= 32)", static_cast<double>(after - before) / cells,
                 "B");
 
