@@ -1,0 +1,249 @@
+#include "filters/apply.h"
+
+#include <array>
+#include <utility>
+
+#include "filters/compare_filters.h"
+#include "filters/computed_columns.h"
+#include "filters/math_filter.h"
+#include "filters/outcome.h"
+#include "filters/text_filters.h"
+#include "filters/text_rewrite.h"
+
+namespace tavlin::filters {
+
+namespace {
+
+enum class Name : uint8_t {
+  IsExactly, NotExactly, OnlyContains, DeleteContains, StartsWith, NotStartsWith, EndsWith,
+  NotEndsWith, IsIn, NotIn, Replace, CharExtract, Equals, NotEquals, Less, LessEq, Greater,
+  GreaterEq, DeleteDuplicates, DeleteAllDuplicates, DeleteEmpty, DeleteNonEmpty, Math, Convert,
+  ConcatColumns
+};
+
+constexpr std::array<std::pair<std::string_view, Name>, 25> kNames = {{
+    {"is exactly", Name::IsExactly},
+    {"not exactly", Name::NotExactly},
+    {"only contains", Name::OnlyContains},
+    {"delete contains", Name::DeleteContains},
+    {"starts with", Name::StartsWith},
+    {"not starts with", Name::NotStartsWith},
+    {"ends with", Name::EndsWith},
+    {"not ends with", Name::NotEndsWith},
+    {"is in", Name::IsIn},
+    {"not in", Name::NotIn},
+    {"replace", Name::Replace},
+    {"char extract", Name::CharExtract},
+    {"= equals", Name::Equals},
+    {"!= not equals", Name::NotEquals},
+    {"< less than", Name::Less},
+    {"<= less than or equals", Name::LessEq},
+    {"> greater than", Name::Greater},
+    {">= greater or equals", Name::GreaterEq},
+    {"delete duplicates", Name::DeleteDuplicates},
+    {"delete all if duplicates", Name::DeleteAllDuplicates},
+    {"delete empty cells", Name::DeleteEmpty},
+    {"delete non-empty cells", Name::DeleteNonEmpty},
+    {"math", Name::Math},
+    {"convert", Name::Convert},
+    {"concat_columns", Name::ConcatColumns},
+}};
+
+std::optional<Name> find_name(std::string_view name) {
+  for (const auto& [text, n] : kNames)
+    if (text == name) return n;
+  return std::nullopt;
+}
+
+FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms,
+                       const std::optional<std::vector<ReplacePair>>& pairs) {
+  switch (name) {
+    case Name::IsExactly: return affix_rule(t, col, terms, Affix::Exact, false);
+    case Name::NotExactly: return affix_rule(t, col, terms, Affix::Exact, true);
+    case Name::StartsWith: return affix_rule(t, col, terms, Affix::Prefix, false);
+    case Name::NotStartsWith: return affix_rule(t, col, terms, Affix::Prefix, true);
+    case Name::EndsWith: return affix_rule(t, col, terms, Affix::Suffix, false);
+    case Name::NotEndsWith: return affix_rule(t, col, terms, Affix::Suffix, true);
+    case Name::OnlyContains: return contains_rule(t, col, terms, false);
+    case Name::DeleteContains: return contains_rule(t, col, terms, true);
+    case Name::IsIn: return list_rule(t, col, terms, false);
+    case Name::NotIn: return list_rule(t, col, terms, true);
+    case Name::Replace:
+      return pairs ? replace_rule(t, col, *pairs) : FilterOutcome::unchanged();
+    case Name::CharExtract: return char_extract_rule(t, col, terms);
+    case Name::Equals: return comparison_rule(t, col, terms, CompareOp::Eq);
+    case Name::NotEquals: return comparison_rule(t, col, terms, CompareOp::Ne);
+    case Name::Less: return comparison_rule(t, col, terms, CompareOp::Lt);
+    case Name::LessEq: return comparison_rule(t, col, terms, CompareOp::Le);
+    case Name::Greater: return comparison_rule(t, col, terms, CompareOp::Gt);
+    case Name::GreaterEq: return comparison_rule(t, col, terms, CompareOp::Ge);
+    case Name::DeleteDuplicates: return duplicates_rule(t, col, false);
+    case Name::DeleteAllDuplicates: return duplicates_rule(t, col, true);
+    case Name::DeleteEmpty: return empties_rule(t, col, false);
+    case Name::DeleteNonEmpty: return empties_rule(t, col, true);
+    case Name::Math: return math_rule(t, col, terms);
+    case Name::Convert:
+    case Name::ConcatColumns: break;  // handled by the caller
+  }
+  return FilterOutcome::unchanged();
+}
+
+std::vector<Cell> mask_cells(const RowMask& mask, size_t rows, std::string_view yes,
+                             std::string_view no) {
+  const Cell y = Cell::string(yes), n = Cell::string(no);
+  std::vector<Cell> cells(rows);
+  for (size_t i = 0; i < rows; ++i) cells[i] = (i < mask.size() && mask[i]) ? y : n;
+  return cells;
+}
+
+void keep_flagged(Table& t, const RowMask& mask) {
+  size_t w = 0;
+  const size_t n = std::min(t.rows.size(), mask.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!mask[i]) continue;
+    if (w != i) t.rows[w] = std::move(t.rows[i]);
+    ++w;
+  }
+  t.rows.resize(w);
+}
+
+Table keep_flagged_copy(const Table& t, const RowMask& mask) {
+  Table out;
+  out.columns = t.columns;
+  const size_t n = std::min(t.rows.size(), mask.size());
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) kept += mask[i] ? 1 : 0;
+  out.rows.reserve(kept);
+  for (size_t i = 0; i < n; ++i)
+    if (mask[i]) out.rows.push_back(t.rows[i]);
+  return out;
+}
+
+// Turns a rule's outcome into the result. `owned` is the input table when the
+// caller gave it away, else null (then `in` is copied as needed).
+Table finish(const Table& in, Table* owned, FilterOutcome&& out, const std::string& column,
+             const std::optional<std::string>& target, std::string_view yes, std::string_view no) {
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
+  switch (out.kind) {
+    case FilterOutcome::Kind::Unchanged: return take();
+    case FilterOutcome::Kind::Mask:
+      return owned ? apply_mask(std::move(*owned), out.flags, target, yes, no)
+                   : apply_mask(in, out.flags, target, yes, no);
+    case FilterOutcome::Kind::KeepRows:
+      return owned ? apply_mask(std::move(*owned), out.flags, std::nullopt, yes, no)
+                   : apply_mask(in, out.flags, std::nullopt, yes, no);
+    case FilterOutcome::Kind::Rewrite: {
+      Table t = take();
+      place_cells(t, target ? *target : column, std::move(out.cells));
+      return t;
+    }
+  }
+  return take();
+}
+
+Table dispatch(const Table& in, Table* owned, std::string_view name, std::string_view column,
+               const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
+               const std::optional<std::string>& target, std::string_view yes,
+               std::string_view no) {
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
+  auto which = find_name(name);
+  if (!which) return take();
+  if (*which == Name::ConcatColumns)
+    return concat_columns(in, terms, target, yes);
+  const std::string col_name(column);
+  if (*which == Name::Convert) {
+    Table t = take();
+    (void)t.convert_column(col_name);
+    return t;
+  }
+  auto col = in.col_idx(column);
+  if (!col) return take();
+  return finish(in, owned, run_rule(in, *which, *col, terms, pairs), col_name, target, yes, no);
+}
+
+}  // namespace
+
+void place_cells(Table& t, const std::string& dest, std::vector<Cell>&& cells) {
+  auto idx = t.col_idx(dest);
+  if (!idx) t.columns.push_back(dest);
+  const size_t col = idx ? *idx : t.columns.size() - 1;
+  const size_t width = t.columns.size();
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    Row& r = t.rows[i];
+    if (r.size() < width) r.resize(width);
+    r[col] = std::move(cells[i]);
+  }
+}
+
+Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
+                 std::string_view true_text, std::string_view false_text) {
+  Table t = std::move(table);
+  if (!target) {
+    keep_flagged(t, mask);
+    return t;
+  }
+  place_cells(t, *target, mask_cells(mask, t.rows.size(), true_text, false_text));
+  return t;
+}
+
+Table apply_mask(const Table& table, const RowMask& mask, const std::optional<std::string>& target,
+                 std::string_view true_text, std::string_view false_text) {
+  if (!target) return keep_flagged_copy(table, mask);
+  return apply_mask(table.clone(), mask, target, true_text, false_text);
+}
+
+Table apply_filter(const Table& table, std::string_view name, std::string_view column,
+                   const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
+                   const std::optional<std::string>& target, std::string_view true_text,
+                   std::string_view false_text) {
+  return dispatch(table, nullptr, name, column, terms, pairs, target, true_text, false_text);
+}
+
+Table apply_filter(Table&& table, std::string_view name, std::string_view column,
+                   const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
+                   const std::optional<std::string>& target, std::string_view true_text,
+                   std::string_view false_text) {
+  return dispatch(table, &table, name, column, terms, pairs, target, true_text, false_text);
+}
+
+Table not_exactly(const Table& table, std::string_view column, const Terms& terms,
+                  const std::optional<std::string>& target, std::string_view true_text,
+                  std::string_view false_text) {
+  return apply_filter(table, "not exactly", column, terms, std::nullopt, target, true_text,
+                      false_text);
+}
+
+Table not_starts_with(const Table& table, std::string_view column, const Terms& terms,
+                      const std::optional<std::string>& target, std::string_view true_text,
+                      std::string_view false_text) {
+  return apply_filter(table, "not starts with", column, terms, std::nullopt, target, true_text,
+                      false_text);
+}
+
+Table not_ends_with(const Table& table, std::string_view column, const Terms& terms,
+                    const std::optional<std::string>& target, std::string_view true_text,
+                    std::string_view false_text) {
+  return apply_filter(table, "not ends with", column, terms, std::nullopt, target, true_text,
+                      false_text);
+}
+
+Table less_than(const Table& table, std::string_view column, const Terms& terms,
+                const std::optional<std::string>& target, std::string_view true_text,
+                std::string_view false_text) {
+  return apply_filter(table, "< less than", column, terms, std::nullopt, target, true_text,
+                      false_text);
+}
+
+Table not_num_equal(const Table& table, std::string_view column, const Terms& terms,
+                    const std::optional<std::string>& target, std::string_view true_text,
+                    std::string_view false_text) {
+  return apply_filter(table, "!= not equals", column, terms, std::nullopt, target, true_text,
+                      false_text);
+}
+
+Table del_nonempty_cells(const Table& table, std::string_view column) {
+  return apply_filter(table, "delete non-empty cells", column, {}, std::nullopt, std::nullopt, "",
+                      "");
+}
+
+}  // namespace tavlin::filters

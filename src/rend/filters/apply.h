@@ -1,0 +1,55 @@
+#pragma once
+// The single entry point of the named filters, and row masks to tables.
+// Every function returns a new table; a filter that cannot apply (unknown name,
+// missing column, no usable terms) returns an unchanged copy. The overloads
+// taking `Table&&` reuse the caller's rows instead of copying them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filters/filter_value.h"
+#include "table/table.h"
+
+namespace tavlin::filters {
+
+using Terms = std::vector<std::string>;
+using RowMask = std::vector<uint8_t>;  // one flag per row, non-zero = set
+
+Table apply_filter(const Table& table, std::string_view name, std::string_view column,
+                   const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
+                   const std::optional<std::string>& target, std::string_view true_text,
+                   std::string_view false_text);
+Table apply_filter(Table&& table, std::string_view name, std::string_view column,
+                   const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
+                   const std::optional<std::string>& target, std::string_view true_text,
+                   std::string_view false_text);
+
+// Keep mode (no target): the rows whose flag is set; rows past the mask's end
+// are dropped. Write mode: every row, with the true or false text written into
+// the target column (overwritten in place, or appended).
+Table apply_mask(const Table& table, const RowMask& mask, const std::optional<std::string>& target,
+                 std::string_view true_text, std::string_view false_text);
+Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
+                 std::string_view true_text, std::string_view false_text);
+
+// Filters that also have a name of their own.
+Table not_exactly(const Table& table, std::string_view column, const Terms& terms,
+                  const std::optional<std::string>& target, std::string_view true_text,
+                  std::string_view false_text);
+Table not_starts_with(const Table& table, std::string_view column, const Terms& terms,
+                      const std::optional<std::string>& target, std::string_view true_text,
+                      std::string_view false_text);
+Table not_ends_with(const Table& table, std::string_view column, const Terms& terms,
+                    const std::optional<std::string>& target, std::string_view true_text,
+                    std::string_view false_text);
+Table less_than(const Table& table, std::string_view column, const Terms& terms,
+                const std::optional<std::string>& target, std::string_view true_text,
+                std::string_view false_text);
+Table not_num_equal(const Table& table, std::string_view column, const Terms& terms,
+                    const std::optional<std::string>& target, std::string_view true_text,
+                    std::string_view false_text);
+Table del_nonempty_cells(const Table& table, std::string_view column);
+
+}  // namespace tavlin::filters

@@ -1,0 +1,111 @@
+#include "filters/compare_filters.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "filters/cell_values.h"
+#include "table/number_text.h"
+#include "table/text.h"
+
+namespace tavlin::filters {
+
+namespace {
+
+template <class T>
+bool compare(T a, T b, CompareOp op) {
+  switch (op) {
+    case CompareOp::Eq: return a == b;
+    case CompareOp::Ne: return a != b;  // NaN: true
+    case CompareOp::Lt: return a < b;
+    case CompareOp::Le: return a <= b;
+    case CompareOp::Gt: return a > b;
+    case CompareOp::Ge: return a >= b;
+  }
+  return false;
+}
+
+// Keys of the duplicate filters: the cell text. String cells are viewed in
+// place; other cells' texts are kept in `store` while the pass runs.
+class KeyMaker {
+ public:
+  std::string_view key(const Cell& c) {
+    if (c.is_string()) return c.str();
+    if (c.is_null()) return {};
+    buf_.clear();
+    table::append_cell_text(buf_, c);
+    return buf_;
+  }
+  // A key that must outlive the next call.
+  std::string_view keep(std::string_view k) {
+    if (k.data() != buf_.data()) return k;
+    return store_.emplace_back(k);
+  }
+
+ private:
+  std::string buf_;
+  std::deque<std::string> store_;
+};
+
+}  // namespace
+
+FilterOutcome comparison_rule(const Table& t, size_t col, const Terms& terms, CompareOp op) {
+  if (terms.empty()) return FilterOutcome::unchanged();
+  std::string_view ref = text::trim(terms.front());
+  if (auto number = num::parse_numeric(ref)) {
+    const double r = *number;
+    return FilterOutcome::mask(mask_of(t, col, [&](const Cell& c) {
+      auto v = cell_number(c);
+      return v ? compare(*v, r, op) : op == CompareOp::Ne;
+    }));
+  }
+  if (auto day = date_text_ordinal(ref)) {
+    const int64_t r = *day;
+    return FilterOutcome::mask(mask_of(t, col, [&](const Cell& c) {
+      auto v = cell_as_date_ordinal(c);
+      return v ? compare(*v, r, op) : op == CompareOp::Ne;
+    }));
+  }
+  return FilterOutcome::unchanged();
+}
+
+FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
+  KeyMaker keys;
+  std::vector<uint8_t> keep(t.rows.size());
+  if (!all_copies) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(t.rows.size());
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+      std::string_view k = keys.key(cell_at(t.rows[i], col));
+      if (seen.contains(k)) continue;
+      seen.insert(keys.keep(k));
+      keep[i] = 1;
+    }
+    return FilterOutcome::keep(std::move(keep));
+  }
+  std::unordered_map<std::string_view, uint32_t> counts;
+  counts.reserve(t.rows.size());
+  std::vector<uint32_t> slot(t.rows.size());
+  std::vector<uint32_t> count_of;
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    std::string_view k = keys.key(cell_at(t.rows[i], col));
+    auto it = counts.find(k);
+    if (it == counts.end()) {
+      it = counts.emplace(keys.keep(k), static_cast<uint32_t>(count_of.size())).first;
+      count_of.push_back(0);
+    }
+    slot[i] = it->second;
+    ++count_of[it->second];
+  }
+  for (size_t i = 0; i < t.rows.size(); ++i) keep[i] = count_of[slot[i]] == 1 ? 1 : 0;
+  return FilterOutcome::keep(std::move(keep));
+}
+
+FilterOutcome empties_rule(const Table& t, size_t col, bool keep_empty) {
+  return FilterOutcome::keep(
+      mask_of(t, col, [&](const Cell& c) { return table::is_empty_cell(c) == keep_empty; }));
+}
+
+}  // namespace tavlin::filters

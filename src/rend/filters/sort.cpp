@@ -1,0 +1,140 @@
+#include "filters/sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filters/cell_values.h"
+#include "filters/outcome.h"
+#include "filters/unicode_case.h"
+#include "table/number_text.h"
+
+namespace tavlin::filters {
+
+namespace {
+
+// Everything the comparison needs of one cell, computed once per row; the
+// lower-cased text only when a comparison asks for it.
+class SortKeys {
+ public:
+  SortKeys(const Table& t, size_t col)
+      : t_(t), col_(col), keys_(t.rows.size()), text_(t.rows.size()) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const Cell& c = cell_at(t.rows[i], col);
+      Key& k = keys_[i];
+      if (table::is_empty_cell(c)) {
+        k.empty = true;
+        continue;
+      }
+      if (auto v = cell_number(c)) {
+        k.has_num = k.has_ord = true;
+        k.num = *v;
+        k.ord = num::to_int64_saturating(*v);
+      } else if (auto d = cell_as_date_ordinal(c)) {
+        k.has_ord = true;
+        k.ord = *d;
+      }
+    }
+  }
+
+  // Negative when row a goes first, positive when row b does, 0 when equal.
+  int compare(uint32_t a, uint32_t b, bool ascending) {
+    const Key& ka = keys_[a];
+    const Key& kb = keys_[b];
+    if (ka.empty || kb.empty) return int(ka.empty) - int(kb.empty);
+    int r;
+    if (ka.has_num && kb.has_num)
+      r = ka.num < kb.num ? -1 : (kb.num < ka.num ? 1 : 0);  // NaN: equal
+    else if (ka.has_ord && kb.has_ord)
+      r = ka.ord < kb.ord ? -1 : (kb.ord < ka.ord ? 1 : 0);
+    else
+    {
+      const std::string& ta = lowered(a);
+      const int c = ta.compare(lowered(b));
+      r = (c > 0) - (c < 0);
+    }
+    return ascending ? r : -r;
+  }
+
+ private:
+  struct Key {
+    bool empty = false, has_num = false, has_ord = false, has_text = false;
+    double num = 0;
+    int64_t ord = 0;
+  };
+
+  const std::string& lowered(uint32_t i) {
+    if (!keys_[i].has_text) {
+      std::string buf;
+      lower_into(table::cell_text_view(cell_at(t_.rows[i], col_), buf), text_[i]);
+      keys_[i].has_text = true;
+    }
+    return text_[i];
+  }
+
+  const Table& t_;
+  size_t col_;
+  std::vector<Key> keys_;
+  std::vector<std::string> text_;
+};
+
+// Stable merge sort of row positions. Every loop is bounded by indices, so a
+// comparison that is not a strict weak order (mixed columns) still ends with a
+// permutation.
+template <class Cmp>
+void merge_sort(std::vector<uint32_t>& idx, Cmp&& less) {
+  const size_t n = idx.size();
+  constexpr size_t kRun = 16;
+  for (size_t lo = 0; lo < n; lo += kRun) {
+    const size_t hi = std::min(n, lo + kRun);
+    for (size_t i = lo + 1; i < hi; ++i) {
+      const uint32_t x = idx[i];
+      size_t j = i;
+      while (j > lo && less(x, idx[j - 1])) {
+        idx[j] = idx[j - 1];
+        --j;
+      }
+      idx[j] = x;
+    }
+  }
+  std::vector<uint32_t> buf(n);
+  for (size_t width = kRun; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) buf[k++] = less(idx[j], idx[i]) ? idx[j++] : idx[i++];
+      while (i < mid) buf[k++] = idx[i++];
+      while (j < hi) buf[k++] = idx[j++];
+    }
+    idx.swap(buf);
+  }
+}
+
+}  // namespace
+
+Table sort_column(Table&& table, std::string_view column, bool ascending) {
+  Table t = std::move(table);
+  auto col = t.col_idx(column);
+  if (!col) return t;
+  (void)t.convert_column(std::string(column));
+
+  std::vector<uint32_t> order(t.rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  {
+    SortKeys keys(t, *col);
+    merge_sort(order, [&](uint32_t a, uint32_t b) { return keys.compare(a, b, ascending) < 0; });
+  }
+  std::vector<Row> rows;
+  rows.reserve(t.rows.size());
+  for (uint32_t i : order) rows.push_back(std::move(t.rows[i]));
+  t.rows = std::move(rows);
+  return t;
+}
+
+Table sort_column(const Table& table, std::string_view column, bool ascending) {
+  if (!table.col_idx(column)) return table.clone();
+  return sort_column(table.clone(), column, ascending);
+}
+
+}  // namespace tavlin::filters

@@ -1,0 +1,60 @@
+#pragma once
+// Small tables written as JSON for the filter tests, and their cells read back
+// as JSON.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filters/apply.h"
+#include "table/table.h"
+
+namespace tavlin::testing {
+
+// Rows as a JSON array of arrays.
+inline Table make_table(std::vector<std::string> columns, std::string_view rows) {
+  Table t;
+  t.columns = std::move(columns);
+  for (const auto& r : JsonValue::parse(rows)) {
+    Row row;
+    for (const auto& c : r) row.push_back(Cell::from_json(c));
+    t.rows.push_back(std::move(row));
+  }
+  return t;
+}
+
+// One column named `name`, one row per element of the JSON array.
+inline Table column_table(std::string_view cells, std::string name = "C") {
+  Table t;
+  t.columns = {std::move(name)};
+  for (const auto& c : JsonValue::parse(cells)) t.rows.push_back({Cell::from_json(c)});
+  return t;
+}
+
+inline JsonValue column_json(const Table& t, std::string_view name) {
+  JsonValue out = JsonValue::array();
+  auto idx = t.col_idx(name);
+  for (const Row& r : t.rows) out.push_back(idx && *idx < r.size() ? r[*idx].to_json() : JsonValue());
+  return out;
+}
+
+inline JsonValue rows_json(const Table& t) {
+  JsonValue out = JsonValue::array();
+  for (const Row& r : t.rows) {
+    JsonValue row = JsonValue::array();
+    for (const Cell& c : r) row.push_back(c.to_json());
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// The row mask of a row-test filter on column C, as a text of 1 and 0.
+inline std::string flags(const Table& t, std::string_view filter, const filters::Terms& terms) {
+  Table out = filters::apply_filter(t, filter, "C", terms, std::nullopt, std::string("__flag"), "1", "0");
+  std::string s;
+  auto idx = out.col_idx("__flag");
+  if (!idx) return "unchanged";
+  for (const Row& r : out.rows) s += std::string(r[*idx].str());
+  return s;
+}
+
+}  // namespace tavlin::testing
