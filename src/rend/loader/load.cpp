@@ -46,6 +46,8 @@ std::string_view raw_extension(std::string_view path) {
 
 using Opener = Result<std::unique_ptr<workbook::WorkbookReader>> (*)(const std::string&);
 
+}  // namespace
+
 Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::string& path) {
   // The extension as written picks the format; in another letter case each
   // format is tried in turn.
@@ -61,6 +63,8 @@ Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::strin
   }
   return last;
 }
+
+namespace {
 
 Result<Table> load_workbook(const std::string& path, const std::optional<std::string>& sheet_name) {
   auto opened = open_workbook(path);

@@ -1,6 +1,7 @@
 #pragma once
 // Loading a data file into a Table: one sheet of a workbook (xls, xlsx, xlsm,
 // xlsb) or a delimited text file (csv with commas, tsv and txt with tabs).
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "table/app_error.h"
 #include "table/table.h"
+#include "workbook/workbook.h"
 
 namespace tavlin::table {
 
@@ -16,6 +18,10 @@ namespace tavlin::table {
 // type: .<ext>", "Cannot open Excel file: <path>", "Sheet not found: <name>",
 // "No sheets in workbook", the reader's or the file system's error text.
 Result<Table> load_table_sheet(const std::string& path, const std::optional<std::string>& sheet_name);
+
+// Opens a workbook with the reader its extension names; an extension in
+// another letter case tries each format in turn.
+Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::string& path);
 
 // The text branch: decodes the file, reads delimited records (first record
 // gives the names), pads every row to the full width and turns numeric
