@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "processor/df_state.h"
+#include "request_helpers.h"
+
+namespace tavlin::processor {
+namespace {
+
+using testing::failure;
+using testing::keys_of;
+using testing::loaded;
+using testing::make_table;
+using testing::numbered_table;
+using testing::send;
+
+Table people() {
+  return make_table({"A", "B", "C", "D"}, {{"\"Name\"", "\"\"", "\"   \"", "\"Name\""},
+                                           {"\"ann\"", "1", "true", "null"},
+                                           {"\"bob\"", "2.5", "false", "\"x\""},
+                                           {"2024", "-3", "null", "\"y\""}});
+}
+
+TEST(DfState, FreshStateHoldsThreeCopies) {
+  DfState s = DfState::from_loaded_table(people());
+  EXPECT_EQ(s.orig.columns, s.base.columns);
+  EXPECT_EQ(s.view.rows, s.base.rows);
+  EXPECT_EQ(s.orig.rows, s.view.rows);
+  EXPECT_TRUE(s.selected_columns.empty());
+  EXPECT_FALSE(s.filtered || s.grouped);
+  EXPECT_TRUE(s.type_overrides.empty());
+  EXPECT_EQ(s.header_row, 0u);
+}
+
+TEST(DfState, HeaderRowNamesBlankAndRepeatedCells) {
+  DfState s = DfState::from_loaded_table(people());
+  s.set_header_row(1);
+  EXPECT_EQ(s.view.columns, (std::vector<std::string>{"Name", "Unnamed1", "Unnamed2", "Name_1"}));
+  ASSERT_EQ(s.view.row_count(), 3u);
+  EXPECT_EQ(s.view.rows[0][0].str(), "ann");
+  EXPECT_EQ(s.base.columns, s.view.columns);
+  EXPECT_EQ(s.orig.row_count(), 4u);
+}
+
+TEST(DfState, HeaderRowBounds) {
+  struct Case {
+    uint64_t n;
+    std::vector<std::string> columns;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {0, {"A", "B", "C", "D"}, 4},
+      {3, {"bob", "2.5", "false", "x"}, 1},
+      {4, {"2024", "-3", "Unnamed2", "y"}, 0},  // the last row: names and no rows
+      {5, {"A", "B", "C", "D"}, 4},
+      {UINT64_MAX, {"A", "B", "C", "D"}, 4},
+  };
+  for (const Case& c : cases) {
+    DfState s = DfState::from_loaded_table(people());
+    s.set_header_row(c.n);
+    EXPECT_EQ(s.view.columns, c.columns) << c.n;
+    EXPECT_EQ(s.view.row_count(), c.rows) << c.n;
+    EXPECT_EQ(s.base.row_count(), c.rows) << c.n;
+    EXPECT_EQ(s.header_row, c.n);
+  }
+}
+
+TEST(DfState, HeaderRowClearsSelectionTypesAndResults) {
+  DfState s = DfState::from_loaded_table(people());
+  s.apply_sel_cols({"B"});
+  s.grouped = numbered_table(1);
+  s.type_overrides["A"] = "float64";
+  s.base.add_const_column("added", "k");
+  s.set_header_row(0);
+  EXPECT_TRUE(s.selected_columns.empty());
+  EXPECT_FALSE(s.filtered || s.grouped);
+  EXPECT_TRUE(s.type_overrides.empty());
+  EXPECT_EQ(s.base.columns, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(s.view.columns, s.base.columns);
+}
+
+TEST(DfState, SelectionKeepsRowsAndStoresFilteredCopy) {
+  DfState s = DfState::from_loaded_table(people());
+  s.apply_sel_cols({"C", "A"});
+  EXPECT_EQ(s.view.columns, (std::vector<std::string>{"C", "A"}));
+  EXPECT_EQ(s.view.rows[1][1].str(), "ann");
+  ASSERT_TRUE(s.filtered);
+  EXPECT_EQ(s.filtered->rows, s.view.rows);
+  s.apply_sel_cols({});
+  EXPECT_EQ(s.view.col_count(), 0u);
+  EXPECT_EQ(s.view.row_count(), 4u);
+  EXPECT_EQ(s.filtered->col_count(), 0u);
+}
+
+TEST(HeaderRowRequest, ValuesThatAreNoRowNumberMeanTheFilesHeader) {
+  for (const char* value : {"-1", "1.5", "2.0", "\"2\"", "null", "true", "[1]", "-0", "1e0"}) {
+    Processor p = loaded(people());
+    JsonValue reply = send(p, std::string(R"({"header_row":)") + value + "}");
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "columns", "stats", "data_preview"})) << value;
+    EXPECT_EQ(reply["columns"], JsonValue({"A", "B", "C", "D"})) << value;
+    EXPECT_EQ(reply["stats"], JsonValue({4, 4})) << value;
+    EXPECT_EQ(p.df->header_row, 0u) << value;
+  }
+}
+
+TEST(HeaderRowRequest, ReplyShowsTheNewView) {
+  Processor p = loaded(people());
+  JsonValue reply = send(p, R"({"header_row":1})");
+  EXPECT_EQ(reply["columns"], JsonValue({"Name", "Unnamed1", "Unnamed2", "Name_1"}));
+  EXPECT_EQ(reply["stats"], JsonValue({3, 4}));
+  EXPECT_EQ(reply["data_preview"]["rows"][0],
+            JsonValue::parse(R"({"Name":"ann","Unnamed1":1,"Unnamed2":true,"Name_1":null})"));
+}
+
+TEST(SelectedColumnsRequest, Cases) {
+  struct Case {
+    const char* value;
+    JsonValue expected_selection;  // null: failure
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"(["D","A"])", JsonValue({"D", "A"}), ""},
+      {R"(["A",3,null])", JsonValue({"A"}), ""},
+      {R"([])", JsonValue::array(), ""},
+      {R"([3,null])", JsonValue::array(), ""},
+      {R"(["a"])", nullptr, "Columns does not match!"},
+      {R"(["A","Z"])", nullptr, "Columns does not match!"},
+      {R"("A")", nullptr, "selected_columns must be an array"},
+      {R"(null)", nullptr, "selected_columns must be an array"},
+      {R"({"A":1})", nullptr, "selected_columns must be an array"},
+  };
+  for (const Case& c : cases) {
+    Processor p = loaded(people());
+    JsonValue reply = send(p, std::string(R"({"selected_columns":)") + c.value + "}");
+    if (c.expected_selection.is_null()) {
+      EXPECT_EQ(reply, failure(c.message)) << c.value;
+      EXPECT_EQ(p.df->view.col_count(), 4u);
+      EXPECT_FALSE(p.df->filtered);
+      continue;
+    }
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "selected_columns", "stats", "data_preview"}));
+    EXPECT_EQ(reply["selected_columns"], c.expected_selection) << c.value;
+    EXPECT_EQ(reply["stats"], JsonValue({4, c.expected_selection.size()})) << c.value;
+    EXPECT_EQ(reply["data_preview"]["columns"], c.expected_selection) << c.value;
+  }
+}
+
+TEST(SelectedColumnsRequest, NamesOnlyTheGroupedViewHasDoNotMatch) {
+  Processor p = loaded(people());
+  p.df->view = make_table({"total"}, {{"1"}});
+  p.df->grouped = p.df->view;
+  EXPECT_EQ(send(p, R"({"selected_columns":["total"]})"), failure("Columns does not match!"));
+}
+
+TEST(SelectedColumnsRequest, EmptySelectionPreviewsOneEmptyObjectPerRow) {
+  Processor p = loaded(people());
+  JsonValue reply = send(p, R"({"selected_columns":[]})");
+  EXPECT_EQ(reply["data_preview"], JsonValue::parse(R"({"columns":[],"rows":[{},{},{},{}]})"));
+}
+
+}  // namespace
+}  // namespace tavlin::processor

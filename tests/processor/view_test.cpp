@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "request_helpers.h"
+
+namespace tavlin::processor {
+namespace {
+
+using testing::failure;
+using testing::keys_of;
+using testing::loaded;
+using testing::make_table;
+using testing::numbered_table;
+using testing::send;
+
+TEST(SwitchPreview, GroupedWithoutResultAnswersEmpty) {
+  Processor p = loaded(numbered_table(5));
+  send(p, R"({"selected_columns":["name"]})");
+  EXPECT_EQ(p.process(R"({"switch_preview":"grouped"})"), R"({"status":"ok","empty":true})");
+  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name"}));
+}
+
+TEST(SwitchPreview, WhichTableBecomesTheView) {
+  const char* select_name = R"({"selected_columns":["name"]})";
+  struct Case {
+    std::vector<const char*> setup;
+    const char* value;
+    std::vector<std::string> columns;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {{}, R"("filtered")", {"id", "name"}, 25},
+      {{R"({"selected_columns":["name","id"]})"}, R"("filtered")", {"name", "id"}, 25},
+      {{select_name}, R"("grouped")", {"total"}, 2},
+      {{select_name}, R"("Grouped")", {"name"}, 25},
+      {{select_name}, R"(null)", {"name"}, 25},
+      {{select_name}, R"(["grouped"])", {"name"}, 25},
+      {{select_name}, R"(1)", {"name"}, 25},
+      {{select_name, R"({"header_row":0})"}, R"("filtered")", {"id", "name"}, 25},
+  };
+  for (const Case& c : cases) {
+    Processor p = loaded(numbered_table(25));
+    p.df->grouped = make_table({"total"}, {{"1"}, {"2"}});
+    for (const char* r : c.setup) send(p, r);
+    p.df->view = make_table({"other"}, {});
+    JsonValue reply = send(p, std::string(R"({"switch_preview":)") + c.value + "}");
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "stats", "data_preview"})) << c.value;
+    EXPECT_EQ(p.df->view.columns, c.columns) << c.value;
+    EXPECT_EQ(reply["stats"], JsonValue({c.rows, c.columns.size()})) << c.value;
+    EXPECT_EQ(reply["data_preview"]["rows"].size(), std::min<size_t>(c.rows, 23)) << c.value;
+  }
+}
+
+TEST(SwitchPreview, SelectionWithoutFilteredResultSelectsFromBase) {
+  Processor p = loaded(numbered_table(3));
+  p.df->selected_columns = {"name"};
+  send(p, R"({"switch_preview":"filtered"})");
+  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name"}));
+  EXPECT_EQ(p.df->view.row_count(), 3u);
+}
+
+TEST(SwitchPreview, ViewIsACopy) {
+  Processor p = loaded(numbered_table(3));
+  p.df->grouped = numbered_table(2);
+  send(p, R"({"switch_preview":"grouped"})");
+  p.df->view.rows.clear();
+  EXPECT_EQ(p.df->grouped->row_count(), 2u);
+  send(p, R"({"switch_preview":"grouped"})");
+  EXPECT_EQ(p.df->view.row_count(), 2u);
+}
+
+struct SliceCase {
+  const char* members;
+  size_t rows;  // of the view
+  uint64_t start;
+  size_t count;
+};
+
+TEST(PreviewSlice, WindowsAtTheirBounds) {
+  const SliceCase cases[] = {
+      {R"("mode":"head","limit":50)", 120, 0, 50},
+      {R"("mode":"tail","limit":50)", 120, 70, 50},
+      {R"("mode":"window","offset":100,"limit":50)", 120, 70, 50},
+      {R"("mode":"window","limit":50)", 120, 0, 50},
+      {R"("mode":"window","offset":30)", 120, 30, 50},
+      {R"("mode":"head","limit":0)", 120, 0, 0},
+      {R"("mode":"tail","limit":0)", 120, 120, 0},
+      {R"("mode":"window","offset":7,"limit":0)", 120, 7, 0},
+      {R"("mode":"window","offset":500,"limit":0)", 120, 120, 0},
+      {R"("mode":"window","limit":0)", 120, 0, 0},
+      {R"("mode":"head","limit":500)", 120, 0, 120},
+      {R"("mode":"tail","limit":500)", 120, 0, 120},
+      {R"("mode":"window","offset":60,"limit":500)", 120, 0, 120},
+      {R"("limit":10)", 120, 0, 10},
+      {R"("mode":3,"offset":30,"limit":10)", 120, 0, 10},
+      {R"("mode":null,"offset":30,"limit":10)", 120, 0, 10},
+      {R"("mode":"HEAD","offset":30,"limit":50)", 120, 30, 50},
+      {R"("mode":"Tail","offset":30,"limit":50)", 120, 30, 50},
+      {R"("mode":"","offset":119,"limit":5)", 120, 115, 5},
+      {R"("mode":"tail","limit":10.0)", 120, 70, 50},
+      {R"("mode":"tail","limit":"10")", 120, 70, 50},
+      {R"("mode":"tail","limit":-1)", 120, 70, 50},
+      {R"("mode":"window","offset":10.0,"limit":5)", 120, 0, 5},
+      {R"("mode":"window","offset":-5,"limit":5)", 120, 0, 5},
+      {R"("mode":"window","offset":"5","limit":5)", 120, 0, 5},
+      {R"("mode":"window","offset":18446744073709551615,"limit":18446744073709551615)", 120, 0, 120},
+      {R"("mode":"window","offset":18446744073709551615,"limit":3)", 120, 117, 3},
+      {R"("mode":"window","offset":18446744073709551614,"limit":2)", 120, 118, 2},
+      {R"("mode":"tail","limit":18446744073709551615)", 120, 0, 120},
+      {R"("mode":"window","offset":18446744073709551616,"limit":3)", 120, 0, 3},
+      {R"("mode":"tail","limit":50)", 0, 0, 0},
+      {R"("mode":"window","offset":5,"limit":50)", 0, 0, 0},
+  };
+  for (const SliceCase& c : cases) {
+    Processor p = loaded(numbered_table(c.rows));
+    JsonValue reply = send(p, std::string(R"({"get_preview_slice":true,)") + c.members + "}");
+    ASSERT_EQ(keys_of(reply), (std::vector<std::string>{"status", "data_preview"})) << c.members << reply;
+    const JsonValue& dp = reply["data_preview"];
+    EXPECT_EQ(keys_of(dp), (std::vector<std::string>{"columns", "rows", "start", "total"}));
+    EXPECT_EQ(dp["columns"], JsonValue({"id", "name"}));
+    EXPECT_EQ(dp["start"], c.start) << c.members;
+    EXPECT_TRUE(dp["start"].is_number_unsigned() && dp["total"].is_number_unsigned());
+    EXPECT_EQ(dp["total"], c.rows) << c.members;
+    ASSERT_EQ(dp["rows"].size(), c.count) << c.members;
+    for (size_t i = 0; i < c.count; ++i) {
+      ASSERT_EQ(dp["rows"][i]["id"], c.start + i) << c.members;
+      EXPECT_EQ(dp["rows"][i]["name"], "r" + std::to_string(c.start + i));
+    }
+  }
+}
+
+TEST(PreviewSlice, ReadsTheCurrentViewAndChangesNothing) {
+  Processor p = loaded(numbered_table(30));
+  send(p, R"({"selected_columns":["name"]})");
+  JsonValue reply = send(p, R"({"get_preview_slice":null,"mode":"tail","limit":2})");
+  EXPECT_EQ(reply["data_preview"]["rows"], JsonValue::parse(R"([{"name":"r28"},{"name":"r29"}])"));
+  EXPECT_EQ(p.df->view.col_count(), 1u);
+  EXPECT_TRUE(p.df->filtered);
+}
+
+TEST(FullPreview, EveryRowWithoutStartAndTotal) {
+  Processor p = loaded(numbered_table(45));
+  JsonValue reply = send(p, R"({"get_full_preview":true})");
+  ASSERT_EQ(keys_of(reply), (std::vector<std::string>{"status", "data_preview"}));
+  EXPECT_EQ(keys_of(reply["data_preview"]), (std::vector<std::string>{"columns", "rows"}));
+  ASSERT_EQ(reply["data_preview"]["rows"].size(), 45u);
+  EXPECT_EQ(reply["data_preview"]["rows"][44], JsonValue::parse(R"({"id":44,"name":"r44"})"));
+
+  Processor empty = loaded(make_table({"a"}, {}));
+  EXPECT_EQ(empty.process(R"({"get_full_preview":1})"),
+            R"({"status":"ok","data_preview":{"columns":["a"],"rows":[]}})");
+}
+
+TEST(FullPreview, RepeatedNamesGiveOneMemberWithTheLaterValue) {
+  Processor p = loaded(make_table({"a", "b", "a"}, {{"1", "2", "3"}}));
+  EXPECT_EQ(p.process(R"({"get_full_preview":true})"),
+            R"({"status":"ok","data_preview":{"columns":["a","b","a"],"rows":[{"a":3,"b":2}]}})");
+}
+
+TEST(Previews, WithoutAFile) {
+  Processor p;
+  EXPECT_EQ(p.process(R"({"get_preview_slice":true})"), R"({"status":"500","message":"No file loaded"})");
+  EXPECT_EQ(p.process(R"({"get_full_preview":true})"), R"({"status":"500","message":"No file loaded"})");
+  EXPECT_EQ(send(p, R"({"switch_preview":"filtered"})"), failure("No master file loaded"));
+}
+
+}  // namespace
+}  // namespace tavlin::processor
