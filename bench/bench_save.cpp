@@ -1,0 +1,113 @@
+// Saving the large orders table: csv against pandas DataFrame.to_csv on the
+// same data (ratio printed), and xlsx in cells per second with the writer's
+// extra peak memory at 200,000 and at the full row count (it should not grow
+// with the rows).
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "file_io/save_table.h"
+#include "loader/load.h"
+#include "support/bench_data.h"
+
+using namespace tavlin;
+
+namespace {
+
+struct Saved {
+  double seconds = 0;
+  uint64_t extra_peak = 0;  // peak RSS during the save above the RSS before it
+  uint64_t bytes = 0;
+};
+
+Saved save(const Table& t, const std::string& path) {
+  bench::reset_peak_rss();
+  uint64_t before = bench::current_rss_bytes();
+  bench::Stopwatch sw;
+  auto r = table::save_table(t, path);
+  Saved s;
+  s.seconds = sw.seconds();
+  if (!r.ok()) {
+    std::printf("save failed: %s\n", r.error().message().c_str());
+    std::exit(1);
+  }
+  uint64_t peak = bench::peak_rss_bytes();
+  s.extra_peak = peak > before ? peak - before : 0;
+  s.bytes = bench::file_size(*r);
+  return s;
+}
+
+// Runs bench/save_pandas.py on the csv file; its to_csv time in seconds.
+std::optional<double> pandas_to_csv_seconds(const std::string& csv, const std::string& out) {
+  std::string cmd = "/usr/bin/python3 " TAVLIN_SOURCE_DIR "/bench/save_pandas.py --csv '" + csv + "' --out '" + out +
+                    "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return std::nullopt;
+  char line[512];
+  std::optional<double> secs;
+  while (std::fgets(line, sizeof line, p)) {
+    std::fputs(line, stdout);
+    double v;
+    if (std::sscanf(line, "pandas to_csv seconds: %lf", &v) == 1) secs = v;
+  }
+  pclose(p);
+  return secs;
+}
+
+double mib(uint64_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main() {
+  size_t rows = bench::bench_rows();
+  std::string csv = bench::orders_csv_path(rows);
+  Table t;
+  bench::Stopwatch sw;
+  if (bench::file_exists(csv)) {
+    auto loaded = table::load_table_sheet(csv, std::nullopt);
+    if (!loaded.ok()) {
+      std::printf("loading %s failed: %s\n", csv.c_str(), loaded.error().message().c_str());
+      return 1;
+    }
+    t = std::move(loaded).value();
+    std::printf("table: %s, %zu rows x %zu columns (loaded in %.2f s)\n", csv.c_str(), t.row_count(), t.col_count(),
+                sw.seconds());
+  } else {
+    t = bench::make_orders_table(rows);
+    std::printf("table: generated like orders_%zu.csv, %zu rows x %zu columns (no data file)\n", rows, t.row_count(),
+                t.col_count());
+  }
+  bench::ScratchDir dir("save");
+
+  Saved c = save(t, dir.file("orders.csv"));
+  double cells = static_cast<double>(t.row_count() * t.col_count());
+  bench::report("csv save", c.seconds * 1000, "ms");
+  bench::report("csv size", mib(c.bytes), "MiB");
+  if (bench::file_exists(csv)) {
+    auto pd = pandas_to_csv_seconds(csv, dir.file("pandas.csv"));
+    if (pd) bench::report("csv: pandas to_csv time / our time (target >= 1.5)", *pd / c.seconds, "x");
+    else std::printf("pandas comparison skipped (python3-pandas missing?)\n");
+  }
+
+  // xlsx at 200,000 rows (a prefix of the table) and at the full row count.
+  size_t small_rows = std::min<size_t>(200000, t.row_count());
+  {
+    Table head;
+    head.columns = t.columns;
+    head.rows.assign(t.rows.begin(), t.rows.begin() + static_cast<std::ptrdiff_t>(small_rows));
+    Saved x = save(head, dir.file("head.xlsx"));
+    double hc = static_cast<double>(head.row_count() * head.col_count());
+    std::printf("xlsx %zu rows:\n", small_rows);
+    bench::report("  xlsx cells per second (target >= 1,000,000)", hc / x.seconds, "cells/s");
+    bench::report("  xlsx writer peak memory above the table", mib(x.extra_peak), "MiB");
+  }
+  if (t.row_count() + 1 <= 1048576) {
+    Saved x = save(t, dir.file("orders.xlsx"));
+    std::printf("xlsx %zu rows:\n", t.row_count());
+    bench::report("  xlsx cells per second (target >= 1,000,000)", cells / x.seconds, "cells/s");
+    bench::report("  xlsx writer peak memory above the table", mib(x.extra_peak), "MiB");
+    bench::report("  xlsx size", mib(x.bytes), "MiB");
+  }
+  return 0;
+}
