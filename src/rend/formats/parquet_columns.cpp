@@ -1,0 +1,49 @@
+#include "formats/parquet_columns.h"
+
+namespace tavlin::formats::parquet {
+
+void Column::reserve(size_t n) {
+  valid.reserve(n);
+  switch (kind) {
+    case ColumnKind::Boolean: bools.reserve(n); break;
+    case ColumnKind::Double: doubles.reserve(n); break;
+    case ColumnKind::String: ends.reserve(n); break;
+    case ColumnKind::Other: break;
+  }
+}
+
+void Column::clear() {
+  valid.clear();
+  bools.clear();
+  doubles.clear();
+  bytes.clear();
+  ends.clear();
+}
+
+void Column::push_null() {
+  valid.push_back(0);
+  switch (kind) {
+    case ColumnKind::Boolean: bools.push_back(0); break;
+    case ColumnKind::Double: doubles.push_back(0); break;
+    case ColumnKind::String: ends.push_back(bytes.size()); break;
+    case ColumnKind::Other: break;
+  }
+}
+
+void Column::push_bool(bool v) {
+  valid.push_back(1);
+  bools.push_back(v ? 1 : 0);
+}
+
+void Column::push_double(double v) {
+  valid.push_back(1);
+  doubles.push_back(v);
+}
+
+void Column::push_string(std::string_view v) {
+  valid.push_back(1);
+  bytes.append(v);
+  ends.push_back(bytes.size());
+}
+
+}  // namespace tavlin::formats::parquet

@@ -1,0 +1,58 @@
+#pragma once
+// Parquet reader for files from any writer: flat schemas of nullable or
+// required fields; BOOLEAN, DOUBLE and UTF-8 BYTE_ARRAY columns are decoded,
+// every other field reads as nulls without decoding. Data pages v1 and v2,
+// PLAIN, dictionary (mixed with plain pages in one chunk), RLE booleans,
+// DELTA_LENGTH_BYTE_ARRAY, DELTA_BYTE_ARRAY and BYTE_STREAM_SPLIT; codecs
+// uncompressed, SNAPPY, GZIP, ZSTD and BROTLI. Every size taken from the file
+// is checked against the bytes present and the memory budget before use.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "formats/parquet_columns.h"
+#include "table/app_error.h"
+
+namespace tavlin::formats::parquet {
+
+class ParquetFile {
+ public:
+  // Reads the footer and schema. `bytes` must outlive the object.
+  static Result<ParquetFile> open(std::string_view bytes);
+
+  const std::vector<Field>& fields() const { return fields_; }
+  size_t row_group_count() const { return groups_.size(); }
+  uint64_t row_group_rows(size_t g) const { return static_cast<uint64_t>(groups_[g].rows); }
+  uint64_t total_rows() const;
+
+  // The columns of one row group, one per field, each with the group's rows.
+  Result<std::vector<Column>> read_row_group(size_t g) const;
+
+  struct Leaf {
+    int32_t type = -1;
+    int32_t max_def = 0;
+    ColumnKind kind = ColumnKind::Other;
+  };
+  struct Chunk {
+    bool present = false;
+    bool external = false;
+    int32_t codec = 0;
+    int64_t values = 0;
+    int64_t data_offset = 0;
+    int64_t dict_offset = -1;
+    int64_t size = 0;
+  };
+  struct Group {
+    int64_t rows = 0;
+    std::vector<Chunk> chunks;  // one per leaf
+  };
+
+ private:
+  std::string_view bytes_;
+  std::vector<Field> fields_;
+  std::vector<size_t> field_leaf_;  // leaf index of each field (decodable fields only)
+  std::vector<Leaf> leaves_;
+  std::vector<Group> groups_;
+};
+
+}  // namespace tavlin::formats::parquet

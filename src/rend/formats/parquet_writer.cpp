@@ -1,0 +1,259 @@
+#include "formats/parquet_writer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "formats/parquet_format.h"
+#include "formats/thrift_compact.h"
+
+namespace tavlin::formats::parquet {
+
+namespace {
+
+void put_u32(std::string& out, uint32_t v) {
+  char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+               static_cast<char>(v >> 24)};
+  out.append(b, 4);
+}
+
+void put_varint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+// RLE / bit-packed hybrid of 0/1 levels (bit width 1): runs of 8 or more equal
+// values become RLE runs, the rest bit-packed groups of 8.
+void encode_levels(const uint8_t* v, size_t n, std::string& out) {
+  size_t i = 0;
+  while (i < n) {
+    size_t run = 1;
+    while (i + run < n && v[i + run] == v[i]) ++run;
+    if (run >= 8 || i + run == n) {
+      put_varint(out, static_cast<uint64_t>(run) << 1);
+      out.push_back(static_cast<char>(v[i]));
+      i += run;
+      continue;
+    }
+    // Bit-pack groups until a group of 8 equal values starts.
+    size_t start = i;
+    size_t groups = 0;
+    while (i < n) {
+      size_t same = 1;
+      while (i + same < n && same < 8 && v[i + same] == v[i]) ++same;
+      if (same == 8 && groups > 0) break;
+      i = std::min(n, i + 8);
+      ++groups;
+    }
+    put_varint(out, (static_cast<uint64_t>(groups) << 1) | 1);
+    for (size_t g = 0; g < groups; ++g) {
+      uint8_t byte = 0;
+      for (size_t k = 0; k < 8; ++k) {
+        size_t at = start + g * 8 + k;
+        if (at < i && v[at]) byte |= static_cast<uint8_t>(1u << k);
+      }
+      out.push_back(static_cast<char>(byte));
+    }
+  }
+}
+
+}  // namespace
+
+ParquetWriter::ParquetWriter(ByteSink& sink, std::vector<Field> fields, std::string created_by)
+    : sink_(sink), fields_(std::move(fields)), created_by_(std::move(created_by)) {}
+
+Status ParquetWriter::put(const std::string& bytes) {
+  position_ += bytes.size();
+  return sink_.write(bytes);
+}
+
+Status ParquetWriter::start() {
+  if (started_) return ok_status();
+  started_ = true;
+  for (const Field& f : fields_)
+    if (f.kind == ColumnKind::Other) return AppError("column type cannot be written: " + f.name);
+  return put("PAR1");
+}
+
+Status ParquetWriter::begin_row_group(uint64_t rows) {
+  if (in_group_ || finished_) return AppError("row group out of order");
+  if (auto s = start(); !s) return s;
+  if (rows > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return AppError("too many rows");
+  groups_.push_back({static_cast<int64_t>(rows), {}});
+  in_group_ = true;
+  return ok_status();
+}
+
+Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std::string& body) {
+  body.clear();
+  std::string levels;
+  encode_levels(c.valid.data() + begin, end - begin, levels);
+  if (levels.size() > UINT32_MAX) return AppError("page too large");
+  put_u32(body, static_cast<uint32_t>(levels.size()));
+  body += levels;
+  switch (c.kind) {
+    case ColumnKind::Boolean: {
+      uint8_t byte = 0;
+      int bit = 0;
+      for (size_t i = begin; i < end; ++i) {
+        if (!c.valid[i]) continue;
+        if (c.bools[i]) byte |= static_cast<uint8_t>(1u << bit);
+        if (++bit == 8) {
+          body.push_back(static_cast<char>(byte));
+          byte = 0;
+          bit = 0;
+        }
+      }
+      if (bit) body.push_back(static_cast<char>(byte));
+      break;
+    }
+    case ColumnKind::Double:
+      for (size_t i = begin; i < end; ++i) {
+        if (!c.valid[i]) continue;
+        char b[8];
+        std::memcpy(b, &c.doubles[i], 8);  // little-endian host
+        body.append(b, 8);
+      }
+      break;
+    case ColumnKind::String:
+      for (size_t i = begin; i < end; ++i) {
+        if (!c.valid[i]) continue;
+        std::string_view s = c.str(i);
+        put_u32(body, static_cast<uint32_t>(s.size()));
+        body.append(s);
+      }
+      break;
+    case ColumnKind::Other: return AppError("column type cannot be written");
+  }
+  if (body.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return AppError("page too large");
+  thrift::Writer h;
+  h.field_i32(1, kPageData);
+  h.field_i32(2, static_cast<int32_t>(body.size()));
+  h.field_i32(3, static_cast<int32_t>(body.size()));
+  h.begin_struct(5);
+  h.field_i32(1, static_cast<int32_t>(end - begin));
+  h.field_i32(2, kEncodingPlain);
+  h.field_i32(3, kEncodingRle);
+  h.field_i32(4, kEncodingRle);
+  h.end_struct();
+  h.stop();
+  if (auto s = put(h.bytes()); !s) return s;
+  return put(body);
+}
+
+Status ParquetWriter::write_column(const Column& c) {
+  if (!in_group_) return AppError("no row group started");
+  GroupMeta& g = groups_.back();
+  if (g.chunks.size() >= fields_.size()) return AppError("more columns than fields");
+  const Field& f = fields_[g.chunks.size()];
+  if (c.kind != f.kind || c.size() != static_cast<uint64_t>(g.rows)) return AppError("column does not match its field");
+  ChunkMeta meta;
+  meta.offset = static_cast<int64_t>(position_);
+  meta.values = g.rows;
+  std::string body;
+  size_t begin = 0, n = c.size();
+  // Pages end near kPageBytes of values; each holds at least one row, and a
+  // page's row count must fit an i32.
+  while (begin < n) {
+    size_t end = begin, bytes = 0;
+    while (end < n && bytes < kPageBytes && end - begin < (1u << 30)) {
+      if (c.valid[end]) {
+        bytes += c.kind == ColumnKind::Double ? 8 : c.kind == ColumnKind::String ? 4 + c.str(end).size() : 1;
+      } else {
+        bytes += 1;
+      }
+      if (c.kind == ColumnKind::String && c.valid[end] && c.str(end).size() > static_cast<size_t>(INT32_MAX) - 64)
+        return AppError("text too long for one page");
+      ++end;
+    }
+    if (auto s = write_page(c, begin, end, body); !s) return s;
+    begin = end;
+  }
+  meta.size = static_cast<int64_t>(position_) - meta.offset;
+  g.chunks.push_back(meta);
+  return ok_status();
+}
+
+Status ParquetWriter::end_row_group() {
+  if (!in_group_) return AppError("no row group started");
+  if (groups_.back().chunks.size() != fields_.size()) return AppError("row group misses columns");
+  in_group_ = false;
+  return ok_status();
+}
+
+Status ParquetWriter::finish() {
+  if (in_group_ || finished_) return AppError("cannot finish here");
+  if (auto s = start(); !s) return s;
+  finished_ = true;
+  thrift::Writer m;
+  m.field_i32(1, 1);
+  m.begin_list(2, thrift::Type::Struct, fields_.size() + 1);
+  m.begin_list_struct();  // root
+  m.field_binary(4, "schema");
+  m.field_i32(5, static_cast<int32_t>(fields_.size()));
+  m.end_struct();
+  for (const Field& f : fields_) {
+    m.begin_list_struct();
+    m.field_i32(1, f.kind == ColumnKind::Boolean ? kTypeBoolean
+                   : f.kind == ColumnKind::Double ? kTypeDouble
+                                                   : kTypeByteArray);
+    m.field_i32(3, kRepetitionOptional);
+    m.field_binary(4, f.name);
+    if (f.kind == ColumnKind::String) {
+      m.field_i32(6, kConvertedUtf8);
+      m.begin_struct(10);  // LogicalType: STRING
+      m.begin_struct(1);
+      m.end_struct();
+      m.end_struct();
+    }
+    m.end_struct();
+  }
+  int64_t total_rows = 0;
+  for (const GroupMeta& g : groups_) total_rows += g.rows;
+  m.field_i64(3, total_rows);
+  m.begin_list(4, thrift::Type::Struct, groups_.size());
+  for (const GroupMeta& g : groups_) {
+    m.begin_list_struct();
+    m.begin_list(1, thrift::Type::Struct, g.chunks.size());
+    int64_t group_bytes = 0;
+    for (size_t i = 0; i < g.chunks.size(); ++i) {
+      const ChunkMeta& c = g.chunks[i];
+      const Field& f = fields_[i];
+      group_bytes += c.size;
+      m.begin_list_struct();
+      m.field_i64(2, c.offset);
+      m.begin_struct(3);
+      m.field_i32(1, f.kind == ColumnKind::Boolean ? kTypeBoolean
+                     : f.kind == ColumnKind::Double ? kTypeDouble
+                                                     : kTypeByteArray);
+      m.begin_list(2, thrift::Type::I32, 2);
+      m.list_i32(kEncodingPlain);
+      m.list_i32(kEncodingRle);
+      m.begin_list(3, thrift::Type::Binary, 1);
+      m.list_binary(f.name);
+      m.field_i32(4, kCodecUncompressed);
+      m.field_i64(5, c.values);
+      m.field_i64(6, c.size);
+      m.field_i64(7, c.size);
+      m.field_i64(9, c.offset);
+      m.end_struct();
+      m.end_struct();
+    }
+    m.field_i64(2, group_bytes);
+    m.field_i64(3, g.rows);
+    if (!g.chunks.empty()) m.field_i64(5, g.chunks.front().offset);
+    m.field_i64(6, group_bytes);
+    m.end_struct();
+  }
+  m.field_binary(6, created_by_);
+  m.stop();
+  std::string tail = std::move(m.bytes());
+  if (tail.size() > UINT32_MAX) return AppError("metadata too large");
+  put_u32(tail, static_cast<uint32_t>(tail.size()));
+  tail += "PAR1";
+  return put(tail);
+}
+
+}  // namespace tavlin::formats::parquet

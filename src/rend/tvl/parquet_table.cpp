@@ -1,0 +1,182 @@
+// Table <-> Parquet: typing the columns on the way out and rebuilding cells on
+// the way in.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "formats/parquet_reader.h"
+#include "formats/parquet_writer.h"
+#include "table/budget.h"
+#include "table/col_type.h"
+#include "table/number_text.h"
+#include "table/text.h"
+#include "tvl/project_file.h"
+
+namespace tavlin::tvl {
+
+using formats::parquet::Column;
+using formats::parquet::ColumnKind;
+
+std::string json_float_text(double x) {
+  if (!std::isfinite(x)) return "null";
+  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  size_t e = sci.find('e');
+  int exp = 0;
+  std::string_view es = sci.substr(e + 1);
+  if (!es.empty() && es[0] == '+') es.remove_prefix(1);
+  std::from_chars(es.data(), es.data() + es.size(), exp);
+  if (exp >= -5 && exp < 16) {
+    std::string s = num::format_float(x);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+  }
+  std::string s(sci.substr(0, e));
+  s += 'e';
+  s += std::to_string(exp);
+  return s;
+}
+
+namespace {
+
+// The stored value of one cell in a column of kind `k`.
+void push_cell(Column& c, ColumnKind k, const Cell& cell, std::string& buf) {
+  switch (k) {
+    case ColumnKind::Boolean:
+      if (cell.is_bool()) c.push_bool(cell.as_bool()); else c.push_null();
+      return;
+    case ColumnKind::Double:
+      if (cell.is_number()) {
+        c.push_double(cell.number_as_double());
+      } else if (cell.is_string()) {
+        auto v = num::parse_numeric(text::trim(cell.str()));
+        if (v) c.push_double(*v); else c.push_null();
+      } else {
+        c.push_null();
+      }
+      return;
+    case ColumnKind::String:
+      switch (cell.kind()) {
+        case Cell::Kind::Null: c.push_null(); return;
+        case Cell::Kind::String: c.push_string(cell.str()); return;
+        case Cell::Kind::Float: c.push_string(json_float_text(cell.as_float())); return;
+        default:
+          buf.clear();
+          table::append_cell_text(buf, cell);  // digits, true/false, compact JSON
+          c.push_string(buf);
+          return;
+      }
+    case ColumnKind::Other: c.push_null(); return;
+  }
+}
+
+ColumnKind kind_of(ColType t) {
+  switch (t) {
+    case ColType::Bool: return ColumnKind::Boolean;
+    case ColType::Number: return ColumnKind::Double;
+    default: return ColumnKind::String;
+  }
+}
+
+// Forwards the Parquet bytes and remembers whether the destination failed.
+class WatchedSink final : public formats::ByteSink {
+ public:
+  explicit WatchedSink(formats::ByteSink& to) : to_(to) {}
+  Status write(std::string_view b) override {
+    auto s = to_.write(b);
+    if (!s) failed_ = true;
+    return s;
+  }
+  Status write_at(uint64_t, std::string_view) override { return AppError("not supported"); }
+  uint64_t size() const override { return to_.size(); }
+  bool failed() const { return failed_; }
+
+ private:
+  formats::ByteSink& to_;
+  bool failed_ = false;
+};
+
+const Cell kNull;
+
+}  // namespace
+
+Status table_to_parquet(const Table& table, formats::ByteSink& out) {
+  if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
+  size_t ncols = table.columns.size();
+  std::vector<formats::parquet::Field> fields(ncols);
+  for (size_t i = 0; i < ncols; ++i)
+    fields[i] = {table.columns[i], kind_of(table::infer_col_type(table, i))};
+  WatchedSink sink(out);
+  formats::parquet::ParquetWriter w(sink, fields, "tavlin");
+  auto failed = [&](Status s, const char* outer) -> Status {
+    if (sink.failed()) return s;  // the file's own error text
+    return std::move(s).error().context(outer);
+  };
+  Column col;
+  std::string buf;
+  size_t rows = table.rows.size();
+  for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
+    size_t end = std::min(rows, begin + kRowGroupRows);
+    if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    for (size_t c = 0; c < ncols; ++c) {
+      col.clear();
+      col.kind = fields[c].kind;
+      col.reserve(end - begin);
+      for (size_t r = begin; r < end; ++r) {
+        const Row& row = table.rows[r];
+        push_cell(col, fields[c].kind, c < row.size() ? row[c] : kNull, buf);
+      }
+      if (auto s = w.write_column(col); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    }
+    if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
+  }
+  if (auto s = w.finish(); !s) return failed(std::move(s), "Failed to finalize Parquet file");
+  return ok_status();
+}
+
+Result<Table> parquet_to_table(std::string bytes) {
+  auto file = formats::parquet::ParquetFile::open(bytes);
+  if (!file) return std::move(file).error().context("Failed to open Parquet data");
+  const auto& pf = file.value();
+  size_t ncols = pf.fields().size();
+  uint64_t total = pf.total_rows();
+  if (!budget::cells_fit(total, std::max<size_t>(ncols, 1)))
+    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
+  Table t;
+  if (total == 0) return t;
+  t.columns.reserve(ncols);
+  for (const auto& f : pf.fields()) t.columns.push_back(f.name);
+  t.rows.reserve(static_cast<size_t>(total));
+  for (size_t g = 0; g < pf.row_group_count(); ++g) {
+    if (pf.row_group_rows(g) == 0) continue;
+    auto cols = pf.read_row_group(g);
+    if (!cols) return std::move(cols).error().context("Error reading Parquet batch");
+    size_t n = static_cast<size_t>(pf.row_group_rows(g));
+    for (size_t r = 0; r < n; ++r) {
+      Row row;
+      row.reserve(ncols);
+      for (const Column& c : cols.value()) {
+        if (!c.is_valid(r)) {
+          row.emplace_back();
+          continue;
+        }
+        switch (c.kind) {
+          case ColumnKind::Boolean: row.push_back(Cell::boolean(c.bools[r] != 0)); break;
+          case ColumnKind::Double: row.push_back(Cell::real(c.doubles[r])); break;  // NaN, inf -> null
+          case ColumnKind::String: {
+            std::string_view s = c.str(r);
+            row.push_back(text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s)));
+            break;
+          }
+          case ColumnKind::Other: row.emplace_back(); break;
+        }
+      }
+      t.rows.push_back(std::move(row));
+    }
+  }
+  return t;
+}
+
+}  // namespace tavlin::tvl

@@ -1,0 +1,148 @@
+#include "tvl/project_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "file_io/output_file.h"
+#include "formats/zip_reader.h"
+#include "formats/zip_writer.h"
+#include "table/budget.h"
+#include "table/text.h"
+
+namespace tavlin::tvl {
+
+namespace {
+
+constexpr int kMaxJsonDepth = 512;
+
+// The project's pretty JSON: two-space indent, stored member order, no final newline.
+std::string pretty(const JsonValue& v) { return v.dump(2, ' ', false, JsonValue::error_handler_t::replace); }
+
+// Parses member text as JSON; nesting deeper than kMaxJsonDepth or a leading
+// byte-order mark counts as invalid.
+std::optional<JsonValue> parse_member_json(const std::string& text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) return std::nullopt;
+  try {
+    return JsonValue::parse(text, [](int depth, JsonValue::parse_event_t, JsonValue&) {
+      if (depth > kMaxJsonDepth) throw std::out_of_range("nested too deeply");
+      return true;
+    });
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Reads a member whole as UTF-8 text.
+Result<std::string> read_text_member(const formats::ZipArchive& zip, std::string_view name) {
+  auto bytes = zip.read(name, budget::max_bytes());
+  if (!bytes) return std::move(bytes).error();
+  if (!text::is_valid_utf8(bytes.value())) return AppError("stream did not contain valid UTF-8");
+  return std::move(bytes).value();
+}
+
+// A zip member seen as a byte sink, for streaming the Parquet bytes.
+class MemberSink final : public formats::ByteSink {
+ public:
+  explicit MemberSink(formats::ZipWriter& zip) : zip_(zip) {}
+  Status write(std::string_view b) override {
+    written_ += b.size();
+    return zip_.write(b);
+  }
+  Status write_at(uint64_t, std::string_view) override { return AppError("not supported"); }
+  uint64_t size() const override { return written_; }
+
+ private:
+  formats::ZipWriter& zip_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace
+
+std::string rfc3339_utc(int64_t seconds, uint32_t nanos) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string s(buf, n);
+  if (nanos) {
+    char frac[16];
+    std::snprintf(frac, sizeof frac, ".%09u", nanos);
+    size_t digits = nanos % 1000000 == 0 ? 3 : nanos % 1000 == 0 ? 6 : 9;
+    s.append(frac, 1 + digits);
+  }
+  s += "+00:00";
+  return s;
+}
+
+JsonValue make_manifest(std::string created_at, std::string_view app_version, const JsonValue& source) {
+  JsonValue m = JsonValue::object();
+  m["format"] = "tavlin-project";
+  m["extension"] = "tvl";
+  m["version"] = 1;
+  m["data_file"] = "raw_data.parquet";
+  m["settings_file"] = "settings.json";
+  m["created_at"] = std::move(created_at);
+  m["app_version"] = std::string(app_version);
+  m["source"] = source;
+  return m;
+}
+
+Result<std::string> save_tvl(const std::string& path, const Table& table, const JsonValue& settings,
+                             const JsonValue& source, std::string_view app_version) {
+  auto out = file_io::OutputFile::create(path);
+  if (!out) return std::move(out).error().context("Cannot create: " + path);
+  file_io::OutputFile& file = *out.value();
+  formats::ZipWriter zip(file, std::time(nullptr));
+
+  if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
+  if (auto s = zip.begin_member("raw_data.parquet"); !s) return std::move(s).error();
+  MemberSink member(zip);
+  if (auto s = table_to_parquet(table, member); !s) return std::move(s).error();
+  if (auto s = zip.end_member(); !s) return std::move(s).error();
+  if (auto s = zip.add_member("settings.json", pretty(settings)); !s) return std::move(s).error();
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  JsonValue manifest = make_manifest(rfc3339_utc(now.tv_sec, static_cast<uint32_t>(now.tv_nsec)), app_version, source);
+  if (auto s = zip.add_member("manifest.json", pretty(manifest)); !s) return std::move(s).error();
+  if (auto s = zip.finish(); !s) return std::move(s).error();
+  return file.commit();
+}
+
+Result<Project> open_tvl(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return AppError("Cannot open: " + path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AppError("Cannot open: " + path);
+  ::close(fd);
+  auto opened = formats::ZipArchive::open(path);
+  if (!opened) return std::move(opened).error().context("Not a valid .tvl file (ZIP open failed)");
+  const formats::ZipArchive& zip = opened.value();
+
+  if (!zip.find("manifest.json")) return AppError("Missing manifest.json in .tvl file");
+  auto manifest_text = read_text_member(zip, "manifest.json");
+  if (!manifest_text) return std::move(manifest_text).error();
+  auto manifest = parse_member_json(manifest_text.value());
+  if (!manifest) return AppError("manifest.json is not valid JSON");
+  const JsonValue& m = *manifest;
+  auto fmt = m.is_object() ? m.find("format") : m.end();
+  if (!m.is_object() || fmt == m.end() || !fmt->is_string() || fmt->get_ref<const std::string&>() != "tavlin-project")
+    return AppError("Not a valid TavLin project: format field mismatch in manifest.json");
+
+  if (!zip.find("raw_data.parquet")) return AppError("Missing raw_data.parquet in .tvl file");
+  auto data = zip.read("raw_data.parquet", budget::max_bytes());
+  if (!data) return std::move(data).error();
+  auto table = parquet_to_table(std::move(data).value());
+  if (!table) return std::move(table).error();
+
+  if (!zip.find("settings.json")) return AppError("Missing settings.json in .tvl file");
+  auto settings_text = read_text_member(zip, "settings.json");
+  if (!settings_text) return std::move(settings_text).error();
+  auto settings = parse_member_json(settings_text.value());
+  if (!settings) return AppError("settings.json is not valid JSON");
+  return Project{std::move(table).value(), std::move(*settings)};
+}
+
+}  // namespace tavlin::tvl

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "formats/zip_reader.h"
+#include "support/zip_builder.h"
+#include "tvl/project_file.h"
+
+using namespace tavlin;
+namespace tt = tavlin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+Cell S(std::string_view s) { return Cell::string(s); }
+Cell N(double x) { return Cell::real(x); }
+Cell I(int64_t x) { return Cell::integer(x); }
+Cell B(bool b) { return Cell::boolean(b); }
+
+Table make(std::vector<std::string> cols, std::vector<Row> rows) {
+  Table t;
+  t.columns = std::move(cols);
+  t.rows = std::move(rows);
+  return t;
+}
+
+std::string dir() {
+  static std::string d = tt::temp_dir("tvl_project");
+  return d;
+}
+
+std::string fresh(const std::string& name) {
+  std::string p = dir() + "/" + name;
+  fs::remove(p);
+  return p;
+}
+
+Table round_trip(const Table& t, JsonValue settings = nullptr) {
+  std::string p = fresh("rt.tvl");
+  auto saved = tvl::save_tvl(p, t, settings, nullptr, "0.1.0");
+  EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().message());
+  EXPECT_EQ(saved.ok() ? saved.value() : "", p);
+  auto opened = tvl::open_tvl(p);
+  EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message());
+  if (!opened) return {};
+  EXPECT_EQ(opened->settings, settings);
+  return std::move(opened->table);
+}
+
+std::string open_error(const std::string& path) {
+  auto r = tvl::open_tvl(path);
+  return r.ok() ? "ok" : r.error().message();
+}
+
+std::string manifest_ok() { return tvl::make_manifest("2024-01-01T00:00:00+00:00", "0.1.0", nullptr).dump(2); }
+
+std::string parquet_of(const Table& t) {
+  formats::StringSink s;
+  EXPECT_TRUE(tvl::table_to_parquet(t, s).ok());
+  return s.take();
+}
+
+}  // namespace
+
+TEST(ProjectFile, RoundTripOfCellKinds) {
+  struct Case {
+    const char* what;
+    Table in;
+    Table out;
+  } cases[] = {
+      {"numbers and numeric texts",
+       make({"n"}, {{I(3)}, {N(2.5)}, {S(" 7 ")}, {Cell()}, {S("nan")}, {S("inf")}, {Cell::uint(9007199254740993ULL)}, {I(-4)}}),
+       make({"n"}, {{N(3)}, {N(2.5)}, {N(7)}, {Cell()}, {Cell()}, {Cell()}, {N(9007199254740992.0)}, {N(-4)}})},
+      {"texts with other cells",
+       make({"t"}, {{S("x")}, {N(3.5)}, {N(3.0)}, {I(3)}, {B(true)}, {Cell()}, {S("")}, {N(1e16)}, {N(1.5e-7)}, {N(-0.0)},
+                    {N(0.00001)}, {Cell::from_json(JsonValue::parse(R"({"a":[1,"b"]})"))}}),
+       make({"t"}, {{S("x")}, {S("3.5")}, {S("3.0")}, {S("3")}, {S("true")}, {Cell()}, {S("")}, {S("1e16")}, {S("1.5e-7")},
+                    {S("-0.0")}, {S("0.00001")}, {S(R"({"a":[1,"b"]})")}})},
+      {"dates stay texts", make({"d"}, {{S("2024-01-05")}, {S("5.1.2024")}, {S(" ")}}),
+       make({"d"}, {{S("2024-01-05")}, {S("5.1.2024")}, {S(" ")}})},
+      {"booleans", make({"b"}, {{B(true)}, {B(false)}}), make({"b"}, {{B(true)}, {B(false)}})},
+      {"booleans with nulls are text", make({"b"}, {{B(true)}, {Cell()}}), make({"b"}, {{S("true")}, {Cell()}})},
+      {"short rows", make({"a", "b", "c"}, {{I(1), S("x"), B(true)}, {I(2)}}),
+       make({"a", "b", "c"}, {{N(1), S("x"), S("true")}, {N(2), Cell(), Cell()}})},
+      {"names kept as they are", make({"Ünïcode ✓", "", "a.b", "Ünïcode ✓"}, {{S("я"), S("é"), I(1), S("z")}}),
+       make({"Ünïcode ✓", "", "a.b", "Ünïcode ✓"}, {{S("я"), S("é"), N(1), S("z")}})},
+      {"no rows", make({"a", "b"}, {}), make({}, {})},
+  };
+  for (const auto& c : cases) {
+    Table back = round_trip(c.in);
+    EXPECT_EQ(back.columns, c.out.columns) << c.what;
+    EXPECT_EQ(back.rows, c.out.rows) << c.what;
+  }
+}
+
+TEST(ProjectFile, WideAndLongTables) {
+  Table wide;
+  for (int i = 0; i < 300; ++i) wide.columns.push_back("c" + std::to_string(i));
+  wide.rows.assign(3, Row(300, S("v")));
+  Table back = round_trip(wide);
+  EXPECT_EQ(back.columns, wide.columns);
+  EXPECT_EQ(back.rows, wide.rows);
+  // Several pages per column and a long text.
+  Table longt = make({"s", "n"}, {});
+  for (int i = 0; i < 120000; ++i)
+    longt.rows.push_back({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell()});
+  longt.rows[5][0] = S(std::string(3 << 20, 'q'));
+  back = round_trip(longt);
+  ASSERT_EQ(back.rows.size(), longt.rows.size());
+  EXPECT_EQ(back.rows, longt.rows);
+}
+
+TEST(ProjectFile, SettingsAndManifestMembers) {
+  JsonValue settings = JsonValue::parse(R"({"z":1,"a":[true,null,"x"],"n":{"k":2.5}})");
+  std::string p = fresh("members.tvl");
+  JsonValue source = JsonValue::parse(R"({"name":"orders.csv","type":"csv"})");
+  ASSERT_TRUE(tvl::save_tvl(p, make({"a"}, {{I(1)}}), settings, source, "0.1.0").ok());
+  auto zip = formats::ZipArchive::open(p);
+  ASSERT_TRUE(zip.ok());
+  ASSERT_EQ(zip->members().size(), 3u);
+  EXPECT_EQ(zip->members()[0].name, "raw_data.parquet");
+  EXPECT_EQ(zip->members()[1].name, "settings.json");
+  EXPECT_EQ(zip->members()[2].name, "manifest.json");
+  EXPECT_EQ(zip->read("settings.json", 1 << 20).value(), settings.dump(2));
+  JsonValue m = JsonValue::parse(zip->read("manifest.json", 1 << 20).value());
+  std::vector<std::string> keys;
+  for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"format", "extension", "version", "data_file", "settings_file",
+                                            "created_at", "app_version", "source"}));
+  EXPECT_EQ(m["format"], "tavlin-project");
+  EXPECT_TRUE(m["version"].is_number_integer());
+  EXPECT_EQ(m["source"], source);
+  EXPECT_EQ(m["app_version"], "0.1.0");
+  std::string created = m["created_at"];
+  EXPECT_EQ(created.substr(created.size() - 6), "+00:00");
+  EXPECT_EQ(created[10], 'T');
+  // Settings of any JSON kind come back unchanged.
+  for (const char* s : {"[1,2]", "7", "\"x\"", "null", "false"}) {
+    EXPECT_EQ(round_trip(make({"a"}, {{I(1)}}), JsonValue::parse(s)).rows.size(), 1u);
+  }
+}
+
+TEST(ProjectFile, TextForms) {
+  struct F {
+    double x;
+    const char* text;
+  } floats[] = {{3.0, "3.0"}, {2.5, "2.5"}, {1e16, "1e16"}, {1.5e-7, "1.5e-7"}, {0.00001, "0.00001"},
+                {-0.0, "-0.0"}, {123456789012345.6, "123456789012345.6"}, {1e300, "1e300"}, {-2.5e-10, "-2.5e-10"}};
+  for (const auto& f : floats) EXPECT_EQ(tvl::json_float_text(f.x), f.text);
+  struct T {
+    int64_t s;
+    uint32_t ns;
+    const char* text;
+  } times[] = {{0, 0, "1970-01-01T00:00:00+00:00"},
+               {1704067200, 500000000, "2024-01-01T00:00:00.500+00:00"},
+               {1704067200, 1000, "2024-01-01T00:00:00.000001+00:00"},
+               {1704067200, 7, "2024-01-01T00:00:00.000000007+00:00"}};
+  for (const auto& t : times) EXPECT_EQ(tvl::rfc3339_utc(t.s, t.ns), t.text);
+}
+
+TEST(ProjectFile, SaveFailures) {
+  std::string p = fresh("nocols.tvl");
+  auto r = tvl::save_tvl(p, Table{}, nullptr, nullptr, "0.1.0");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "Failed to build Arrow RecordBatch");
+  EXPECT_FALSE(fs::exists(p));  // nothing half-written is left behind
+  std::string bad = dir() + "/missing-folder/x.tvl";
+  r = tvl::save_tvl(bad, make({"a"}, {}), nullptr, nullptr, "0.1.0");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "Cannot create: " + bad);
+  // A taken name is never replaced.
+  std::string taken = fresh("taken.tvl");
+  tt::write_file(taken, "keep");
+  fs::remove(dir() + "/taken_1.tvl");
+  auto saved = tvl::save_tvl(taken, make({"a"}, {{I(1)}}), nullptr, nullptr, "0.1.0");
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved.value(), dir() + "/taken_1.tvl");
+  std::ifstream in(taken);
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "keep");
+}
+
+TEST(ProjectFile, OpenFailures) {
+  std::string pq = parquet_of(make({"a"}, {{I(1)}}));
+  using tt::ZipEntry;
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> members;
+    const char* message;
+  } cases[] = {
+      {"no manifest and no data", {{"other.txt", "x"}}, "Missing manifest.json in .tvl file"},
+      {"workbook-like", {{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}, "Missing manifest.json in .tvl file"},
+      {"manifest in a folder", {{"dir/manifest.json", manifest_ok()}}, "Missing manifest.json in .tvl file"},
+      {"manifest not JSON", {{"manifest.json", "{"}}, "manifest.json is not valid JSON"},
+      {"manifest with BOM", {{"manifest.json", "\xEF\xBB\xBF" + manifest_ok()}}, "manifest.json is not valid JSON"},
+      {"manifest nested too deeply", {{"manifest.json", std::string(100000, '[') + std::string(100000, ']')}},
+       "manifest.json is not valid JSON"},
+      {"format in other case", {{"manifest.json", R"({"format":"Tavlin-Project"})"}},
+       "Not a valid TavLin project: format field mismatch in manifest.json"},
+      {"format missing", {{"manifest.json", R"({"version":1})"}},
+       "Not a valid TavLin project: format field mismatch in manifest.json"},
+      {"format not a string", {{"manifest.json", R"({"format":1})"}},
+       "Not a valid TavLin project: format field mismatch in manifest.json"},
+      {"manifest an array", {{"manifest.json", R"(["tavlin-project"])"}},
+       "Not a valid TavLin project: format field mismatch in manifest.json"},
+      {"manifest not UTF-8", {{"manifest.json", "{\"format\":\"\xFF\"}"}}, "stream did not contain valid UTF-8"},
+      {"no data member", {{"manifest.json", manifest_ok()}, {"settings.json", "{}"}}, "Missing raw_data.parquet in .tvl file"},
+      {"data is no Parquet", {{"manifest.json", manifest_ok()}, {"raw_data.parquet", "a,b\n1,2\n"}, {"settings.json", "{}"}},
+       "Failed to open Parquet data"},
+      {"bad data before missing settings", {{"manifest.json", manifest_ok()}, {"raw_data.parquet", "PAR1"}},
+       "Failed to open Parquet data"},
+      {"no settings", {{"manifest.json", manifest_ok()}, {"raw_data.parquet", pq}}, "Missing settings.json in .tvl file"},
+      {"settings not JSON", {{"manifest.json", manifest_ok()}, {"raw_data.parquet", pq}, {"settings.json", "{'a':1}"}},
+       "settings.json is not valid JSON"},
+      {"settings number overflow", {{"manifest.json", manifest_ok()}, {"raw_data.parquet", pq}, {"settings.json", "1e400"}},
+       "settings.json is not valid JSON"},
+      {"extra members and another version",
+       {{"readme.txt", "x"}, {"settings.json", "[1]"}, {"raw_data.parquet", pq},
+        {"manifest.json", R"({"format":"tavlin-project","version":9,"extra":true})"}},
+       "ok"},
+  };
+  for (const auto& c : cases) {
+    std::string p = fresh("bad.tvl");
+    tt::write_file(p, tt::build_zip(c.members));
+    EXPECT_EQ(open_error(p), c.message) << c.what;
+  }
+  std::string csv = fresh("data.tvl");
+  tt::write_file(csv, "a,b\n1,2\n");
+  EXPECT_EQ(open_error(csv), "Not a valid .tvl file (ZIP open failed)");
+  EXPECT_EQ(open_error(dir() + "/does-not-exist.tvl"), "Cannot open: " + dir() + "/does-not-exist.tvl");
+  EXPECT_EQ(open_error(std::string("a\0b", 3)), std::string("Cannot open: a\0b", 16));
+}
+
+TEST(ProjectFile, MembersInEveryCompressionMethod) {
+  std::string pq = parquet_of(make({"a", "b"}, {{I(1), S("x")}, {N(2.5), Cell()}}));
+  using tt::ZipMethod;
+  for (ZipMethod m : {ZipMethod::Stored, ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Lzma, ZipMethod::Zstd,
+                      ZipMethod::Xz}) {
+    std::string p = fresh("methods.tvl");
+    tt::write_file(p, tt::build_zip({{"raw_data.parquet", pq, m},
+                                               {"manifest.json", manifest_ok(), m},
+                                               {"settings.json", R"({"k":"v"})", m}}));
+    auto r = tvl::open_tvl(p);
+    ASSERT_TRUE(r.ok()) << static_cast<int>(m) << ": " << r.error().message();
+    EXPECT_EQ(r->table.rows, (std::vector<Row>{{N(1), S("x")}, {N(2.5), Cell()}}));
+    EXPECT_EQ(r->settings["k"], "v");
+  }
+  // A damaged member fails with the zip reader's own text.
+  std::string p = fresh("crc.tvl");
+  tt::ZipEntry bad{"raw_data.parquet", pq, ZipMethod::Deflate};
+  bad.crc = 1;
+  tt::write_file(p, tt::build_zip({{"manifest.json", manifest_ok()}, bad, {"settings.json", "{}"}}));
+  std::string msg = open_error(p);
+  EXPECT_NE(msg, "ok");
+  EXPECT_EQ(msg.find("Missing"), std::string::npos);
+}
