@@ -13,6 +13,7 @@
 #include "formats/zip_reader.h"
 #include "support/python_check.h"
 #include "support/zip_builder.h"
+#include "workbook/workbook.h"
 
 using namespace tavlin;
 using tavlin::testing::temp_dir;
@@ -327,4 +328,41 @@ TEST(SaveTable, NumberTextIgnoresTheProcessLocale) {
   ASSERT_TRUE(sheet.ok());
   EXPECT_NE(sheet->find("<v>2.5</v>"), std::string::npos);
   EXPECT_NE(sheet->find("<v>1e+300</v>"), std::string::npos);
+}
+
+TEST(SaveXlsx, OwnReaderReadsItBack) {
+  std::string d = temp_dir("save_own_reader");
+  Table t;
+  t.columns = {"a", "", "c"};
+  t.rows = {
+      {Cell::uint(7), S("7"), Cell::boolean(true)},
+      {Cell::real(0.30000000000000004), S(""), S("  spaced & <tagged>  ")},
+      {Cell::real(1e300), Cell(), S("ctl\x01" "cr\r" "lf\n" "_x0041_")},
+      {Cell(), Cell(), Cell()},
+      {Cell::integer(-42), Cell::from_json(JsonValue::parse(R"([1,"a"])")), S("\xD0\x96\xF0\x9F\x98\x80")},
+  };
+  auto r = table::save_table(t, d + "/own.xlsm");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  auto wb = workbook::open_xlsx(*r);
+  ASSERT_TRUE(wb.ok()) << wb.error().message();
+  EXPECT_EQ(wb.value()->sheet_names(), std::vector<std::string>{"Sheet1"});
+  auto grid = wb.value()->read_sheet(0);
+  ASSERT_TRUE(grid.ok()) << grid.error().message();
+  EXPECT_EQ(grid->first_row, 0u);
+  EXPECT_EQ(grid->first_col, 0u);
+  ASSERT_EQ(grid->width, 3u);
+  std::vector<Row> expect = {
+      {S("a"), Cell(), S("c")},
+      {Cell::real(7), S("7"), Cell::boolean(true)},
+      {Cell::real(0.30000000000000004), Cell(), S("  spaced & <tagged>  ")},
+      {Cell::real(1e300), Cell(), S("ctl\x01" "cr\r" "lf\n" "_x0041_")},
+      {Cell(), Cell(), Cell()},
+      {Cell::real(-42), S("[1,\"a\"]"), S("\xD0\x96\xF0\x9F\x98\x80")},
+  };
+  ASSERT_EQ(grid->rows.size(), expect.size());
+  for (size_t i = 0; i < expect.size(); ++i)
+    for (size_t j = 0; j < 3; ++j)
+      EXPECT_TRUE(grid->rows[i][j] == expect[i][j])
+          << i << "," << j << ": " << table::cell_as_str(grid->rows[i][j]) << " kind "
+          << static_cast<int>(grid->rows[i][j].kind());
 }
