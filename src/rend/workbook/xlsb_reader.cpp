@@ -38,6 +38,7 @@ class XlsbWorkbook final : public WorkbookReader {
   Result<SheetGrid> read_sheet(size_t index) override {
     if (index >= sheets_.size()) return AppError("No sheet at position " + std::to_string(index));
     if (sheets_[index].chart) return AppError("Sheet '" + names_[index] + "' is a chart and holds no cells");
+    if (sheets_[index].member.empty()) return damaged("sheet '" + names_[index] + "' has no part");
     auto grid = read_cells(sheets_[index].member);
     if (!grid) return std::move(grid).error().context("Cannot read sheet '" + names_[index] + "'");
     return grid;
