@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "formats/zip_reader.h"
+#include "request_helpers.h"
+#include "tvl/project_file.h"
+
+namespace tavlin::processor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::failure;
+using testing::keys_of;
+using testing::make_table;
+using testing::send;
+
+class ProjectRequests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlin-project-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  static std::string save(const std::string& p, const char* extra = "") {
+    return R"({"save_tvl":)" + JsonValue(p).dump() + extra + "}";
+  }
+  static std::string open(const std::string& p) { return R"({"open_tvl":)" + JsonValue(p).dump() + "}"; }
+
+  fs::path dir_;
+};
+
+TEST_F(ProjectRequests, SaveRefusals) {
+  Processor p;
+  struct Case {
+    std::string request;
+    const char* message;
+  } cases[] = {
+      {R"({"save_tvl":5})", "save_tvl must be a string path"},
+      {R"({"save_tvl":null})", "save_tvl must be a string path"},
+      {R"({"save_tvl":["a"]})", "save_tvl must be a string path"},
+      {save(path("x.tvl")), "No master file loaded"},
+      {R"({"open_tvl":5})", "open_tvl must be a string path"},
+      {R"({"open_tvl":{}})", "open_tvl must be a string path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(send(p, c.request), failure(c.message)) << c.request;
+  EXPECT_FALSE(fs::exists(path("x.tvl")));
+}
+
+TEST_F(ProjectRequests, SaveAndOpenRoundTrip) {
+  Processor p = testing::loaded(make_table({"name", "qty"}, {{"\"ann\"", "1"}, {"\"bob\"", "2.5"}}));
+  std::ofstream(path("proj.tvl")) << "taken";
+  JsonValue reply = send(p, save(path("proj.tvl"), R"(,"settings":[1,{"b":true}],"source_info":{"name":"a.csv"})"));
+  EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "message", "saved_path"}));
+  EXPECT_EQ(reply["message"], "Project saved");
+  EXPECT_EQ(reply["saved_path"], path("proj_1.tvl"));
+
+  auto zip = formats::ZipArchive::open(path("proj_1.tvl"));
+  ASSERT_TRUE(zip.ok());
+  EXPECT_EQ(JsonValue::parse(zip->read("manifest.json", 1 << 20).value())["source"],
+            JsonValue::parse(R"({"name":"a.csv"})"));
+
+  Processor q = testing::loaded(make_table({"other"}, {{"1"}}));
+  q.df->selected_columns = {"other"};
+  JsonValue opened = send(q, open(path("proj_1.tvl")));
+  EXPECT_EQ(keys_of(opened), (std::vector<std::string>{"status", "columns", "stats", "data_preview", "sheet_names",
+                                                       "active_sheet", "settings"}));
+  EXPECT_EQ(opened["columns"], JsonValue({"name", "qty"}));
+  EXPECT_EQ(opened["stats"], JsonValue::parse("[2,2]"));
+  EXPECT_EQ(opened["data_preview"]["rows"][1].dump(), R"({"name":"bob","qty":2.5})");
+  EXPECT_EQ(opened["sheet_names"], JsonValue::array());
+  EXPECT_EQ(opened["active_sheet"], "");
+  EXPECT_EQ(opened["settings"], JsonValue::parse(R"([1,{"b":true}])"));
+  ASSERT_TRUE(q.df.has_value());
+  EXPECT_TRUE(q.df->selected_columns.empty());
+  EXPECT_FALSE(q.df->grouped.has_value());
+  EXPECT_EQ(q.df->header_row, 0u);
+  EXPECT_EQ(q.df->orig.rows, q.df->view.rows);
+}
+
+TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
+  Table loaded_table = make_table({"a", "b"}, {{"\"h1\"", "\"h2\""}, {"\"x\"", "\" 7 \""}, {"\"y\"", "\"8\""}});
+  // Header row 0: base with an added column and a conversion is stored.
+  Processor p = testing::loaded(loaded_table);
+  p.df->base.add_const_column("c", "k");
+  p.df->base.force_convert_column("b", "numeric");
+  JsonValue r = send(p, save(path("h0.tvl"), ""));
+  ASSERT_EQ(r["status"], "ok") << r.dump();
+  auto back = tvl::open_tvl(path("h0.tvl"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->table.columns, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(back->table.rows[1][1], Cell::string("7.0"));  // converted; "h2" keeps the column text
+  EXPECT_TRUE(back->settings.is_null());
+  auto zip = formats::ZipArchive::open(path("h0.tvl"));
+  EXPECT_TRUE(JsonValue::parse(zip->read("manifest.json", 1 << 20).value())["source"].is_null());
+
+  // Header row 2: the table as loaded is stored.
+  Processor q = testing::loaded(loaded_table);
+  q.df->set_header_row(2);
+  q.df->base.add_const_column("c", "k");
+  ASSERT_EQ(send(q, save(path("h2.tvl")))["status"], "ok");
+  back = tvl::open_tvl(path("h2.tvl"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->table.columns, loaded_table.columns);
+  EXPECT_EQ(back->table.rows, loaded_table.rows);
+}
+
+TEST_F(ProjectRequests, FailedOpenKeepsState) {
+  Processor p = testing::loaded(make_table({"a"}, {{"1"}, {"2"}}));
+  p.df->selected_columns = {"a"};
+  std::ofstream(path("data.csv")) << "a,b\n1,2\n";
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {path("missing.tvl"), "Cannot open: " + path("missing.tvl")},
+      {path("data.csv"), "Not a valid .tvl file (ZIP open failed)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(send(p, open(c.path)), failure(c.message));
+  ASSERT_TRUE(p.df.has_value());
+  EXPECT_EQ(p.df->selected_columns, std::vector<std::string>{"a"});
+  EXPECT_EQ(p.df->orig.rows.size(), 2u);
+  // Opening works without a loaded file too.
+  Processor fresh;
+  ASSERT_TRUE(tvl::save_tvl(path("ok.tvl"), make_table({"z"}, {{"true"}}), "s", nullptr, "0.1.0").ok());
+  JsonValue r = send(fresh, open(path("ok.tvl")));
+  EXPECT_EQ(r["settings"], "s");
+  EXPECT_EQ(r["data_preview"]["rows"][0].dump(), R"({"z":true})");
+}
+
+TEST_F(ProjectRequests, SaveFailureReply) {
+  Processor p = testing::loaded(Table{});
+  EXPECT_EQ(send(p, save(path("empty.tvl"))), failure("Failed to build Arrow RecordBatch"));
+  EXPECT_FALSE(fs::exists(path("empty.tvl")));
+  std::string bad = path("no/such/folder/p.tvl");
+  Processor q = testing::loaded(make_table({"a"}, {{"1"}}));
+  EXPECT_EQ(send(q, save(bad)), failure("Cannot create: " + bad));
+}
+
+}  // namespace
+}  // namespace tavlin::processor
