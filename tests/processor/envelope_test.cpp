@@ -66,7 +66,9 @@ TEST(Envelope, ParseErrorQuotingInvalidBytesStaysValidUtf8) {
   Processor p;
   std::string reply = p.process("{\"a\":\"\xC3\x28\xFF\"}");
   EXPECT_TRUE(text::is_valid_utf8(reply));
-  EXPECT_NO_THROW((void)JsonValue::parse(reply));
+  JsonValue parsed;
+  EXPECT_NO_THROW(parsed = JsonValue::parse(reply));
+  EXPECT_EQ(parsed["status"], "500");
 }
 
 TEST(Envelope, HugeIntegersKeepTheirKind) {
