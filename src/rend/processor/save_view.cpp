@@ -1,0 +1,56 @@
+// save_current_file: the view, the filtered or the grouped table written
+// beside the master file under a free name.
+#include "processor/save_view.h"
+
+#include "file_io/save_table.h"
+#include "paths/output_names.h"
+#include "paths/path_parts.h"
+#include "processor/envelope.h"
+#include "processor/handlers.h"
+#include "processor/processor.h"
+
+namespace tavlin::processor {
+
+namespace {
+
+bool kept_extension(std::string_view ext) {
+  return ext == "xlsx" || ext == "txt" || ext == "tsv" || ext == "csv" || ext == "tvl";
+}
+
+}  // namespace
+
+std::string build_save_path(const std::string& master, const std::optional<std::string>& name) {
+  auto parent = paths::parent(master);
+  std::string folder = parent ? *parent : ".";
+  std::string ext(paths::extension(master).value_or(""));
+  if (ext == "tvl") ext = "csv";
+  if (name && !name->empty()) {
+    auto name_ext = paths::extension(*name);
+    if (name_ext && kept_extension(*name_ext)) return paths::join(folder, *paths::file_name(*name));
+    return paths::join(folder, *name + "." + ext);
+  }
+  std::string stem(paths::file_stem(master).value_or("file"));
+  return paths::join(folder, stem + "_flt." + ext);
+}
+
+JsonValue handle_save_file(Processor& p, const JsonValue& request) {
+  if (!p.df) return err500(kNoMasterFile);
+  auto master = text_member(request, "save_current_file");
+  if (!master) return err500("save_current_file must be a string");
+  std::string path = paths::rename_if_exists(build_save_path(*master, text_member(request, "new_file_name")));
+
+  const DfState& df = *p.df;
+  const JsonValue& which = member(request, "preview_view");
+  const Table* table = &df.view;
+  if (which == "filtered" && df.filtered) table = &*df.filtered;
+  else if (which == "grouped" && df.grouped) table = &*df.grouped;
+
+  auto saved = table::save_table(*table, path);
+  if (!saved) return err500(saved.error().message());
+  JsonValue reply = ok_reply();
+  reply["message"] = "File saved";
+  reply["saved_path"] = paths::path_text(saved.value());
+  return reply;
+}
+
+}  // namespace tavlin::processor
