@@ -24,3 +24,9 @@ if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || echo "warning: could not generate ru_RU.UTF-8" >&2
 fi
+
+# The independent Parquet reader the tests compare our project files with.
+oracle="$here/../tools/parquet-oracle"
+if [ -f "$oracle/package-lock.json" ] && [ ! -d "$oracle/node_modules" ] && command -v npm >/dev/null; then
+  (cd "$oracle" && npm ci --no-audit --no-fund --loglevel=error) || echo "warning: npm ci failed in tools/parquet-oracle" >&2
+fi

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/parquet_writer.h"
+#include "formats/thrift_compact.h"
+#include "support/zip_builder.h"
+#include "tvl/project_file.h"
+
+using namespace tavlin;
+namespace fs = std::filesystem;
+namespace tt = tavlin::testing;
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Expected cells written as JSON: numbers are floats (the only number kind
+// a Parquet member gives back).
+Row row_of(const JsonValue& a) {
+  Row r;
+  for (const auto& v : a) r.push_back(v.is_number() ? Cell::real(v.get<double>()) : Cell::from_json(v));
+  return r;
+}
+
+std::string parquet_of(const Table& t) {
+  formats::StringSink s;
+  auto st = tvl::table_to_parquet(t, s);
+  EXPECT_TRUE(st.ok());
+  return s.take();
+}
+
+std::string read_error(std::string bytes) {
+  auto r = tvl::parquet_to_table(std::move(bytes));
+  return r.ok() ? "ok" : r.error().message();
+}
+
+void put_u32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// A file whose footer is the given metadata bytes.
+std::string with_footer(std::string body, const std::string& meta) {
+  std::string f = "PAR1" + body + meta;
+  put_u32(f, static_cast<uint32_t>(meta.size()));
+  return f + "PAR1";
+}
+
+}  // namespace
+
+TEST(Parquet, ForeignFixtures) {
+  std::string dir = std::string(TAVLIN_TESTDATA) + "/parquet";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".parquet") continue;
+    ++seen;
+    std::string name = entry.path().stem().string();
+    JsonValue want = JsonValue::parse(read_all(dir + "/" + name + ".json"));
+    auto got = tvl::parquet_to_table(read_all(entry.path().string()));
+    ASSERT_TRUE(got.ok()) << name << ": " << got.error().chain().front();
+    EXPECT_EQ(got->columns, want["columns"].get<std::vector<std::string>>()) << name;
+    ASSERT_EQ(got->rows.size(), want["rows"].size()) << name;
+    for (size_t i = 0; i < got->rows.size(); ++i) EXPECT_EQ(got->rows[i], row_of(want["rows"][i])) << name << " row " << i;
+  }
+  EXPECT_GE(seen, 6);
+}
+
+TEST(Parquet, HostileInput) {
+  std::string good = parquet_of([] {
+    Table t;
+    t.columns = {"a", "b"};
+    for (int i = 0; i < 50; ++i) t.rows.push_back({Cell::real(i), Cell::string("t" + std::to_string(i))});
+    return t;
+  }());
+  // Metadata claiming 2^40 rows in one row group with one tiny column.
+  formats::thrift::Writer m;
+  m.field_i32(1, 1);
+  m.begin_list(2, formats::thrift::Type::Struct, 2);
+  m.begin_list_struct();
+  m.field_binary(4, "schema");
+  m.field_i32(5, 1);
+  m.end_struct();
+  m.begin_list_struct();
+  m.field_i32(1, 0);
+  m.field_i32(3, 1);
+  m.field_binary(4, "x");
+  m.end_struct();
+  m.field_i64(3, int64_t{1} << 40);
+  m.begin_list(4, formats::thrift::Type::Struct, 1);
+  m.begin_list_struct();
+  m.begin_list(1, formats::thrift::Type::Struct, 1);
+  m.begin_list_struct();
+  m.field_i64(2, 4);
+  m.begin_struct(3);
+  m.field_i32(1, 0);
+  m.field_i32(4, 0);
+  m.field_i64(5, int64_t{1} << 40);
+  m.field_i64(7, 10);
+  m.field_i64(9, 4);
+  m.end_struct();
+  m.end_struct();
+  m.field_i64(3, int64_t{1} << 40);
+  m.end_struct();
+  m.stop();
+  std::string huge = with_footer(std::string(10, '\0'), m.bytes());
+
+  // Deeply nested unknown structs and a list longer than the footer.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep.push_back(static_cast<char>(0x1C));  // field +1, struct
+  std::string long_list = std::string("\x19\xF9") + "\xFF\xFF\xFF\xFF\x0F";  // field 1: list of 2^32 - 1 i32
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"empty", "", "Failed to open Parquet data"},
+      {"magic only", "PAR1PAR1", "Failed to open Parquet data"},
+      {"csv text", "a,b\n1,2\n", "Failed to open Parquet data"},
+      {"encrypted footer", "PAR1" + std::string(20, 'x') + "PARE", "Failed to open Parquet data"},
+      {"footer length past the start", good.substr(0, good.size() - 8) + "\xFF\xFF\xFF\x7FPAR1",
+       "Failed to open Parquet data"},
+      {"truncated", good.substr(0, good.size() / 2), "Failed to open Parquet data"},
+      {"deep metadata", with_footer("", deep), "Failed to open Parquet data"},
+      {"list longer than the footer", with_footer("", long_list), "Failed to open Parquet data"},
+      {"2^40 rows", huge, "Failed to build Parquet reader"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error(c.bytes), c.message) << c.what;
+
+  // Damaged page data: every byte of the page area flipped in turn must give
+  // either a table or the batch failure, never a crash.
+  std::string pages = good;
+  size_t footer = pages.size() - 8 - (static_cast<uint8_t>(pages[pages.size() - 8]) |
+                                      static_cast<uint8_t>(pages[pages.size() - 7]) << 8);
+  int failures = 0;
+  for (size_t i = 4; i < footer; i += 3) {
+    std::string bad = pages;
+    bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+    std::string msg = read_error(bad);
+    if (msg != "ok") {
+      EXPECT_EQ(msg, "Error reading Parquet batch") << i;
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST(Parquet, IndependentReadersReadOurFiles) {
+  std::string oracle = std::string(TAVLIN_SOURCE_DIR) + "/tools/parquet-oracle";
+  if (!fs::exists(oracle + "/node_modules/hyparquet") || std::system("node --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "node or the oracle's packages are missing (scripts/install-deps.sh installs them)";
+  Table t;
+  t.columns = {"num", "text", "flag", "date", "Ünï ✓", "empty"};
+  for (int i = 0; i < 2500; ++i) {
+    t.rows.push_back({i % 4 == 0 ? Cell() : Cell::real(i * 0.25 - 100), i % 3 ? Cell::string("t" + std::to_string(i % 17)) : Cell(),
+                      Cell::boolean(i % 2 == 0), Cell::string("2024-01-0" + std::to_string(1 + i % 9)),
+                      Cell::string(i == 7 ? std::string(2 << 20, 'z') : "я"), Cell()});
+  }
+  t.rows[1][0] = Cell::string("nan");  // stored as NaN
+  std::string file = tt::temp_dir("parquet_oracle") + "/ours.parquet";
+  tt::write_file(file, parquet_of(t));
+  std::string cmd = "node " + oracle + "/read.mjs " + file;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(pclose(p), 0) << out.substr(0, 2000);
+  JsonValue got = JsonValue::parse(out);
+  for (const char* reader : {"hyparquet", "arrow"}) {
+    const JsonValue& r = got[reader];
+    EXPECT_EQ(r["columns"].get<std::vector<std::string>>(), t.columns) << reader;
+    ASSERT_EQ(r["rows"].size(), t.rows.size()) << reader;
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+      const JsonValue& row = r["rows"][i];
+      const Row& src = t.rows[i];
+      if (i == 1) {
+        EXPECT_EQ(row[0], "NaN") << reader;
+      } else if (src[0].is_null()) {
+        EXPECT_TRUE(row[0].is_null()) << reader << i;
+      } else {
+        EXPECT_EQ(row[0].get<double>(), src[0].as_float()) << reader << i;
+      }
+      EXPECT_EQ(row[1].is_null() ? Cell() : Cell::string(row[1].get<std::string>()), src[1]) << reader << i;
+      EXPECT_EQ(row[2], src[2].as_bool()) << reader << i;
+      EXPECT_EQ(row[3], src[3].str()) << reader << i;
+      EXPECT_EQ(row[4], src[4].str()) << reader << i;
+      EXPECT_TRUE(row[5].is_null()) << reader << i;
+    }
+  }
+  EXPECT_EQ(got["arrow"]["types"], JsonValue::parse(R"(["Float64","Utf8","Bool","Utf8","Utf8","Utf8"])"));
+}
