@@ -9,8 +9,31 @@ namespace tavlin::workbook {
 
 Status GridBuilder::charge(uint64_t cells) {
   charged_bytes_ += cells * sizeof(Cell);
-  if (charged_bytes_ > budget::max_bytes()) return AppError("Sheet is too large to load");
+  uint64_t total = charged_bytes_;
+  // Builders on other threads: add to the shared count a megabyte at a time.
+  if (shared_bytes_) {
+    total += shared_bytes_->load(std::memory_order_relaxed);
+    if (charged_bytes_ >= (uint64_t{1} << 20)) {
+      shared_bytes_->fetch_add(charged_bytes_, std::memory_order_relaxed);
+      charged_bytes_ = 0;
+    }
+  }
+  if (total > budget::max_bytes()) return AppError("Sheet is too large to load");
   return ok_status();
+}
+
+void GridBuilder::append(GridBuilder&& later) {
+  if (later.rows_.empty()) return;
+  if (!later.in_order_ || (!rows_.empty() && later.rows_.front().row <= rows_.back().row)) in_order_ = false;
+  width_hint_ = std::max(width_hint_, later.width_hint_);
+  charged_bytes_ += later.charged_bytes_;
+  if (rows_.empty()) {
+    rows_ = std::move(later.rows_);
+  } else {
+    rows_.reserve(rows_.size() + later.rows_.size());
+    for (auto& r : later.rows_) rows_.push_back(std::move(r));
+  }
+  later.rows_.clear();
 }
 
 Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {

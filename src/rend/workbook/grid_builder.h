@@ -2,6 +2,7 @@
 // Collects a sheet's cells as a reader finds them and makes the dense used
 // range (SheetGrid) at the end, after checking its size against the memory
 // budget. Shared by the xlsx, xls and xlsb readers.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace tavlin::workbook {
 
 class GridBuilder {
  public:
+  // Builders that fill parts of one sheet on several threads share one byte
+  // count, so the budget holds for their sum.
+  explicit GridBuilder(std::atomic<uint64_t>* shared_bytes = nullptr) : shared_bytes_(shared_bytes) {}
+  GridBuilder(GridBuilder&&) = default;
+  GridBuilder& operator=(GridBuilder&&) = default;
+
   // Adds the cell at 0-based (row, col). Call it only for cells that hold a
   // value (an error value counts: it is in the used range as a null cell).
   // Rows and columns normally come in order; any order works, and a later cell
@@ -21,6 +28,9 @@ class GridBuilder {
   // The used range; "Sheet is too large to load ..." when rows x columns
   // exceed the budget.
   Result<SheetGrid> finish();
+  // Takes over all cells of `later` (cells read after this builder's), as if
+  // they had been added here. Both must share the byte count, or neither.
+  void append(GridBuilder&& later);
 
  private:
   struct PendingRow {
@@ -33,7 +43,8 @@ class GridBuilder {
 
   std::vector<PendingRow> rows_;
   bool in_order_ = true;
-  uint64_t charged_bytes_ = 0;
+  uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
+  std::atomic<uint64_t>* shared_bytes_ = nullptr;
   size_t width_hint_ = 0;
 };
 

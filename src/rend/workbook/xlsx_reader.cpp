@@ -1,9 +1,289 @@
+// xlsx/xlsm workbooks: the package relationships lead to the workbook part,
+// its sheets, shared strings and styles. Shared strings and number formats are
+// read when the workbook opens; each sheet streams when it is read.
+#include <algorithm>
+#include <unordered_map>
+
+#include "formats/xml_reader.h"
+#include "formats/zip_reader.h"
+#include "table/budget.h"
+#include "workbook/number_format.h"
+#include "workbook/ooxml_text.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_sheet.h"
 
 namespace tavlin::workbook {
+namespace {
 
-Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string&) {
-  return AppError("xlsx workbooks cannot be read yet");
+using formats::find_attr;
+using formats::XmlHandler;
+
+constexpr uint64_t kMaxSmallPart = uint64_t{256} << 20;  // workbook, relationships, styles
+
+struct Relationship {
+  std::string type;
+  std::string target;
+  bool external = false;
+};
+
+class RelsHandler : public XmlHandler {
+ public:
+  std::unordered_map<std::string, Relationship> rels;
+  void start(std::string_view name, const char** attrs) override {
+    if (name != "Relationship") return;
+    const char* id = find_attr(attrs, "Id");
+    const char* type = find_attr(attrs, "Type");
+    const char* target = find_attr(attrs, "Target");
+    const char* mode = find_attr(attrs, "TargetMode");
+    if (!id || !target) return;
+    rels.emplace(id, Relationship{type ? type : "", target, mode && std::string_view(mode) == "External"});
+  }
+  void end(std::string_view) override {}
+};
+
+bool type_is(const std::string& type, std::string_view kind) {
+  return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0 &&
+         type[type.size() - kind.size() - 1] == '/';
 }
+
+// A relationship target as a part name: absolute targets start at the package
+// root, relative ones at the source part's folder; "." and ".." are resolved.
+std::string resolve_target(const std::string& source_part, const std::string& target) {
+  std::string path;
+  if (!target.empty() && target[0] == '/') {
+    path = target.substr(1);
+  } else {
+    size_t slash = source_part.rfind('/');
+    path = (slash == std::string::npos ? std::string() : source_part.substr(0, slash + 1)) + target;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string seg = path.substr(start, slash - start);
+    if (seg == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      parts.push_back(seg);
+    }
+    start = slash + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+std::string rels_part_of(const std::string& part) {
+  size_t slash = part.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+  return dir + "_rels/" + file + ".rels";
+}
+
+class WorkbookHandler : public XmlHandler {
+ public:
+  struct Sheet {
+    std::string name, rel_id;
+  };
+  std::vector<Sheet> sheets;
+  bool date1904 = false;
+  bool saw_workbook = false;
+
+  void start(std::string_view name, const char** attrs) override {
+    if (name == "workbook") saw_workbook = true;
+    if (name == "sheets") in_sheets_ = true;
+    if (name == "sheet" && in_sheets_) {
+      const char* n = find_attr(attrs, "name");
+      const char* id = find_attr(attrs, "id");
+      sheets.push_back({n ? n : "", id ? id : ""});
+    }
+    if (name == "workbookPr") {
+      const char* d = find_attr(attrs, "date1904");
+      date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+    }
+  }
+  void end(std::string_view name) override {
+    if (name == "sheets") in_sheets_ = false;
+  }
+
+ private:
+  bool in_sheets_ = false;
+};
+
+class StylesHandler : public XmlHandler {
+ public:
+  explicit StylesHandler(NumberFormats& f) : formats_(f) {}
+  void start(std::string_view name, const char** attrs) override {
+    if (name == "numFmt") {
+      const char* id = find_attr(attrs, "numFmtId");
+      const char* code = find_attr(attrs, "formatCode");
+      uint32_t v = 0;
+      if (id && code && parse_u32(id, v)) formats_.add_code(v, code);
+    } else if (name == "cellXfs") {
+      in_cell_xfs_ = true;
+    } else if (name == "xf" && in_cell_xfs_) {
+      const char* id = find_attr(attrs, "numFmtId");
+      uint32_t v = 0;
+      formats_.add_style(id && parse_u32(id, v) ? v : 0);
+    }
+  }
+  void end(std::string_view name) override {
+    if (name == "cellXfs") in_cell_xfs_ = false;
+  }
+
+ private:
+  static bool parse_u32(std::string_view s, uint32_t& out) {
+    uint64_t v = 0;
+    if (s.empty() || s.size() > 10) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+  }
+  NumberFormats& formats_;
+  bool in_cell_xfs_ = false;
+};
+
+// Shared strings: the text of each <si>, rich runs joined, phonetic runs left out.
+class SharedStringsHandler : public XmlHandler {
+ public:
+  std::vector<Cell> strings;
+  void start(std::string_view name, const char**) override {
+    if (name == "si") {
+      in_si_ = true;
+      text_.clear();
+      phonetic_depth_ = 0;
+    } else if (in_si_ && name == "rPh") {
+      ++phonetic_depth_;
+    } else if (in_si_ && name == "t" && phonetic_depth_ == 0) {
+      in_t_ = true;
+    }
+  }
+  void end(std::string_view name) override {
+    if (name == "t") {
+      in_t_ = false;
+    } else if (name == "rPh") {
+      phonetic_depth_ -= phonetic_depth_ > 0;
+    } else if (name == "si" && in_si_) {
+      in_si_ = false;
+      strings.push_back(text_.find("_x") == std::string::npos ? Cell::string(text_)
+                                                              : Cell::string(unescape_ooxml(text_)));
+    }
+  }
+  void text(std::string_view s) override {
+    if (in_t_) text_.append(s);
+  }
+
+ private:
+  bool in_si_ = false, in_t_ = false;
+  int phonetic_depth_ = 0;
+  std::string text_;
+};
+
+class XlsxReader : public WorkbookReader {
+ public:
+  const std::vector<std::string>& sheet_names() const override { return names_; }
+
+  Result<SheetGrid> read_sheet(size_t index) override {
+    if (index >= parts_.size()) return AppError("No sheet at position " + std::to_string(index));
+    if (parts_[index].empty()) return AppError("Sheet part missing for sheet " + names_[index]);
+    XlsxSheetContext ctx{&shared_strings_, &formats_, date1904_};
+    return read_xlsx_sheet(zip_, parts_[index], ctx);
+  }
+
+  static Result<std::unique_ptr<WorkbookReader>> open(const std::string& path);
+
+ private:
+  explicit XlsxReader(formats::ZipArchive zip) : zip_(std::move(zip)) {}
+
+  // The zip entry of a part: its name as is, or with Windows separators.
+  std::string member_of(const std::string& part) const {
+    if (zip_.find(part)) return part;
+    std::string alt = part;
+    std::replace(alt.begin(), alt.end(), '/', '\\');
+    if (zip_.find(alt)) return alt;
+    return std::string();
+  }
+
+  Status parse_part(const std::string& part, XmlHandler& handler, uint64_t max_bytes) const {
+    std::string member = member_of(part);
+    if (member.empty()) return AppError("Missing part: " + part);
+    return formats::parse_zip_member(zip_, member, handler, max_bytes);
+  }
+
+  Result<std::unordered_map<std::string, Relationship>> rels_of(const std::string& part) const {
+    RelsHandler h;
+    std::string rels = rels_part_of(part);
+    if (member_of(rels).empty()) return h.rels;
+    auto st = parse_part(rels, h, kMaxSmallPart);
+    if (!st) return std::move(st).error();
+    return h.rels;
+  }
+
+  formats::ZipArchive zip_;
+  std::vector<std::string> names_;
+  std::vector<std::string> parts_;  // member of each sheet ("" when missing)
+  std::vector<Cell> shared_strings_;
+  NumberFormats formats_;
+  bool date1904_ = false;
+};
+
+Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(const std::string& path) {
+  auto zip = formats::ZipArchive::open(path);
+  if (!zip) return std::move(zip).error();
+  std::unique_ptr<XlsxReader> r(new XlsxReader(std::move(*zip)));
+
+  // The workbook part, from the package relationships.
+  auto root = r->rels_of("");
+  if (!root) return std::move(root).error();
+  std::string workbook_part;
+  for (const auto& [id, rel] : *root)
+    if (!rel.external && type_is(rel.type, "officeDocument")) workbook_part = resolve_target("", rel.target);
+  if (workbook_part.empty()) workbook_part = "xl/workbook.xml";
+
+  WorkbookHandler wb;
+  auto st = r->parse_part(workbook_part, wb, kMaxSmallPart);
+  if (!st) return std::move(st).error();
+  if (!wb.saw_workbook) return AppError("Not a workbook: " + workbook_part);
+  r->date1904_ = wb.date1904;
+
+  auto rels = r->rels_of(workbook_part);
+  if (!rels) return std::move(rels).error();
+  std::string styles_part, strings_part;
+  for (const auto& [id, rel] : *rels) {
+    if (rel.external) continue;
+    if (type_is(rel.type, "styles")) styles_part = resolve_target(workbook_part, rel.target);
+    if (type_is(rel.type, "sharedStrings")) strings_part = resolve_target(workbook_part, rel.target);
+  }
+  for (const auto& s : wb.sheets) {
+    r->names_.push_back(s.name);
+    auto it = rels->find(s.rel_id);
+    r->parts_.push_back(it == rels->end() || it->second.external
+                            ? std::string()
+                            : r->member_of(resolve_target(workbook_part, it->second.target)));
+  }
+
+  if (!styles_part.empty() && !r->member_of(styles_part).empty()) {
+    StylesHandler sh(r->formats_);
+    auto s2 = r->parse_part(styles_part, sh, kMaxSmallPart);
+    if (!s2) return std::move(s2).error();
+    r->formats_.resolve();
+  }
+  if (!strings_part.empty() && !r->member_of(strings_part).empty()) {
+    SharedStringsHandler ssh;
+    auto s3 = r->parse_part(strings_part, ssh, budget::max_bytes());
+    if (!s3) return std::move(s3).error();
+    r->shared_strings_ = std::move(ssh.strings);
+  }
+  return std::unique_ptr<WorkbookReader>(std::move(r));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path) { return XlsxReader::open(path); }
 
 }  // namespace tavlin::workbook

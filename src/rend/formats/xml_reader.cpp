@@ -1,0 +1,100 @@
+#include "formats/xml_reader.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <limits>
+
+namespace tavlin::formats {
+
+struct XmlCallbacks {
+  static void XMLCALL start(void* ud, const XML_Char* name, const XML_Char** attrs) {
+    auto* self = static_cast<XmlParser*>(ud);
+    self->handler_.start(local_name(name), attrs);
+    self->check_handler();
+  }
+  static void XMLCALL end(void* ud, const XML_Char* name) {
+    auto* self = static_cast<XmlParser*>(ud);
+    self->handler_.end(local_name(name));
+    self->check_handler();
+  }
+  static void XMLCALL text(void* ud, const XML_Char* s, int len) {
+    auto* self = static_cast<XmlParser*>(ud);
+    self->handler_.text(std::string_view(s, static_cast<size_t>(len)));
+    self->check_handler();
+  }
+  static void XMLCALL entity_decl(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                  const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<XmlParser*>(ud)->fail(AppError("XML entity declarations are not allowed"));
+  }
+};
+
+std::string_view local_name(const char* qname) {
+  std::string_view s(qname);
+  size_t colon = s.find(':');
+  return colon == std::string_view::npos ? s : s.substr(colon + 1);
+}
+
+const char* find_attr(const char** attrs, std::string_view local) {
+  for (; *attrs; attrs += 2)
+    if (local_name(attrs[0]) == local) return attrs[1];
+  return nullptr;
+}
+
+XmlParser::XmlParser(XmlHandler& handler, const char* encoding) : handler_(handler) {
+  p_ = XML_ParserCreate(encoding);
+  if (!p_) throw std::bad_alloc();
+  XML_SetUserData(p_, this);
+  XML_SetElementHandler(p_, XmlCallbacks::start, XmlCallbacks::end);
+  XML_SetCharacterDataHandler(p_, XmlCallbacks::text);
+  XML_SetEntityDeclHandler(p_, XmlCallbacks::entity_decl);
+}
+
+XmlParser::~XmlParser() { XML_ParserFree(p_); }
+
+void XmlParser::fail(AppError err) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = std::move(err);
+  XML_StopParser(p_, XML_FALSE);
+}
+
+void XmlParser::check_handler() {
+  if (handler_.failed()) fail(handler_.error());
+}
+
+Status XmlParser::feed(std::string_view data, bool last) {
+  if (failed_) return error_;
+  // expat takes int lengths: feed very large pieces in parts.
+  constexpr size_t kMaxPiece = size_t{1} << 30;
+  do {
+    size_t n = std::min(data.size(), kMaxPiece);
+    bool final_piece = last && n == data.size();
+    XML_Status st = XML_Parse(p_, data.data(), static_cast<int>(n), final_piece ? XML_TRUE : XML_FALSE);
+    if (failed_) return error_;
+    if (st != XML_STATUS_OK)
+      return AppError(std::string("XML error at line ") + std::to_string(XML_GetCurrentLineNumber(p_)) + ": " +
+                      XML_ErrorString(XML_GetErrorCode(p_)));
+    data.remove_prefix(n);
+  } while (!data.empty());
+  return ok_status();
+}
+
+Status parse_zip_member(const ZipArchive& zip, std::string_view member, XmlHandler& handler, uint64_t max_bytes) {
+  auto stream = zip.stream(member, max_bytes);
+  if (!stream) return std::move(stream).error();
+  XmlParser parser(handler);
+  for (;;) {
+    auto chunk = (*stream)->next();
+    if (!chunk) return std::move(chunk).error();
+    auto st = parser.feed(*chunk, chunk->empty());
+    if (!st) {
+      AppError err = std::move(st).error();
+      std::string msg = "Cannot read " + std::string(member) + ": " + err.message();
+      return std::move(err).context(std::move(msg));
+    }
+    if (chunk->empty()) return ok_status();
+  }
+}
+
+}  // namespace tavlin::formats
