@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/zip_reader.h"
+#include "loader/load.h"
+#include "processor/save_view.h"
+#include "request_helpers.h"
+
+namespace tavlin::processor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::failure;
+using testing::keys_of;
+using testing::make_table;
+using testing::send;
+
+std::string read_bytes(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string save_request(const std::string& master, const std::string& extra = "") {
+  return R"({"save_current_file":)" + JsonValue(master).dump() + extra + "}";
+}
+
+class SaveView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlin-saveview-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    p_ = testing::loaded(make_table({"name", "qty"}, {{"\"ann\"", "1"}, {"\"bob, jr\"", "2.5"}, {"\"cy\"", "null"}}));
+    DfState& df = *p_.df;
+    df.filtered = make_table({"name"}, {{"\"ann\""}});
+    df.grouped = make_table({"qty", "count"}, {{"1", "2"}});
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  Processor p_;
+};
+
+TEST(BuildSavePath, NamesBesideTheMaster) {
+  struct Case {
+    const char* master;
+    std::optional<std::string> name;
+    const char* expect;
+  } cases[] = {
+      {"/d/sales.csv", std::nullopt, "/d/sales_flt.csv"},
+      {"/d/project.tvl", std::nullopt, "/d/project_flt.csv"},
+      {"/d/project.TVL", std::nullopt, "/d/project_flt.TVL"},
+      {"/d/sales.CSV", std::nullopt, "/d/sales_flt.CSV"},
+      {"/d/data", std::nullopt, "/d/data_flt."},
+      {"/d/report.final.csv", std::nullopt, "/d/report.final_flt.csv"},
+      {"/d/.hidden", std::nullopt, "/d/.hidden_flt."},
+      {"data.csv", std::nullopt, "data_flt.csv"},
+      {"", std::nullopt, "./file_flt."},
+      {"/", std::nullopt, "./file_flt."},
+      {"/d/a.csv", "out.xlsx", "/d/out.xlsx"},
+      {"/d/a.csv", "x/y/out.tsv", "/d/out.tsv"},
+      {"/d/a.csv", "/abs/out.txt", "/d/out.txt"},
+      {"/d/a.csv", "out", "/d/out.csv"},
+      {"/d/a.csv", "out.TXT", "/d/out.TXT.csv"},
+      {"/d/a.csv", "out.XLSX", "/d/out.XLSX.csv"},
+      {"/d/a.xlsm", "out.xlsm", "/d/out.xlsm.xlsm"},
+      {"/d/a.csv", "out.tvl", "/d/out.tvl"},
+      {"/d/a.tvl", "sub/out", "/d/sub/out.csv"},
+      {"/d/a.csv", "", "/d/a_flt.csv"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(build_save_path(c.master, c.name), c.expect) << c.master << " + " << c.name.value_or("(none)");
+}
+
+TEST_F(SaveView, Refusals) {
+  Processor empty;
+  EXPECT_EQ(send(empty, R"({"save_current_file":5})"), failure("No master file loaded"));
+  EXPECT_EQ(send(p_, R"({"save_current_file":5})"), failure("save_current_file must be a string"));
+  EXPECT_EQ(send(p_, R"({"save_current_file":null})"), failure("save_current_file must be a string"));
+  EXPECT_EQ(send(p_, save_request(at("data"))), failure("Unsupported file type for saving: ."));
+  EXPECT_EQ(send(p_, save_request(at("a.csv"), R"(,"new_file_name":"out.tvl")")),
+            failure("Unsupported file type for saving: .tvl"));
+  EXPECT_EQ(send(p_, save_request(at("missing/a.csv"))), failure("Cannot create file: " + at("missing/a_flt.csv")));
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(SaveView, DefaultNameNeverOverwrites) {
+  const std::string view_csv = "name,qty\nann,1\n\"bob, jr\",2.5\ncy,\n";
+  JsonValue first = send(p_, save_request(at("sales.csv")));
+  EXPECT_EQ(keys_of(first), (std::vector<std::string>{"status", "message", "saved_path"}));
+  EXPECT_EQ(first["status"], "ok");
+  EXPECT_EQ(first["message"], "File saved");
+  EXPECT_EQ(first["saved_path"], at("sales_flt.csv"));
+  EXPECT_EQ(read_bytes(at("sales_flt.csv")), view_csv);
+  EXPECT_EQ(send(p_, save_request(at("sales.csv")))["saved_path"], at("sales_flt_1.csv"));
+  EXPECT_EQ(send(p_, save_request(at("sales.csv"), R"(,"new_file_name":"")"))["saved_path"], at("sales_flt_2.csv"));
+  EXPECT_EQ(send(p_, save_request(at("sales.csv"), R"(,"new_file_name":7)"))["saved_path"], at("sales_flt_3.csv"));
+  EXPECT_EQ(send(p_, save_request(at("project.tvl")))["saved_path"], at("project_flt.csv"));
+  EXPECT_EQ(send(p_, save_request(at("sales.CSV")))["saved_path"], at("sales_flt.CSV"));
+  EXPECT_EQ(read_bytes(at("sales_flt.CSV")), view_csv);
+  EXPECT_EQ(send(p_, save_request(at("a.csv"), R"(,"new_file_name":"out.TXT")"))["saved_path"], at("out.TXT.csv"));
+  EXPECT_EQ(send(p_, save_request(at("a.csv"), R"(,"new_file_name":"x/y/out.tsv")"))["saved_path"], at("out.tsv"));
+  EXPECT_EQ(read_bytes(at("out.tsv")), "name\tqty\nann\t1\nbob, jr\t2.5\ncy\t\n");
+  // The state is untouched by saving.
+  EXPECT_EQ(p_.df->view.row_count(), 3u);
+}
+
+TEST_F(SaveView, EveryViewInEveryFormat) {
+  const std::string view_csv = "name,qty\nann,1\n\"bob, jr\",2.5\ncy,\n";
+  const std::string view_tsv = "name\tqty\nann\t1\nbob, jr\t2.5\ncy\t\n";
+  struct Which {
+    const char* preview_view;
+    std::string csv, tsv;
+  } views[] = {
+      {"current", view_csv, view_tsv},
+      {"filtered", "name\nann\n", "name\nann\n"},
+      {"grouped", "qty,count\n1,2\n", "qty\tcount\n1\t2\n"},
+      {"Filtered", view_csv, view_tsv},  // exact words only
+  };
+  for (const auto& v : views) {
+    for (const char* ext : {"csv", "tsv", "txt", "xlsx", "xlsm"}) {
+      SCOPED_TRACE(std::string(v.preview_view) + " " + ext);
+      std::string name = std::string(v.preview_view) + "." + ext;
+      JsonValue r = send(p_, save_request(at("master.xlsm"),
+                                          R"(,"new_file_name":)" + JsonValue(name).dump() +
+                                              R"(,"preview_view":)" + JsonValue(v.preview_view).dump()));
+      ASSERT_EQ(r["status"], "ok") << r.dump();
+      std::string path = r["saved_path"].get<std::string>();
+      std::string ext_s = ext;
+      if (ext_s == "xlsm") {
+        // Not a kept extension: the master's extension is added.
+        EXPECT_EQ(path, at(name + ".xlsm"));
+      } else {
+        EXPECT_EQ(path, at(name));
+      }
+      if (ext_s == "csv") {
+        EXPECT_EQ(read_bytes(path), v.csv);
+      } else if (ext_s == "tsv" || ext_s == "txt") {
+        EXPECT_EQ(read_bytes(path), v.tsv);
+      } else {
+        // Read back through the loader: same names and cells as the table saved.
+        auto back = table::load_table_sheet(path, std::nullopt);
+        ASSERT_TRUE(back.ok()) << back.error().message();
+        const DfState& df = *p_.df;
+        const Table& expect = std::string(v.preview_view) == "filtered" ? *df.filtered
+                              : std::string(v.preview_view) == "grouped" ? *df.grouped
+                                                                          : df.view;
+        EXPECT_EQ(back->columns, expect.columns);
+        ASSERT_EQ(back->rows.size(), expect.rows.size());
+        for (size_t i = 0; i < expect.rows.size(); ++i)
+          for (size_t j = 0; j < expect.columns.size(); ++j)
+            EXPECT_EQ(table::cell_as_str(back->rows[i][j]), table::cell_as_str(expect.rows[i][j]));
+      }
+    }
+  }
+  // Filtered and grouped fall back to the view when those results are absent.
+  p_.df->filtered.reset();
+  p_.df->grouped.reset();
+  for (const char* which : {"filtered", "grouped"}) {
+    JsonValue r = send(p_, save_request(at("fb.csv"), std::string(R"(,"preview_view":")") + which + "\""));
+    EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), view_csv);
+  }
+}
+
+TEST_F(SaveView, XlsmIsMacroEnabled) {
+  JsonValue r = send(p_, save_request(at("a.xlsm"), R"(,"new_file_name":"out.xlsm")"));
+  ASSERT_EQ(r["saved_path"], at("out.xlsm.xlsm"));
+  auto z = formats::ZipArchive::open(at("out.xlsm.xlsm"));
+  ASSERT_TRUE(z.ok());
+  auto types = z->read("[Content_Types].xml", 1 << 20);
+  ASSERT_TRUE(types.ok());
+  EXPECT_NE(types->find("application/vnd.ms-excel.sheet.macroEnabled.main+xml"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavlin::processor
