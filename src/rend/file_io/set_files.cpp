@@ -1,0 +1,107 @@
+#include "file_io/set_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "file_io/output_file.h"
+#include "paths/fs_gate.h"
+#include "table/text.h"
+
+namespace tavlin::file_io {
+
+std::string pretty_json(const JsonValue& value) {
+  return value.dump(2, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+Result<std::string> write_filter_file(const std::string& path, const JsonValue& value) {
+  std::string bytes = pretty_json(value);
+  auto out = OutputFile::create(path);
+  if (!out.ok()) return std::move(out).error();
+  if (Status st = out.value()->write(bytes); !st.ok()) return std::move(st).error();
+  return out.value()->commit();
+}
+
+namespace {
+
+JsonValue error_object(std::string text) {
+  JsonValue e = JsonValue::object();
+  e["error"] = text::to_valid_utf8(text);
+  return e;
+}
+
+class TooDeep : public std::runtime_error {
+ public:
+  TooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxSetFileDepth) + " levels") {}
+};
+
+// The file's bytes, or the reason they cannot be had.
+Result<std::string> read_whole(const std::string& path) {
+  int fd = paths::sys::open_path(path, O_RDONLY);
+  if (fd < 0) return AppError(paths::sys::error_text(errno));
+  struct ::stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return AppError(paths::sys::error_text(err));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return AppError(paths::sys::error_text(EISDIR));
+  }
+  std::string data;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return AppError(paths::sys::error_text(err));
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > kMaxSetFileBytes) {
+      ::close(fd);
+      return AppError("file larger than 64 MiB");
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// The reader's description without its "[json.exception.<kind>.<id>] " tag.
+std::string description(const std::exception& e) {
+  std::string_view what = e.what();
+  if (!what.empty() && what.front() == '[') {
+    size_t close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return std::string(what);
+}
+
+}  // namespace
+
+JsonValue read_filter_file(const std::string& path) {
+  auto bytes = read_whole(path);
+  if (!bytes.ok()) return error_object(bytes.error().message());
+  const std::string& text = bytes.value();
+  if (!text::is_valid_utf8(text)) return error_object("stream did not contain valid UTF-8");
+  // A byte-order mark is a character, not white space: the JSON reader would skip it.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return error_object("parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
+  try {
+    return JsonValue::parse(text, [](int depth, JsonValue::parse_event_t, JsonValue&) {
+      if (depth > kMaxSetFileDepth) throw TooDeep();
+      return true;
+    });
+  } catch (const TooDeep& e) {
+    return error_object(e.what());
+  } catch (const std::exception& e) {
+    return error_object(description(e));
+  }
+}
+
+}  // namespace tavlin::file_io
