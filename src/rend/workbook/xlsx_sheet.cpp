@@ -539,8 +539,12 @@ Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::str
                                   const XlsxSheetContext& ctx, const SheetReadOptions& options) {
   const formats::ZipMember* m = zip.find(member);
   unsigned threads = options.threads ? options.threads : std::min(4u, std::thread::hardware_concurrency());
+  if (options.read_in_pieces) *options.read_in_pieces = false;
   if (m && m->size >= options.min_parallel_bytes && threads > 1) {
-    if (auto r = read_in_pieces(zip, member, ctx, options, threads)) return std::move(*r);
+    if (auto r = read_in_pieces(zip, member, ctx, options, threads)) {
+      if (options.read_in_pieces) *options.read_in_pieces = true;
+      return std::move(*r);
+    }
   }
   return read_one_pass(zip, member, ctx);
 }

@@ -24,6 +24,7 @@ struct SheetReadOptions {
   size_t block_bytes = size_t{4} << 20;  // XML per piece for the worker threads
   size_t min_parallel_bytes = size_t{8} << 20;  // smaller sheets are read in one pass
   unsigned threads = 0;                  // 0: up to 4, by the machine
+  bool* read_in_pieces = nullptr;        // set to whether the pieces gave the result
 };
 
 Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::string& member,

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "loader/load.h"
+#include "workbook/xlsx_fixture.h"
+
+using namespace tavlin;
+using namespace tavlin::testing;
+using V = std::vector<std::string>;
+
+namespace {
+
+std::vector<std::string> dump(const Table& t) {
+  std::vector<std::string> out;
+  JsonValue names = JsonValue::array();
+  for (const auto& c : t.columns) names.push_back(c);
+  out.push_back(names.dump());
+  for (const auto& r : t.rows) {
+    EXPECT_EQ(r.size(), t.columns.size());
+    JsonValue row = JsonValue::array();
+    for (const auto& c : r) row.push_back(c.to_json());
+    out.push_back(row.dump());
+  }
+  return out;
+}
+
+const std::string kDateStyles = std::string("<styleSheet xmlns=\"") + kMainNs +
+                                "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+
+}  // namespace
+
+TEST(WorkbookLoad, NamesAndRows) {
+  Book b;
+  b.styles = kDateStyles;
+  b.sheets = {
+      {"First", R"(<row r="3"><c r="C3" t="inlineStr"><is><t>a</t></is></c><c r="D3" t="inlineStr"><is><t> </t></is></c>)"
+                R"(<c r="E3" t="inlineStr"><is><t>a</t></is></c><c r="F3"><v>1</v></c><c r="G3" t="b"><v>1</v></c>)"
+                R"(<c r="H3" s="1"><v>45292</v></c><c r="I3" t="e"><v>#N/A</v></c></row>)"
+                R"(<row r="4"><c r="C4" t="inlineStr"><is><t>123</t></is></c><c r="D4"><v>2.5</v></c>)"
+                R"(<c r="H4" s="1"><v>45292.75</v></c></row>)"},
+      {"Second", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row>)"
+                 R"(<row r="2"><c r="A2"><v>1</v></c></row>)"},
+  };
+  std::string dir = temp_dir("workbook_load");
+  std::string path = write_book(dir, "book.xlsx", book_members(b));
+  auto t = table::load_table_sheet(path, std::nullopt);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_EQ(dump(*t), (V{R"(["a","Column2","a_1","1","true","1/1/2024","Column7"])",
+                         R"(["123",2.5,null,null,null,"1/1/2024",null])"}));
+
+  for (const char* name : {"", "First"}) {
+    auto same = table::load_table_sheet(path, std::string(name));
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(dump(*same), dump(*t));
+  }
+  auto second = table::load_table_sheet(path, std::string("Second"));
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(dump(*second), (V{R"(["x"])", "[1.0]"}));
+
+  // Upper-case extensions try each format; xlsm is read as xlsx.
+  write_file(dir + "/BOOK.XLSX", build_zip(book_members(b)));
+  write_file(dir + "/book.xlsm", build_zip(book_members(b)));
+  for (const char* other : {"/BOOK.XLSX", "/book.xlsm"}) {
+    auto again = table::load_table_sheet(dir + other, std::nullopt);
+    ASSERT_TRUE(again.ok()) << other << ": " << again.error().message();
+    EXPECT_EQ(dump(*again), dump(*t));
+  }
+}
+
+TEST(WorkbookLoad, SheetChoiceFailures) {
+  Book b;
+  b.sheets = {{"Good", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"},
+              {"Broken", R"(<row r="1"><c r="A1"><v>1</v></row>)"}};
+  std::string dir = temp_dir("workbook_sheets");
+  std::string path = write_book(dir, "book.xlsx", book_members(b));
+
+  auto missing = table::load_table_sheet(path, std::string("Nope"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "Sheet not found: Nope");
+  EXPECT_EQ(missing.error().chain().size(), 2u);
+
+  auto broken = table::load_table_sheet(path, std::string("Broken"));
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().message(), "Sheet not found: Broken");
+
+  // The first sheet unreadable, no name given: the reader's own error.
+  Book first_broken;
+  first_broken.sheets = {{"Broken", R"(<row r="1"><c r="A1"><v>1</v></row>)"}};
+  std::string p2 = write_book(dir, "first.xlsx", book_members(first_broken));
+  auto own = table::load_table_sheet(p2, std::nullopt);
+  ASSERT_FALSE(own.ok());
+  EXPECT_EQ(own.error().message().rfind("Cannot read xl/worksheets/sheet1.xml: XML error", 0), 0u)
+      << own.error().message();
+
+  Book none;
+  std::string p3 = write_book(dir, "none.xlsx", book_members(none));
+  auto empty = table::load_table_sheet(p3, std::nullopt);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().message(), "No sheets in workbook");
+  auto named = table::load_table_sheet(p3, std::string("S"));
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(named.error().message(), "Sheet not found: S");
+}
+
+TEST(WorkbookLoad, EmptySheetGivesEmptyTable) {
+  Book b;
+  b.sheets = {{"Empty", ""}};
+  std::string dir = temp_dir("workbook_empty");
+  auto t = table::load_table_sheet(write_book(dir, "e.xlsx", book_members(b)), std::nullopt);
+  ASSERT_TRUE(t.ok());
+  EXPECT_TRUE(t->columns.empty());
+  EXPECT_TRUE(t->rows.empty());
+}

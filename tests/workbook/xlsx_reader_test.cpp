@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "workbook/xlsx_fixture.h"
+#include "workbook/xlsx_sheet.h"
+
+using namespace tavlin;
+using namespace tavlin::testing;
+using V = std::vector<std::string>;
+
+namespace {
+
+const std::string kStyles = std::string("<styleSheet xmlns=\"") + kMainNs +
+                            "\"><numFmts count=\"3\">"
+                            "<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
+                            "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm:ss\"/>"
+                            "<numFmt numFmtId=\"166\" formatCode=\"&quot;d&quot;0.00\"/></numFmts>"
+                            "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+                            "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+                            "<xf numFmtId=\"4\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/></cellXfs></styleSheet>";
+
+std::unique_ptr<workbook::WorkbookReader> open_book(const std::string& name, const std::vector<ZipEntry>& members) {
+  static int n = 0;
+  std::string dir = temp_dir("xlsx_" + std::to_string(++n));
+  auto r = workbook::open_xlsx(write_book(dir, name, members));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+  return r.ok() ? std::move(r).value() : nullptr;
+}
+
+workbook::SheetGrid read(workbook::WorkbookReader& r, size_t i = 0) {
+  auto g = r.read_sheet(i);
+  EXPECT_TRUE(g.ok()) << (g.ok() ? "" : g.error().message());
+  return g.ok() ? std::move(g).value() : workbook::SheetGrid{};
+}
+
+}  // namespace
+
+TEST(XlsxReader, TypedCells) {
+  Book b;
+  b.styles = kStyles;
+  b.shared_strings =
+      "<si><t>plain</t></si>"
+      "<si><r><rPr><b/></rPr><t>ri</t></r><r><t xml:space=\"preserve\">ch </t></r>"
+      "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+      "<si><t>a_x000D_b_x005F_x0041_c</t></si>"
+      "<si><t>_xD83D__xDE00_ _xD800_!</t></si>"
+      "<si><t/></si>";
+  b.sheets = {{"S", R"(<row r="1">)"
+                    R"(<c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
+                    R"(<c r="D1" t="s"><v>3</v></c><c r="E1" t="s"><v>4</v></c></row>)"
+                    R"(<row r="2">)"
+                    R"(<c r="A2"><v>1</v></c><c r="B2" t="n"><v>-2.5</v></c><c r="C2" t="b"><v>1</v></c>)"
+                    R"(<c r="D2" t="b"><v>0</v></c><c r="E2" t="e"><v>#DIV/0!</v></c></row>)"
+                    R"(<row r="3">)"
+                    R"(<c r="A3" t="str"><f>A1</f><v>formula text</v></c>)"
+                    R"(<c r="B3" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r><rPh><t>x</t></rPh></is></c>)"
+                    R"(<c r="C3" t="d"><v>2024-01-05T10:00:00</v></c>)"
+                    R"(<c r="D3" s="1"><v>45292.75</v></c><c r="E3" s="2"><v>10.63</v></c></row>)"
+                    R"(<row r="4">)"
+                    R"(<c r="A4" s="3"><v>45292</v></c><c r="B4" s="4"><v>9.632</v></c>)"
+                    R"(<c r="C4" s="5"><v>3</v></c><c r="D4" s="99"><v>7</v></c>)"
+                    R"(<c r="E4" t="inlineStr"><is><t>1_x0032_3</t></is></c></row>)"}};
+  auto r = open_book("typed.xlsx", book_members(b));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->sheet_names(), V{"S"});
+  auto g = read(*r);
+  EXPECT_EQ(g.first_row, 0u);
+  EXPECT_EQ(g.first_col, 0u);
+  EXPECT_EQ(grid_rows(g), (V{
+                              R"(["plain","rich ","a\rb_x0041_c","😀 �!",""])",
+                              R"([1.0,-2.5,true,false,null])",
+                              R"(["formula text","inline","2024-01-05T10:00:00","1/1/2024","1/10/1900"])",
+                              R"([45292.0,"1/9/1900",3.0,7.0,"123"])",
+                          }));
+}
+
+TEST(XlsxReader, Date1904) {
+  for (const char* flag : {"date1904=\"1\"", "date1904=\"true\""}) {
+    Book b;
+    b.styles = kStyles;
+    b.workbook_pr = flag;
+    b.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>43830</v></c><c r="B1" s="1"><v>10</v></c></row>)"}};
+    auto r = open_book("d1904.xlsx", book_members(b));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(grid_rows(read(*r)), (V{R"(["1/1/2024","1/11/1904"])"})) << flag;
+  }
+}
+
+TEST(XlsxReader, UsedRangeAndImpliedPositions) {
+  Book b;
+  b.sheets = {
+      {"offset", R"(<row r="3"><c r="C3" t="inlineStr"><is><t>x</t></is></c><c r="E3"><v>1</v></c></row>)"
+                 R"(<row r="5" spans="1:5"><c r="D5" s="0"/><c r="E5"><v>2</v></c></row>)"
+                 R"(<row r="6"><c r="C6"><v></v></c></row>)"},
+      {"no refs", R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c t="inlineStr"><is><t>a</t></is></c>)"
+                  R"(<c r="D2"><v>4</v></c><c><v>5</v></c></row><row r="5"><c><v>6</v></c></row><row><c><v>7</v></c></row>)"},
+      {"empty", ""},
+      {"styled blanks only", R"(<row r="1"><c r="A1" s="3"/></row><row r="9"/>)"},
+  };
+  auto r = open_book("range.xlsx", book_members(b));
+  ASSERT_TRUE(r);
+  auto g = read(*r, 0);
+  EXPECT_EQ(g.first_row, 2u);
+  EXPECT_EQ(g.first_col, 2u);
+  EXPECT_EQ(g.width, 3u);
+  EXPECT_EQ(grid_rows(g), (V{R"(["x",null,1.0])", "[null,null,null]", "[null,null,2.0]"}));
+
+  auto n = read(*r, 1);
+  EXPECT_EQ(grid_rows(n), (V{"[1.0,2.0,null,null,null]", R"(["a",null,null,4.0,5.0])", "[null,null,null,null,null]",
+                             "[null,null,null,null,null]", "[6.0,null,null,null,null]", "[7.0,null,null,null,null]"}));
+  for (size_t i : {2u, 3u}) {
+    auto e = read(*r, i);
+    EXPECT_EQ(e.width, 0u);
+    EXPECT_TRUE(e.rows.empty());
+  }
+}
+
+TEST(XlsxReader, SheetTargetsAndNamespaces) {
+  const std::string pkg_rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"r\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" "
+      "Target=\"/book/main.xml\"/></Relationships>";
+  // Strict namespaces with a prefix; one absolute and one relative target with "..".
+  const std::string wb =
+      "<x:workbook xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "
+      "xmlns:r=\"http://purl.oclc.org/ooxml/officeDocument/relationships\"><x:sheets>"
+      "<x:sheet name=\"Abs\" sheetId=\"1\" r:id=\"a\"/><x:sheet name=\"Rel\" sheetId=\"2\" r:id=\"b\"/>"
+      "<x:sheet name=\"Gone\" sheetId=\"3\" r:id=\"missing\"/></x:sheets></x:workbook>";
+  const std::string wb_rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"a\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
+      "Target=\"/sheets/one.xml\"/>"
+      "<Relationship Id=\"b\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
+      "Target=\"../sheets/./two.xml\"/></Relationships>";
+  const std::string sheet =
+      "<x:worksheet xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><x:sheetData><x:row r=\"1\">"
+      "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>strict</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+  auto r = open_book("strict.xlsx", {{"_rels/.rels", pkg_rels},
+                                     {"book/main.xml", wb},
+                                     {"book/_rels/main.xml.rels", wb_rels},
+                                     {"sheets/one.xml", sheet},
+                                     {"sheets/two.xml", sheet, ZipMethod::Stored}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->sheet_names(), (V{"Abs", "Rel", "Gone"}));
+  EXPECT_EQ(grid_rows(read(*r, 0)), (V{R"(["strict"])"}));
+  EXPECT_EQ(grid_rows(read(*r, 1)), (V{R"(["strict"])"}));
+  EXPECT_FALSE(r->read_sheet(2).ok());
+}
+
+TEST(XlsxReader, EveryZipMethod) {
+  for (ZipMethod m : {ZipMethod::Stored, ZipMethod::Bzip2, ZipMethod::Lzma, ZipMethod::Xz, ZipMethod::Zstd}) {
+    Book b;
+    b.method = m;
+    b.shared_strings = "<si><t>s</t></si>";
+    b.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)"}};
+    auto r = open_book("methods.xlsx", book_members(b));
+    ASSERT_TRUE(r) << static_cast<int>(m);
+    EXPECT_EQ(grid_rows(read(*r)), (V{R"(["s",2.0])"}));
+  }
+}
+
+TEST(XlsxReader, BadWorkbooksFailToOpen) {
+  Book good;
+  good.shared_strings = "<si><t>s</t></si>";
+  good.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}};
+  auto with = [&](const std::string& name, const std::string& data) {
+    auto m = book_members(good);
+    for (auto& e : m)
+      if (e.name == name) e.data = data;
+    return m;
+  };
+  auto without = [&](const std::string& name) {
+    auto m = book_members(good);
+    std::erase_if(m, [&](const ZipEntry& e) { return e.name == name; });
+    return m;
+  };
+  auto encrypted = book_members(good);
+  for (auto& e : encrypted) e.encrypted_flag = e.name == "xl/sharedStrings.xml";
+  const std::string bomb =
+      "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>"
+      "<sst><si><t>&b;</t></si></sst>";
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> members;
+  } cases[] = {
+      {"no workbook part", without("xl/workbook.xml")},
+      {"workbook is not XML", with("xl/workbook.xml", "not xml")},
+      {"workbook is some other XML", with("xl/workbook.xml", "<other/>")},
+      {"broken shared strings", with("xl/sharedStrings.xml", "<sst><si><t>x</si></sst>")},
+      {"entity declarations", with("xl/sharedStrings.xml", bomb)},
+      {"undefined entity", with("xl/sharedStrings.xml", "<sst><si><t>&nope;</t></si></sst>")},
+      {"encrypted member", encrypted},
+      {"broken relationships", with("xl/_rels/workbook.xml.rels", "<Relationships><")},
+  };
+  std::string dir = temp_dir("xlsx_bad");
+  for (const auto& c : cases) {
+    auto r = workbook::open_xlsx(write_book(dir, "bad.xlsx", c.members));
+    EXPECT_FALSE(r.ok()) << c.what;
+  }
+}
+
+TEST(XlsxReader, BadSheetsFailWithAMessage) {
+  struct Case {
+    const char* what;
+    std::string sheet_data;
+    const char* message_part;
+  } cases[] = {
+      {"broken XML", R"(<row r="1"><c r="A1"><v>1</v></row>)", "XML error"},
+      {"invalid number", R"(<row r="1"><c r="A1"><v>1,5</v></c></row>)", "Invalid number in cell A1"},
+      {"shared string index", R"(<row r="1"><c r="B1" t="s"><v>7</v></c></row>)", "Invalid shared string index"},
+      {"cell reference", R"(<row r="1"><c r="1A"><v>1</v></c></row>)", "Invalid cell reference: 1A"},
+      {"row number", R"(<row r="0"><c><v>1</v></c></row>)", "Invalid row number"},
+      {"boolean", R"(<row r="1"><c r="A1" t="b"><v>yes</v></c></row>)", "Invalid boolean"},
+      {"range beyond memory", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
+       ""},
+  };
+  for (const auto& c : cases) {
+    Book b;
+    b.sheets = {{"S", c.sheet_data}};
+    auto r = open_book("badsheet.xlsx", book_members(b));
+    ASSERT_TRUE(r) << c.what;
+    auto g = r->read_sheet(0);
+    ASSERT_FALSE(g.ok()) << c.what;
+    EXPECT_NE(g.error().message().find(c.message_part), std::string::npos) << c.what << ": " << g.error().message();
+  }
+}
+
+// Large sheets are read in pieces on worker threads: the result must be the
+// one pass's, also when a piece cannot stand alone.
+TEST(XlsxReader, PiecesGiveTheOnePassResult) {
+  std::string rows, rows_without_numbers, broken;
+  for (int i = 1; i <= 3000; ++i) {
+    std::string n = std::to_string(i);
+    std::string cells = "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                        "\" t=\"inlineStr\"><is><t>t &amp; " + n + "</t></is></c>" +
+                        (i % 7 ? "" : "<c r=\"D" + n + "\" t=\"s\"><v>0</v></c>");
+    rows += "<row r=\"" + n + "\">" + cells + "</row>\n";
+    rows_without_numbers += "<row>" + cells + "</row>";
+    broken += i == 2000 ? "<row r=\"2000\"><c r=\"A2000\"><v>1</v></row>" : "<row r=\"" + n + "\">" + cells + "</row>";
+  }
+  Book b;
+  b.shared_strings = "<si><t>shared</t></si>";
+  b.sheets = {{"rows", rows}, {"implied", rows_without_numbers}, {"broken", broken}};
+  auto members = book_members(b);
+  std::string dir = temp_dir("xlsx_pieces");
+  auto zip = formats::ZipArchive::open(write_book(dir, "pieces.xlsx", members));
+  ASSERT_TRUE(zip.ok());
+  std::vector<Cell> sst{Cell::string("shared")};
+  workbook::XlsxSheetContext ctx{&sst, nullptr, false};
+  workbook::SheetReadOptions pieces;
+  pieces.block_bytes = 2000;
+  pieces.min_parallel_bytes = 0;
+  pieces.threads = 3;
+  workbook::SheetReadOptions one_pass;
+  one_pass.threads = 1;
+  bool used_pieces = false;
+  pieces.read_in_pieces = &used_pieces;
+  for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+    auto a = workbook::read_xlsx_sheet(*zip, member, ctx, pieces);
+    // Rows without numbers cannot be split: that sheet is read in one pass.
+    EXPECT_EQ(used_pieces, std::string(member) == "xl/worksheets/sheet1.xml");
+    auto b1 = workbook::read_xlsx_sheet(*zip, member, ctx, one_pass);
+    ASSERT_TRUE(a.ok() && b1.ok()) << member;
+    EXPECT_EQ(a->rows.size(), 3000u);
+    EXPECT_EQ(grid_rows(*a), grid_rows(*b1)) << member;
+  }
+  auto bad = workbook::read_xlsx_sheet(*zip, "xl/worksheets/sheet3.xml", ctx, pieces);
+  auto bad1 = workbook::read_xlsx_sheet(*zip, "xl/worksheets/sheet3.xml", ctx, one_pass);
+  ASSERT_FALSE(bad.ok());
+  ASSERT_FALSE(bad1.ok());
+  EXPECT_EQ(bad.error().message(), bad1.error().message());
+}
