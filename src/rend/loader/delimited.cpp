@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "loader/load.h"
 #include "table/budget.h"
 
 namespace tavlin::table {
@@ -119,6 +120,28 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
     if (bytes > max_bytes) return AppError("File is too large to load");
   }
   return out;
+}
+
+Result<Table> delimited_table(std::string text, char delimiter) {
+  auto records = read_delimited(text, delimiter);
+  if (!records) return std::move(records).error();
+  std::string().swap(text);  // the cells hold their own copies
+
+  Table t;
+  DelimitedRecords& rec = *records;
+  if (!rec.has_header) return t;
+  size_t width = rec.widest;
+  if (!budget::cells_fit(rec.rows.size(), width + 2))
+    return AppError("File is too large to load (" + std::to_string(rec.rows.size()) + " rows x " +
+                    std::to_string(width) + " columns)");
+  std::vector<std::string> names = std::move(rec.header);
+  while (names.size() < width) names.push_back("Column" + std::to_string(names.size() + 1));
+  t.columns = deduplicate_names(names);
+  t.rows = std::move(rec.rows);
+  for (Row& r : t.rows)
+    if (r.size() < width) r.resize(width);
+  for (const auto& name : t.columns) t.convert_column(name);
+  return t;
 }
 
 }  // namespace tavlin::table

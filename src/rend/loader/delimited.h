@@ -22,4 +22,9 @@ struct DelimitedRecords {
 
 Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
 
+// The table of a decoded text file: names from the first record (missing ones
+// "Column<n>", then made unique), rows padded with null to the full width,
+// numeric columns turned into numbers. Consumes the text.
+Result<Table> delimited_table(std::string text, char delimiter);
+
 }  // namespace tavlin::table

@@ -6,7 +6,6 @@
 
 #include "encoding/text_file.h"
 #include "loader/delimited.h"
-#include "table/budget.h"
 #include "table/text.h"
 #include "workbook/workbook.h"
 
@@ -120,25 +119,7 @@ std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_
 Result<Table> load_csv(const std::string& path, char delimiter) {
   auto text = encoding::read_text_file(path);
   if (!text) return std::move(text).error();
-  auto records = read_delimited(*text, delimiter);
-  if (!records) return std::move(records).error();
-  std::string().swap(*text);  // the cells hold their own copies
-
-  Table t;
-  DelimitedRecords& rec = *records;
-  if (!rec.has_header) return t;
-  size_t width = rec.widest;
-  if (!budget::cells_fit(rec.rows.size(), width + 2))
-    return AppError("File is too large to load (" + std::to_string(rec.rows.size()) + " rows x " +
-                    std::to_string(width) + " columns)");
-  std::vector<std::string> names = std::move(rec.header);
-  while (names.size() < width) names.push_back("Column" + std::to_string(names.size() + 1));
-  t.columns = deduplicate_names(names);
-  t.rows = std::move(rec.rows);
-  for (Row& r : t.rows)
-    if (r.size() < width) r.resize(width);
-  for (const auto& name : t.columns) t.convert_column(name);
-  return t;
+  return delimited_table(std::move(*text), delimiter);
 }
 
 Result<Table> load_table_sheet(const std::string& path, const std::optional<std::string>& sheet_name) {

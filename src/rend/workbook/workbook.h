@@ -36,5 +36,7 @@ class WorkbookReader {
 Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path);
 Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path);
 Result<std::unique_ptr<WorkbookReader>> open_xlsb(const std::string& path);
+// An xlsx/xlsm workbook held in memory (fuzzing, tests).
+Result<std::unique_ptr<WorkbookReader>> open_xlsx_bytes(std::string bytes);
 
 }  // namespace tavlin::workbook

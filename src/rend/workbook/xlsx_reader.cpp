@@ -195,7 +195,7 @@ class XlsxReader : public WorkbookReader {
     return read_xlsx_sheet(zip_, parts_[index], ctx);
   }
 
-  static Result<std::unique_ptr<WorkbookReader>> open(const std::string& path);
+  static Result<std::unique_ptr<WorkbookReader>> open(Result<formats::ZipArchive> zip);
 
  private:
   explicit XlsxReader(formats::ZipArchive zip) : zip_(std::move(zip)) {}
@@ -232,8 +232,7 @@ class XlsxReader : public WorkbookReader {
   bool date1904_ = false;
 };
 
-Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(const std::string& path) {
-  auto zip = formats::ZipArchive::open(path);
+Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArchive> zip) {
   if (!zip) return std::move(zip).error();
   std::unique_ptr<XlsxReader> r(new XlsxReader(std::move(*zip)));
 
@@ -284,6 +283,12 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(const std::string& path
 
 }  // namespace
 
-Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path) { return XlsxReader::open(path); }
+Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path) {
+  return XlsxReader::open(formats::ZipArchive::open(path));
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_xlsx_bytes(std::string bytes) {
+  return XlsxReader::open(formats::ZipArchive::open_memory(std::move(bytes)));
+}
 
 }  // namespace tavlin::workbook
