@@ -2,13 +2,13 @@
 // its sheets, shared strings and styles. Shared strings and number formats are
 // read when the workbook opens; each sheet streams when it is read.
 #include <algorithm>
-#include <unordered_map>
 
 #include "formats/xml_reader.h"
 #include "formats/zip_reader.h"
 #include "table/budget.h"
 #include "workbook/number_format.h"
 #include "workbook/ooxml_text.h"
+#include "workbook/package_rels.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_sheet.h"
 
@@ -19,67 +19,6 @@ using formats::find_attr;
 using formats::XmlHandler;
 
 constexpr uint64_t kMaxSmallPart = uint64_t{256} << 20;  // workbook, relationships, styles
-
-struct Relationship {
-  std::string type;
-  std::string target;
-  bool external = false;
-};
-
-class RelsHandler : public XmlHandler {
- public:
-  std::unordered_map<std::string, Relationship> rels;
-  void start(std::string_view name, const char** attrs) override {
-    if (name != "Relationship") return;
-    const char* id = find_attr(attrs, "Id");
-    const char* type = find_attr(attrs, "Type");
-    const char* target = find_attr(attrs, "Target");
-    const char* mode = find_attr(attrs, "TargetMode");
-    if (!id || !target) return;
-    rels.emplace(id, Relationship{type ? type : "", target, mode && std::string_view(mode) == "External"});
-  }
-  void end(std::string_view) override {}
-};
-
-bool type_is(const std::string& type, std::string_view kind) {
-  return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0 &&
-         type[type.size() - kind.size() - 1] == '/';
-}
-
-// A relationship target as a part name: absolute targets start at the package
-// root, relative ones at the source part's folder; "." and ".." are resolved.
-std::string resolve_target(const std::string& source_part, const std::string& target) {
-  std::string path;
-  if (!target.empty() && target[0] == '/') {
-    path = target.substr(1);
-  } else {
-    size_t slash = source_part.rfind('/');
-    path = (slash == std::string::npos ? std::string() : source_part.substr(0, slash + 1)) + target;
-  }
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string seg = path.substr(start, slash - start);
-    if (seg == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!seg.empty() && seg != ".") {
-      parts.push_back(seg);
-    }
-    start = slash + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-  return out;
-}
-
-std::string rels_part_of(const std::string& part) {
-  size_t slash = part.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-  std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-  return dir + "_rels/" + file + ".rels";
-}
 
 class WorkbookHandler : public XmlHandler {
  public:
@@ -215,13 +154,13 @@ class XlsxReader : public WorkbookReader {
     return formats::parse_zip_member(zip_, member, handler, max_bytes);
   }
 
-  Result<std::unordered_map<std::string, Relationship>> rels_of(const std::string& part) const {
-    RelsHandler h;
-    std::string rels = rels_part_of(part);
-    if (member_of(rels).empty()) return h.rels;
-    auto st = parse_part(rels, h, kMaxSmallPart);
-    if (!st) return std::move(st).error();
-    return h.rels;
+  // The relationships of a part; none when it has no relationship part.
+  Result<std::vector<Relationship>> rels_of(const std::string& part) const {
+    std::string member = member_of(rels_part_name(part));
+    if (member.empty()) return std::vector<Relationship>();
+    auto xml = zip_.read(member, kMaxSmallPart);
+    if (!xml) return std::move(xml).error();
+    return parse_relationships(*xml, part);
   }
 
   formats::ZipArchive zip_;
@@ -240,8 +179,8 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
   auto root = r->rels_of("");
   if (!root) return std::move(root).error();
   std::string workbook_part;
-  for (const auto& [id, rel] : *root)
-    if (!rel.external && type_is(rel.type, "officeDocument")) workbook_part = resolve_target("", rel.target);
+  for (const auto& rel : *root)
+    if (!rel.external && rel_type_is(rel, "officeDocument")) workbook_part = rel.target;
   if (workbook_part.empty()) workbook_part = "xl/workbook.xml";
 
   WorkbookHandler wb;
@@ -253,17 +192,15 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
   auto rels = r->rels_of(workbook_part);
   if (!rels) return std::move(rels).error();
   std::string styles_part, strings_part;
-  for (const auto& [id, rel] : *rels) {
+  for (const auto& rel : *rels) {
     if (rel.external) continue;
-    if (type_is(rel.type, "styles")) styles_part = resolve_target(workbook_part, rel.target);
-    if (type_is(rel.type, "sharedStrings")) strings_part = resolve_target(workbook_part, rel.target);
+    if (rel_type_is(rel, "styles")) styles_part = rel.target;
+    if (rel_type_is(rel, "sharedStrings")) strings_part = rel.target;
   }
   for (const auto& s : wb.sheets) {
     r->names_.push_back(s.name);
-    auto it = rels->find(s.rel_id);
-    r->parts_.push_back(it == rels->end() || it->second.external
-                            ? std::string()
-                            : r->member_of(resolve_target(workbook_part, it->second.target)));
+    auto it = std::find_if(rels->begin(), rels->end(), [&](const Relationship& x) { return x.id == s.rel_id; });
+    r->parts_.push_back(it == rels->end() || it->external ? std::string() : r->member_of(it->target));
   }
 
   if (!styles_part.empty() && !r->member_of(styles_part).empty()) {
