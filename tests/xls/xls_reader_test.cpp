@@ -167,10 +167,13 @@ TEST(XlsReader, DamagedWorkbooksFailClearly) {
       {"sheet offset outside the stream",
        compound_file("Workbook", bof(0x0600, 5) + rec(0x0085, u32(1u << 30) + u16(0) + u8(1) + u8(0) + "S") + eof())
            .bytes,
-       "Cannot read sheet 'S'"},
-      {"truncated cell record", sheet_file(rec(0x0203, u16(0) + u16(0))), "Cannot read sheet 'Sheet1'"},
-      {"record running past the end", sheet_file(u16(0x0203) + u16(2000) + "abc"), "Cannot read sheet 'Sheet1'"},
-      {"shared string out of range", sheet_file(labelsst(0, 0, 5)), "Cannot read sheet 'Sheet1'"},
+       "Damaged xls workbook: sheet position lies outside the workbook"},
+      {"truncated cell record", sheet_file(rec(0x0203, u16(0) + u16(0))), "Damaged xls workbook: cell record is truncated"},
+      {"record running past the end", sheet_file(u16(0x0203) + u16(0xFFF0) + "abc"), "Damaged xls workbook: sheet is truncated"},
+      {"shared string out of range", sheet_file(labelsst(0, 0, 5)),
+       "Damaged xls workbook: cell names a shared string that does not exist"},
+      {"column beyond the sheet", sheet_file(number(0, 256, 1.0)),
+       "Damaged xls workbook: cell lies outside the 256 columns of a sheet"},
       {"Excel 2 file", rec(0x0009, u16(2) + u16(0x10)) + eof(), "Excel 2 worksheets are not supported"},
       {"BIFF8 BOF outside a compound file", bof(0x0600, 5) + eof(), "Not an xls workbook"},
   };
@@ -179,7 +182,7 @@ TEST(XlsReader, DamagedWorkbooksFailClearly) {
     std::string message = wb ? "" : wb.error().message();
     if (wb) {
       auto g = (*wb)->read_sheet(0);
-      message = g ? "(loaded)" : g.error().message();
+      message = g ? "(loaded)" : g.error().chain().front();  // the cause, under "Cannot read sheet ..."
     }
     EXPECT_EQ(message, c.message) << c.what;
   }

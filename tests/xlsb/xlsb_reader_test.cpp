@@ -131,10 +131,13 @@ TEST(XlsbReader, DamagedPartsFailClearly) {
        "Damaged xlsb workbook: cell record is truncated"},
       {"shared string out of range", with_sheet_part(rec(145) + row(0) + isst(0, 7)),
        "Damaged xlsb workbook: cell names a shared string that does not exist"},
-      {"forged row number", with_sheet_part(rec(145) + row(0) + real(0, 1) + row(0xFFFFFFF0) + real(0, 2)),
-       "Sheet is too large to load (4294967281 rows x 1 columns)"},
-      {"forged column number", with_sheet_part(rec(145) + row(0) + real(0, 1) + real(0xFFFFFFF0, 2)),
-       "Sheet is too large to load"},
+      {"row beyond the sheet", with_sheet_part(rec(145) + row(0) + real(0, 1) + row(1048576) + real(0, 2)),
+       "Damaged xlsb workbook: cell lies outside the 1,048,576 rows x 16,384 columns of a sheet"},
+      {"column beyond the sheet", with_sheet_part(rec(145) + row(0) + real(0, 1) + real(0xFFFFFFF0, 2)),
+       "Damaged xlsb workbook: cell lies outside the 1,048,576 rows x 16,384 columns of a sheet"},
+      {"used range over the memory budget",
+       with_sheet_part(rec(145) + row(0) + real(0, 1) + row(1048575) + real(16383, 2)),
+       "Sheet is too large to load (1048576 rows x 16384 columns)"},
   };
   for (const auto& c : cases) {
     std::string got = failure(c.bytes);

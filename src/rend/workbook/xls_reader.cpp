@@ -224,7 +224,11 @@ Result<SheetGrid> XlsWorkbook::read_cells(size_t offset) {
   bool ended = false;
   bool pending_string = false;  // a formula whose text comes in the next STRING record
   uint16_t pending_row = 0, pending_col = 0;
-  auto add = [&](uint32_t row, uint32_t col, Cell cell) { return grid.add(row, col, std::move(cell)); };
+  // An xls sheet has 256 columns; a cell beyond them is forged.
+  auto add = [&](uint32_t row, uint32_t col, Cell cell) {
+    if (col > 255) return Status(damaged("cell lies outside the 256 columns of a sheet"));
+    return grid.add(row, col, std::move(cell));
+  };
   auto need = [&](uint32_t n) { return r.size >= n ? ok_status() : Status(damaged("cell record is truncated")); };
 
   while (!ended && rd.next(r)) {

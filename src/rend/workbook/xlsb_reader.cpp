@@ -22,6 +22,9 @@ using xlsb::Cursor;
 using xlsb::Record;
 using xlsb::RecordReader;
 
+constexpr uint32_t kMaxRows = 1048576;
+constexpr uint32_t kMaxCols = 16384;
+
 AppError damaged(const std::string& what) { return AppError("Damaged xlsb workbook: " + what); }
 
 struct SheetPart {
@@ -305,6 +308,7 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
         continue;
     }
     if (!ok) return damaged("cell record is truncated");
+    if (row >= kMaxRows || col >= kMaxCols) return damaged("cell lies outside the 1,048,576 rows x 16,384 columns of a sheet");
     auto st = grid.add(row, col, std::move(cell));
     if (!st) return std::move(st).error();
   }
