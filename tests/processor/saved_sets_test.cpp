@@ -122,6 +122,7 @@ TEST_F(SavedSets, Listing) {
   write_bytes(filters() + "/bom.json", "\xEF\xBB\xBF{}");
   write_bytes(filters() + "/latin1.json", "\"\xE9\"");
   write_bytes(filters() + "/deep.json", std::string(600, '[') + std::string(600, ']'));
+  ASSERT_EQ(mkfifo((filters() + "/pipe.json").c_str(), 0600), 0);  // must not stall the listing
   for (const char* skipped : {"notes.JSON", ".json", "notes.txt", "json"}) write_bytes(filters() + "/" + skipped, "{}");
   fs::create_directories(filters() + "/sub");
   write_bytes(filters() + "/sub/inner.json", "{}");
@@ -138,7 +139,8 @@ TEST_F(SavedSets, Listing) {
   for (auto& [k, v] : by_name) names.push_back(k);
   EXPECT_EQ(names, (std::vector<std::string>{filters() + "/bad.json", filters() + "/bom.json",
                                              filters() + "/deep.json", filters() + "/good.json",
-                                             filters() + "/latin1.json", filters() + "/old.json"}));
+                                             filters() + "/latin1.json", filters() + "/old.json",
+                                             filters() + "/pipe.json"}));
   EXPECT_EQ(by_name[filters() + "/good.json"], JsonValue::parse(R"({"b":1,"a":[2.5]})"));
   EXPECT_EQ(keys_of(by_name[filters() + "/good.json"]), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(by_name[filters() + "/old.json"], JsonValue::parse(R"({"error":"Is a directory"})"));
@@ -148,6 +150,7 @@ TEST_F(SavedSets, Listing) {
     ASSERT_TRUE(e.is_object() && e.contains("error")) << f;
     EXPECT_NE(e["error"].get<std::string>().find("line 1, column"), std::string::npos) << e.dump();
   }
+  EXPECT_EQ(by_name[filters() + "/pipe.json"], JsonValue::parse(R"({"error":"not a regular file"})"));
   EXPECT_EQ(by_name[filters() + "/deep.json"], JsonValue::parse(R"({"error":"nesting deeper than 512 levels"})"));
   EXPECT_EQ(send(empty, R"({"saved_group_list":1})"), JsonValue::parse(R"({"status":"ok","files":[]})"));
 }

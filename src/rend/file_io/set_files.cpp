@@ -26,12 +26,6 @@ Result<std::string> write_filter_file(const std::string& path, const JsonValue& 
 
 namespace {
 
-JsonValue error_object(std::string text) {
-  JsonValue e = JsonValue::object();
-  e["error"] = text::to_valid_utf8(text);
-  return e;
-}
-
 class TooDeep : public std::runtime_error {
  public:
   TooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxSetFileDepth) + " levels") {}
@@ -39,7 +33,8 @@ class TooDeep : public std::runtime_error {
 
 // The file's bytes, or the reason they cannot be had.
 Result<std::string> read_whole(const std::string& path) {
-  int fd = paths::sys::open_path(path, O_RDONLY);
+  // Non-blocking, so that a pipe named like a set cannot stall the request.
+  int fd = paths::sys::open_path(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return AppError(paths::sys::error_text(errno));
   struct ::stat st;
   if (::fstat(fd, &st) != 0) {
@@ -47,9 +42,9 @@ Result<std::string> read_whole(const std::string& path) {
     ::close(fd);
     return AppError(paths::sys::error_text(err));
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return AppError(paths::sys::error_text(EISDIR));
+    return AppError(S_ISDIR(st.st_mode) ? paths::sys::error_text(EISDIR) : std::string("not a regular file"));
   }
   std::string data;
   char buf[65536];
@@ -84,24 +79,32 @@ std::string description(const std::exception& e) {
 
 }  // namespace
 
-JsonValue read_filter_file(const std::string& path) {
+Result<JsonValue> read_set_file(const std::string& path) {
   auto bytes = read_whole(path);
-  if (!bytes.ok()) return error_object(bytes.error().message());
+  if (!bytes.ok()) return std::move(bytes).error();
   const std::string& text = bytes.value();
-  if (!text::is_valid_utf8(text)) return error_object("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(text)) return AppError("stream did not contain valid UTF-8");
   // A byte-order mark is a character, not white space: the JSON reader would skip it.
   if (text.starts_with("\xEF\xBB\xBF"))
-    return error_object("parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
+    return AppError("parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
   try {
     return JsonValue::parse(text, [](int depth, JsonValue::parse_event_t, JsonValue&) {
       if (depth > kMaxSetFileDepth) throw TooDeep();
       return true;
     });
   } catch (const TooDeep& e) {
-    return error_object(e.what());
+    return AppError(e.what());
   } catch (const std::exception& e) {
-    return error_object(description(e));
+    return AppError(text::to_valid_utf8(description(e)));
   }
+}
+
+JsonValue read_filter_file(const std::string& path) {
+  auto value = read_set_file(path);
+  if (value.ok()) return std::move(value).value();
+  JsonValue e = JsonValue::object();
+  e["error"] = text::to_valid_utf8(value.error().message());
+  return e;
 }
 
 }  // namespace tavlin::file_io

@@ -16,9 +16,11 @@ std::string pretty_json(const JsonValue& value);
 // written; a failure carries the system's error text and leaves no file.
 Result<std::string> write_filter_file(const std::string& path, const JsonValue& value);
 
-// The file's JSON value, or {"error": text} when it cannot be read (missing,
-// a folder, not UTF-8, too large) or parsed (the text names line and column).
-// Never fails.
+// The file's JSON value, or why it cannot be read (missing, a folder, not
+// UTF-8, too large) or parsed (the text names line and column).
+Result<JsonValue> read_set_file(const std::string& path);
+
+// The same, never failing: {"error": text} takes the place of the value.
 JsonValue read_filter_file(const std::string& path);
 
 // Largest set file read, and deepest nesting accepted in one.
