@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "formats/parquet_format.h"
 #include "formats/thrift_compact.h"
@@ -86,14 +87,33 @@ Status ParquetWriter::begin_row_group(uint64_t rows) {
   return ok_status();
 }
 
-Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std::string& body) {
+Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std::string& body,
+                                 const std::vector<uint32_t>* dict_index, int dict_width) {
   body.clear();
   std::string levels;
   encode_levels(c.valid.data() + begin, end - begin, levels);
   if (levels.size() > UINT32_MAX) return AppError("page too large");
   put_u32(body, static_cast<uint32_t>(levels.size()));
   body += levels;
-  switch (c.kind) {
+  if (dict_index) {
+    // Dictionary indices of the defined values, bit-packed in groups of 8.
+    body.push_back(static_cast<char>(dict_width));
+    size_t defined = 0;
+    for (size_t i = begin; i < end; ++i) defined += c.valid[i];
+    size_t groups = (defined + 7) / 8;
+    if (groups) {
+      put_varint(body, (static_cast<uint64_t>(groups) << 1) | 1);
+      size_t at = body.size();
+      body.append(groups * static_cast<size_t>(dict_width), '\0');
+      uint64_t bit = 0;
+      for (size_t i = begin; i < end; ++i) {
+        if (!c.valid[i]) continue;
+        uint32_t v = (*dict_index)[i];
+        for (int b = 0; b < dict_width; ++b, ++bit)
+          if (v >> b & 1) body[at + (bit >> 3)] = static_cast<char>(body[at + (bit >> 3)] | (1 << (bit & 7)));
+      }
+    }
+  } else switch (c.kind) {
     case ColumnKind::Boolean: {
       uint8_t byte = 0;
       int bit = 0;
@@ -134,13 +154,52 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
   h.field_i32(3, static_cast<int32_t>(body.size()));
   h.begin_struct(5);
   h.field_i32(1, static_cast<int32_t>(end - begin));
-  h.field_i32(2, kEncodingPlain);
+  h.field_i32(2, dict_index ? kEncodingRleDictionary : kEncodingPlain);
   h.field_i32(3, kEncodingRle);
   h.field_i32(4, kEncodingRle);
   h.end_struct();
   h.stop();
   if (auto s = put(h.bytes()); !s) return s;
   return put(body);
+}
+
+bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict) {
+  if (c.kind != ColumnKind::String && c.kind != ColumnKind::Double) return false;
+  size_t n = c.size();
+  index.assign(n, 0);
+  dict.clear();
+  // Texts keyed by their bytes, floats by their bit pattern (so -0.0, 0.0 and
+  // every NaN keep their exact values).
+  std::unordered_map<std::string_view, uint32_t> texts;
+  std::unordered_map<uint64_t, uint32_t> floats;
+  uint32_t next = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!c.valid[i]) continue;
+    uint32_t id;
+    if (c.kind == ColumnKind::String) {
+      std::string_view v = c.str(i);
+      auto [it, fresh] = texts.try_emplace(v, next);
+      id = it->second;
+      if (fresh) {
+        put_u32(dict, static_cast<uint32_t>(v.size()));
+        dict.append(v);
+      }
+    } else {
+      uint64_t bits;
+      std::memcpy(&bits, &c.doubles[i], 8);
+      auto [it, fresh] = floats.try_emplace(bits, next);
+      id = it->second;
+      if (fresh) dict.append(reinterpret_cast<const char*>(&c.doubles[i]), 8);
+    }
+    if (id == next) {
+      ++next;
+      // Not worth it (or too large for one page): plain values instead.
+      if (dict.size() > kMaxDictionaryBytes || next > kMaxDictionaryEntries || next > n / 2 + 1) return false;
+    }
+    index[i] = id;
+  }
+  dict_entries_ = next;
+  return next > 0;
 }
 
 Status ParquetWriter::write_column(const Column& c) {
@@ -154,6 +213,35 @@ Status ParquetWriter::write_column(const Column& c) {
   meta.values = g.rows;
   std::string body;
   size_t begin = 0, n = c.size();
+  std::vector<uint32_t> index;
+  int width = 0;
+  if (build_dictionary(c, index, body)) {
+    // Dictionary page (PLAIN values), then pages of indices.
+    meta.dict = true;
+    uint32_t entries = dict_entries_;
+    while ((uint64_t{1} << width) < entries) ++width;
+    if (width == 0) width = 1;
+    thrift::Writer h;
+    h.field_i32(1, kPageDictionary);
+    h.field_i32(2, static_cast<int32_t>(body.size()));
+    h.field_i32(3, static_cast<int32_t>(body.size()));
+    h.begin_struct(7);
+    h.field_i32(1, static_cast<int32_t>(entries));
+    h.field_i32(2, kEncodingPlain);
+    h.end_struct();
+    h.stop();
+    if (auto s = put(h.bytes()); !s) return s;
+    if (auto s = put(body); !s) return s;
+    meta.data_offset = static_cast<int64_t>(position_);
+    constexpr size_t kDictPageRows = 256 * 1024;
+    while (begin < n) {
+      size_t end = std::min(n, begin + kDictPageRows);
+      if (auto s = write_page(c, begin, end, body, &index, width); !s) return s;
+      begin = end;
+    }
+  } else {
+    meta.data_offset = meta.offset;
+  }
   // Pages end near kPageBytes of values; each holds at least one row, and a
   // page's row count must fit an i32.
   while (begin < n) {
@@ -168,7 +256,7 @@ Status ParquetWriter::write_column(const Column& c) {
         return AppError("text too long for one page");
       ++end;
     }
-    if (auto s = write_page(c, begin, end, body); !s) return s;
+    if (auto s = write_page(c, begin, end, body, nullptr, 0); !s) return s;
     begin = end;
   }
   meta.size = static_cast<int64_t>(position_) - meta.offset;
@@ -228,16 +316,18 @@ Status ParquetWriter::finish() {
       m.field_i32(1, f.kind == ColumnKind::Boolean ? kTypeBoolean
                      : f.kind == ColumnKind::Double ? kTypeDouble
                                                      : kTypeByteArray);
-      m.begin_list(2, thrift::Type::I32, 2);
+      m.begin_list(2, thrift::Type::I32, c.dict ? 3 : 2);
       m.list_i32(kEncodingPlain);
       m.list_i32(kEncodingRle);
+      if (c.dict) m.list_i32(kEncodingRleDictionary);
       m.begin_list(3, thrift::Type::Binary, 1);
       m.list_binary(f.name);
       m.field_i32(4, kCodecUncompressed);
       m.field_i64(5, c.values);
       m.field_i64(6, c.size);
       m.field_i64(7, c.size);
-      m.field_i64(9, c.offset);
+      m.field_i64(9, c.data_offset);
+      if (c.dict) m.field_i64(11, c.offset);
       m.end_struct();
       m.end_struct();
     }

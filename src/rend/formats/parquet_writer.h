@@ -1,6 +1,7 @@
 #pragma once
-// Parquet writer: one nullable field per column, DATA_PAGE v1 pages with PLAIN
-// values and RLE definition levels, uncompressed, no statistics. Row groups
+// Parquet writer: one nullable field per column, DATA_PAGE v1 pages with RLE
+// definition levels and PLAIN values, or dictionary indices when a text or float
+// chunk has few distinct values; uncompressed, no statistics. Row groups
 // and columns are streamed: the caller hands over one column of one row group
 // at a time, so only that column is held in memory.
 //
@@ -34,7 +35,9 @@ class ParquetWriter {
 
  private:
   struct ChunkMeta {
-    int64_t offset = 0;
+    int64_t offset = 0;       // first page (the dictionary page when there is one)
+    int64_t data_offset = 0;  // first data page
+    bool dict = false;
     int64_t size = 0;
     int64_t values = 0;
   };
@@ -45,7 +48,14 @@ class ParquetWriter {
 
   Status start();
   Status put(const std::string& bytes);
-  Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch);
+  Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch,
+                    const std::vector<uint32_t>* dict_index, int dict_width);
+  // Dictionary of a text or float column chunk (PLAIN values in `dict`, an
+  // index per row in `index`); false when the chunk is better stored plain.
+  bool build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict);
+  static constexpr size_t kMaxDictionaryBytes = 1 << 20;
+  static constexpr uint32_t kMaxDictionaryEntries = 1 << 16;
+  uint32_t dict_entries_ = 0;
 
   ByteSink& sink_;
   std::vector<Field> fields_;

@@ -171,6 +171,19 @@ Status ZipWriter::write(std::string_view data) {
   return ok_status();
 }
 
+Status ZipWriter::write_deflated(std::string_view deflated, std::string_view original) {
+  if (error_) return *error_;
+  if (!in_member_ || entries_.back().method != static_cast<uint16_t>(Method::Deflate))
+    return fail("zip writer used out of order");
+  Entry& e = entries_.back();
+  if (original.size() > kMax32 || e.usize + original.size() > kMax32 || e.csize + deflated.size() > kMax32)
+    return fail(kTooLarge);
+  e.crc = static_cast<uint32_t>(crc32_z(e.crc, reinterpret_cast<const Bytef*>(original.data()), original.size()));
+  e.usize += original.size();
+  e.csize += deflated.size();
+  return put(deflated);
+}
+
 Status ZipWriter::patch_local_header(const Entry& e) {
   std::string f;
   put32(f, e.crc);

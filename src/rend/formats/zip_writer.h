@@ -46,6 +46,11 @@ class ZipWriter {
   Status begin_member(std::string_view name, Method method = Method::Deflate,
                       int level = Z_DEFAULT_COMPRESSION);
   Status write(std::string_view data);
+  // Appends data the caller deflated itself (raw deflate blocks ending on a
+  // byte boundary, e.g. after Z_SYNC_FLUSH) to a Deflate member; `original`
+  // is the uncompressed data, for the CRC and size. end_member closes the
+  // stream with an empty final block. Lets callers compress in parallel.
+  Status write_deflated(std::string_view deflated, std::string_view original);
   Status end_member();
   // begin_member + write + end_member.
   Status add_member(std::string_view name, std::string_view data, Method method = Method::Deflate,

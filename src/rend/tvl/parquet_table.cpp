@@ -114,22 +114,25 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     if (sink.failed()) return s;  // the file's own error text
     return std::move(s).error().context(outer);
   };
-  Column col;
+  // Each row group is gathered in one pass over its rows (row-major storage
+  // reads best that way), then written column by column.
+  std::vector<Column> cols(ncols);
   std::string buf;
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
-    if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
     for (size_t c = 0; c < ncols; ++c) {
-      col.clear();
-      col.kind = fields[c].kind;
-      col.reserve(end - begin);
-      for (size_t r = begin; r < end; ++r) {
-        const Row& row = table.rows[r];
-        push_cell(col, fields[c].kind, c < row.size() ? row[c] : kNull, buf);
-      }
-      if (auto s = w.write_column(col); !s) return failed(std::move(s), "Failed to write Parquet batch");
+      cols[c].clear();
+      cols[c].kind = fields[c].kind;
+      cols[c].reserve(end - begin);
     }
+    for (size_t r = begin; r < end; ++r) {
+      const Row& row = table.rows[r];
+      for (size_t c = 0; c < ncols; ++c) push_cell(cols[c], fields[c].kind, c < row.size() ? row[c] : kNull, buf);
+    }
+    if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    for (size_t c = 0; c < ncols; ++c)
+      if (auto s = w.write_column(cols[c]); !s) return failed(std::move(s), "Failed to write Parquet batch");
     if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
   }
   if (auto s = w.finish(); !s) return failed(std::move(s), "Failed to finalize Parquet file");

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "file_io/output_file.h"
+#include "formats/parallel_deflate.h"
 #include "formats/zip_reader.h"
 #include "formats/zip_writer.h"
 #include "table/budget.h"
@@ -41,22 +42,6 @@ Result<std::string> read_text_member(const formats::ZipArchive& zip, std::string
   if (!text::is_valid_utf8(bytes.value())) return AppError("stream did not contain valid UTF-8");
   return std::move(bytes).value();
 }
-
-// A zip member seen as a byte sink, for streaming the Parquet bytes.
-class MemberSink final : public formats::ByteSink {
- public:
-  explicit MemberSink(formats::ZipWriter& zip) : zip_(zip) {}
-  Status write(std::string_view b) override {
-    written_ += b.size();
-    return zip_.write(b);
-  }
-  Status write_at(uint64_t, std::string_view) override { return AppError("not supported"); }
-  uint64_t size() const override { return written_; }
-
- private:
-  formats::ZipWriter& zip_;
-  uint64_t written_ = 0;
-};
 
 }  // namespace
 
@@ -98,9 +83,14 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   formats::ZipWriter zip(file, std::time(nullptr));
 
   if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
+  // The Parquet file is built in memory, then deflated on several threads.
+  formats::StringSink parquet;
+  if (auto s = table_to_parquet(table, parquet); !s) return std::move(s).error();
+  auto pieces = formats::deflate_parallel(parquet.data(), Z_DEFAULT_COMPRESSION);
+  if (!pieces) return std::move(pieces).error();
   if (auto s = zip.begin_member("raw_data.parquet"); !s) return std::move(s).error();
-  MemberSink member(zip);
-  if (auto s = table_to_parquet(table, member); !s) return std::move(s).error();
+  for (const auto& piece : pieces.value())
+    if (auto s = zip.write_deflated(piece.deflated, piece.original); !s) return std::move(s).error();
   if (auto s = zip.end_member(); !s) return std::move(s).error();
   if (auto s = zip.add_member("settings.json", pretty(settings)); !s) return std::move(s).error();
 
