@@ -104,13 +104,16 @@ TEST(ProjectFile, WideAndLongTables) {
   EXPECT_EQ(back.columns, wide.columns);
   EXPECT_EQ(back.rows, wide.rows);
   // Several pages per column and a long text.
-  Table longt = make({"s", "n"}, {});
+  // Plain and dictionary-encoded chunks (few distinct texts and floats, -0.0 among them).
+  Table longt = make({"s", "n", "few", "fewn"}, {});
   for (int i = 0; i < 120000; ++i)
-    longt.rows.push_back({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell()});
+    longt.rows.push_back({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell(),
+                          i % 11 ? S(i % 3 ? "ab" : "c") : Cell(), i % 13 ? N(i % 2 ? -0.0 : 1.5) : Cell()});
   longt.rows[5][0] = S(std::string(3 << 20, 'q'));
   back = round_trip(longt);
   ASSERT_EQ(back.rows.size(), longt.rows.size());
   EXPECT_EQ(back.rows, longt.rows);
+  EXPECT_TRUE(std::signbit(back.rows[1][3].as_float()));
 }
 
 TEST(ProjectFile, SettingsAndManifestMembers) {
