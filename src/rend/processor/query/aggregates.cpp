@@ -1,0 +1,265 @@
+#include "processor/query/aggregates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filters/cell_values.h"
+#include "processor/query/entry_members.h"
+#include "processor/query/grouping.h"
+#include "processor/query/value_compare.h"
+#include "table/text.h"
+
+namespace tavlin::processor {
+namespace {
+
+struct AggName {
+  std::string_view name;
+  Agg agg;
+};
+constexpr AggName kAggs[] = {
+    {"Sum", Agg::Sum},
+    {"Count", Agg::Count},
+    {"First", Agg::First},
+    {"Last", Agg::Last},
+    {"Median", Agg::Median},
+    {"Average", Agg::Average},
+    {"Minimum", Agg::Minimum},
+    {"Maximum", Agg::Maximum},
+    {"Std Dev", Agg::StdDev},
+    {"Concatenate", Agg::Concatenate},
+    {"Distinct Count", Agg::DistinctCount},
+    {"Concatenate Distinct", Agg::ConcatenateDistinct},
+};
+
+bool reads_number(Agg a) {
+  return a == Agg::Sum || a == Agg::Average || a == Agg::Median || a == Agg::Minimum || a == Agg::Maximum ||
+         a == Agg::StdDev;
+}
+bool reads_text_id(Agg a) { return a == Agg::DistinctCount || a == Agg::ConcatenateDistinct; }
+
+constexpr uint32_t kNoRow = UINT32_MAX;
+
+void append_joined(std::string& out, std::string_view t) {
+  if (t.empty()) return;
+  if (!out.empty()) out += ", ";
+  out += t;
+}
+
+template <class T>
+void grow_to(std::vector<T>& v, uint32_t slot, const T& init) {
+  if (slot >= v.size()) v.resize(static_cast<size_t>(slot) + 1, init);
+}
+
+}  // namespace
+
+std::optional<Agg> parse_agg(std::string_view name) {
+  for (const auto& a : kAggs)
+    if (a.name == name) return a.agg;
+  return std::nullopt;
+}
+
+bool is_text_agg(std::string_view name) {
+  return name == "First" || name == "Last" || name == "Concatenate" || name == "Concatenate Distinct";
+}
+
+std::string result_col_alias(const JsonValue& spec) {
+  if (const std::string* name = entry_text(spec, "name"); name && !text::trim(*name).empty()) return *name;
+  std::string alias(entry_text_or(spec, "column", ""));
+  alias += ' ';
+  alias += entry_text_or(spec, "agg", "");
+  return alias;
+}
+
+QueryResult<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
+                                                      std::span<const JsonValue> specs) {
+  std::vector<ResolvedSpec> out;
+  out.reserve(specs.size());
+  for (const JsonValue& spec : specs) {
+    std::string_view column = entry_text_or(spec, "column", "");
+    auto it = std::find(columns.begin(), columns.end(), column);
+    if (it == columns.end()) return query_fail("Result column not found: " + std::string(column));
+    std::string_view name = entry_text_or(spec, "agg", "");
+    auto agg = parse_agg(name);
+    if (!agg) return query_fail("Unsupported aggregation: " + std::string(name));
+    out.push_back({*agg, static_cast<size_t>(it - columns.begin())});
+  }
+  return out;
+}
+
+// One source column of the specs, read once per row for all of them.
+struct SlotAggregates::Source {
+  size_t col;
+  bool need_number = false;
+  bool need_text_id = false;
+  TextIds texts;
+  // Per row being added.
+  const Cell* cell = nullptr;
+  std::optional<double> number;
+  uint32_t text_id = 0;
+};
+
+// The per-slot state of one spec; only the vectors its aggregate uses grow.
+struct SlotAggregates::State {
+  Agg agg;
+  size_t source;
+  std::vector<double> num;                  // Sum, Average: running sum; Minimum, Maximum: current
+  std::vector<uint64_t> count;              // Count: rows; Average: numbers; Min/Max: found; distinct texts
+  std::vector<uint32_t> row;                // First, Last
+  std::vector<std::string> text;            // Concatenate, Concatenate Distinct
+  std::vector<std::vector<double>> values;  // Median, Std Dev
+  PairSet seen;                             // distinct aggregates: (slot, text id)
+};
+
+SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs) : table_(table) {
+  states_.reserve(specs.size());
+  for (const ResolvedSpec& s : specs) {
+    size_t k = 0;
+    while (k < sources_.size() && sources_[k].col != s.col) ++k;
+    if (k == sources_.size()) {
+      sources_.emplace_back();
+      sources_.back().col = s.col;
+    }
+    sources_[k].need_number |= reads_number(s.agg);
+    sources_[k].need_text_id |= reads_text_id(s.agg);
+    states_.emplace_back();
+    states_.back().agg = s.agg;
+    states_.back().source = k;
+  }
+}
+
+SlotAggregates::~SlotAggregates() = default;
+
+void SlotAggregates::add(uint32_t slot, uint32_t r, const Row& row) {
+  static const Cell null_cell;
+  std::string buf;
+  for (Source& src : sources_) {
+    src.cell = src.col < row.size() ? &row[src.col] : &null_cell;
+    if (src.need_number) src.number = filters::cell_number(*src.cell);
+    if (src.need_text_id) src.text_id = src.texts.intern(key_text(*src.cell, buf));
+  }
+  for (State& st : states_) {
+    const Source& src = sources_[st.source];
+    switch (st.agg) {
+      case Agg::Count:
+        grow_to(st.count, slot, uint64_t{0});
+        ++st.count[slot];
+        break;
+      case Agg::First:
+        grow_to(st.row, slot, kNoRow);
+        if (st.row[slot] == kNoRow) st.row[slot] = r;
+        break;
+      case Agg::Last:
+        grow_to(st.row, slot, kNoRow);
+        st.row[slot] = r;
+        break;
+      case Agg::Sum:
+      case Agg::Average:
+        grow_to(st.num, slot, -0.0);  // sums start at negative zero
+        grow_to(st.count, slot, uint64_t{0});
+        if (src.number) {
+          st.num[slot] += *src.number;
+          ++st.count[slot];
+        }
+        break;
+      case Agg::Minimum:
+      case Agg::Maximum: {
+        grow_to(st.num, slot, 0.0);
+        grow_to(st.count, slot, uint64_t{0});
+        if (!src.number) break;
+        double x = *src.number;
+        double& cur = st.num[slot];
+        // Start from the first number; a NaN loses against any other number.
+        if (st.count[slot] == 0 || std::isnan(cur)) {
+          cur = x;
+        } else if (!std::isnan(x) && (st.agg == Agg::Minimum ? x < cur : x > cur)) {
+          cur = x;
+        }
+        st.count[slot] = 1;
+        break;
+      }
+      case Agg::Median:
+      case Agg::StdDev:
+        grow_to(st.values, slot, std::vector<double>{});
+        if (src.number) st.values[slot].push_back(*src.number);
+        break;
+      case Agg::Concatenate:
+        grow_to(st.text, slot, std::string{});
+        append_joined(st.text[slot], key_text(*src.cell, buf));
+        break;
+      case Agg::DistinctCount:
+      case Agg::ConcatenateDistinct: {
+        grow_to(st.count, slot, uint64_t{0});
+        if (!st.seen.insert(slot, src.text_id)) break;  // text seen before in this slot
+        ++st.count[slot];
+        if (st.agg == Agg::ConcatenateDistinct) {
+          grow_to(st.text, slot, std::string{});
+          append_joined(st.text[slot], src.texts.text(src.text_id));
+        }
+        break;
+      }
+    }
+  }
+}
+
+Cell SlotAggregates::result(uint32_t slot, size_t s) const {
+  const State& st = states_[s];
+  auto count = [&]() { return slot < st.count.size() ? st.count[slot] : 0; };
+  auto values = [&]() -> std::span<const double> {
+    return slot < st.values.size() ? std::span<const double>(st.values[slot]) : std::span<const double>();
+  };
+  switch (st.agg) {
+    case Agg::Count:
+    case Agg::DistinctCount:
+      return Cell::uint(count());
+    case Agg::First:
+    case Agg::Last: {
+      uint32_t r = slot < st.row.size() ? st.row[slot] : kNoRow;
+      if (r == kNoRow) return Cell::string("");
+      const Row& row = table_.rows[r];
+      size_t col = sources_[st.source].col;
+      return col < row.size() ? row[col] : Cell();
+    }
+    case Agg::Concatenate:
+    case Agg::ConcatenateDistinct:
+      return Cell::string(slot < st.text.size() ? std::string_view(st.text[slot]) : std::string_view());
+    case Agg::Sum:
+      return round4_cell(slot < st.num.size() ? st.num[slot] : -0.0);
+    case Agg::Average:
+      if (count() == 0) return Cell();
+      return round4_cell(st.num[slot] / static_cast<double>(count()));
+    case Agg::Minimum:
+    case Agg::Maximum:
+      return count() == 0 ? Cell() : round4_cell(st.num[slot]);
+    case Agg::StdDev: {
+      std::span<const double> v = values();
+      if (v.size() < 2) return Cell();
+      NumberSum sum;
+      for (double x : v) sum.add(x);
+      double mean = sum.value() / static_cast<double>(v.size());
+      NumberSum squares;
+      for (double x : v) squares.add((x - mean) * (x - mean));
+      return round4_cell(std::sqrt(squares.value() / static_cast<double>(v.size() - 1)));
+    }
+    case Agg::Median: {
+      std::span<const double> v = values();
+      if (v.empty()) return Cell();
+      std::vector<double> sorted(v.begin(), v.end());
+      // NaNs go last; the rest is a strict weak order under <.
+      auto nan_start = std::stable_partition(sorted.begin(), sorted.end(), [](double x) { return !std::isnan(x); });
+      std::stable_sort(sorted.begin(), nan_start, [](double a, double b) { return a < b; });
+      size_t mid = sorted.size() / 2;
+      return round4_cell(sorted.size() % 2 == 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) * 0.5);
+    }
+  }
+  return Cell();
+}
+
+QueryResult<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows, const JsonValue& spec) {
+  auto resolved = resolve_specs(table.columns, std::span<const JsonValue>(&spec, 1));
+  if (!resolved) return query_fail(resolved.failure());
+  SlotAggregates aggs(table, std::move(resolved.value()));
+  for (uint32_t r : rows) aggs.add(0, r, table.rows[r]);
+  return aggs.result(0, 0);
+}
+
+}  // namespace tavlin::processor

@@ -1,0 +1,103 @@
+#include "processor/query/conditions.h"
+
+#include "filters/unicode_case.h"
+#include "processor/query/entry_members.h"
+#include "processor/query/value_compare.h"
+#include "table/number_text.h"
+#include "table/text.h"
+
+namespace tavlin::processor {
+namespace {
+
+std::string_view trim_char(std::string_view s, char c) {
+  while (!s.empty() && s.front() == c) s.remove_prefix(1);
+  while (!s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+PreparedCondition::PreparedCondition(const JsonValue& entry) {
+  static constexpr struct {
+    std::string_view text;
+    Op op;
+  } kOps[] = {{"=", Op::Eq},         {"!=", Op::Ne},           {">", Op::Gt},          {"<", Op::Lt},
+              {">=", Op::Ge},        {"<=", Op::Le},           {"IN", Op::In},         {"NOT IN", Op::NotIn},
+              {"LIKE", Op::Like},    {"NOT LIKE", Op::NotLike}, {"IS EMPTY", Op::IsEmpty},
+              {"IS NOT EMPTY", Op::IsNotEmpty}};
+  std::string_view op = entry_text_or(entry, "op", "=");
+  for (const auto& o : kOps)
+    if (o.text == op) op_ = o.op;
+  join_or_ = entry_text_or(entry, "join", "") == "OR";
+  value_ = std::string(text::trim(entry_text_or(entry, "value", "")));
+  value_num_ = num::parse_numeric(value_);
+  if (op_ == Op::Like || op_ == Op::NotLike) value_lower_ = filters::to_lower(value_);
+  if (op_ == Op::In || op_ == Op::NotIn) {
+    std::string_view rest = value_;
+    while (true) {
+      size_t comma = rest.find(',');
+      std::string_view part = rest.substr(0, comma);
+      part = trim_char(trim_char(text::trim(part), '\''), '"');
+      if (!part.empty()) items_.push_back({std::string(part), num::parse_numeric(part)});
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+}
+
+bool PreparedCondition::matches(const Cell& cell) const {
+  std::string buf;
+  auto cell_text = [&]() { return table::cell_text_view(cell, buf); };
+  auto cmp = [&]() { return compare_values(cell, value_, value_num_); };
+  auto in_list = [&]() {
+    std::string_view t = cell_text();
+    for (const Item& it : items_)
+      if (t == it.text || compare_values(cell, it.text, it.number) == Ordering::Equal) return true;
+    return false;
+  };
+  switch (op_) {
+    case Op::Eq: return cmp() == Ordering::Equal || cell_text() == value_;
+    case Op::Ne: return cmp() != Ordering::Equal && cell_text() != value_;
+    case Op::Gt: return cmp() == Ordering::Greater;
+    case Op::Lt: return cmp() == Ordering::Less;
+    case Op::Ge: {
+      Ordering o = cmp();
+      return o == Ordering::Greater || o == Ordering::Equal;
+    }
+    case Op::Le: {
+      Ordering o = cmp();
+      return o == Ordering::Less || o == Ordering::Equal;
+    }
+    case Op::In: return in_list();
+    case Op::NotIn: return !in_list();
+    case Op::Like: return filters::to_lower(cell_text()).find(value_lower_) != std::string::npos;
+    case Op::NotLike: return filters::to_lower(cell_text()).find(value_lower_) == std::string::npos;
+    case Op::IsEmpty: return text::trim(cell_text()).empty();
+    case Op::IsNotEmpty: return !cell.is_null() && !text::trim(cell_text()).empty();
+    case Op::Unknown: return false;
+  }
+  return false;
+}
+
+bool condition_matches(const Cell& cell, const JsonValue& entry) { return PreparedCondition(entry).matches(cell); }
+
+QueryStatus apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
+  if (entries.empty()) return query_ok();
+  std::vector<size_t> cols;
+  std::vector<PreparedCondition> conds;
+  cols.reserve(entries.size());
+  conds.reserve(entries.size());
+  for (const JsonValue& e : entries) {
+    std::string_view name = entry_text_or(e, "column", "");
+    auto col = table.col_idx(name);
+    if (!col) return query_fail("Condition column not found: " + std::string(name));
+    cols.push_back(*col);
+    conds.emplace_back(e);
+  }
+  retain_rows(table, [&](const Row& row) {
+    return fold_conditions(conds, row, [&](size_t i, const Row& r) { return conds[i].matches(cell_at(r, cols[i])); });
+  });
+  return query_ok();
+}
+
+}  // namespace tavlin::processor

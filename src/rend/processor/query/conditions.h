@@ -1,0 +1,81 @@
+#pragma once
+// Conditions on rows (the WHERE step) and the test of one condition on a cell.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "processor/query/query_result.h"
+#include "table/cell.h"
+#include "table/json_value.h"
+#include "table/table.h"
+
+namespace tavlin::processor {
+
+// One condition entry read once: operator, trimmed value and what the tests
+// need of it (its number, lower-cased form, IN list).
+class PreparedCondition {
+ public:
+  explicit PreparedCondition(const JsonValue& entry);
+
+  bool matches(const Cell& cell) const;
+  // True when the entry joins the result so far with OR (else AND).
+  bool joins_with_or() const { return join_or_; }
+
+ private:
+  enum class Op { Eq, Ne, Gt, Lt, Ge, Le, In, NotIn, Like, NotLike, IsEmpty, IsNotEmpty, Unknown };
+  struct Item {
+    std::string text;
+    std::optional<double> number;
+  };
+
+  Op op_ = Op::Unknown;
+  bool join_or_ = false;
+  std::string value_;
+  std::optional<double> value_num_;
+  std::string value_lower_;
+  std::vector<Item> items_;
+};
+
+bool condition_matches(const Cell& cell, const JsonValue& entry);
+
+// Folds the row tests left to right (OR or AND by each entry's join, no
+// precedence). `test(i, row)` tests entry i on the row.
+template <class Test>
+bool fold_conditions(const std::vector<PreparedCondition>& conds, const Row& row, Test&& test) {
+  bool result = test(size_t{0}, row);
+  for (size_t i = 1; i < conds.size(); ++i) {
+    // Every test is pure, so a result that the join cannot change skips it.
+    if (conds[i].joins_with_or()) {
+      if (!result) result = test(i, row);
+    } else {
+      if (result) result = test(i, row);
+    }
+  }
+  return result;
+}
+
+// Keeps the rows for which `keep(row)` holds, in order, moving them.
+template <class Keep>
+void retain_rows(Table& table, Keep&& keep) {
+  size_t out = 0;
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    if (!keep(table.rows[i])) continue;
+    if (out != i) table.rows[out] = std::move(table.rows[i]);
+    ++out;
+  }
+  table.rows.resize(out);
+}
+
+// The cell at `col`, or null for a row shorter than the column list.
+inline const Cell& cell_at(const Row& row, size_t col) {
+  static const Cell null_cell;
+  return col < row.size() ? row[col] : null_cell;
+}
+
+// Keeps the rows that satisfy the fold of the entries. Fails, with the table
+// unchanged, when an entry's column is not a column of the table.
+QueryStatus apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
+
+}  // namespace tavlin::processor

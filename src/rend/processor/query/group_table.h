@@ -1,0 +1,17 @@
+#pragma once
+// The grouping step without pivot columns: one row per distinct combination
+// of the group-by texts, then one aggregate per result column spec.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "processor/query/query_result.h"
+#include "table/json_value.h"
+#include "table/table.h"
+
+namespace tavlin::processor {
+
+QueryResult<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
+                               std::span<const JsonValue> specs);
+
+}  // namespace tavlin::processor

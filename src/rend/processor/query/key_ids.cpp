@@ -1,0 +1,196 @@
+#include "processor/query/key_ids.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace tavlin::processor {
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+size_t capacity_for(size_t expected) {
+  size_t want = expected < 8 ? 16 : expected * 2;
+  return std::bit_ceil(want);
+}
+
+uint64_t mix64(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// A fast hash of short texts: 8-byte words folded by multiply and shift,
+// finished with mix64 so that the low bits (the table index) are well mixed.
+size_t hash_text(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+  }
+  return static_cast<size_t>(mix64(h));
+}
+
+}  // namespace
+
+TextIds::TextIds(size_t expected) : slots_(capacity_for(expected), 0) {
+  hashes_.reserve(expected);
+  texts_.reserve(expected);
+}
+
+const char* TextIds::store(std::string_view s) {
+  if (s.empty()) return "";
+  if (s.size() > kBlockSize / 4) {
+    blocks_.push_back(std::make_unique<char[]>(s.size()));
+    std::memcpy(blocks_.back().get(), s.data(), s.size());
+    return blocks_.back().get();
+  }
+  if (block_left_ < s.size()) {
+    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    block_pos_ = blocks_.back().get();
+    block_left_ = kBlockSize;
+  }
+  char* p = block_pos_;
+  std::memcpy(p, s.data(), s.size());
+  block_pos_ += s.size();
+  block_left_ -= s.size();
+  return p;
+}
+
+void TextIds::grow() {
+  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  size_t mask = slots.size() - 1;
+  for (uint32_t id = 0; id < texts_.size(); ++id) {
+    size_t i = hashes_[id] & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = id + 1;
+  }
+  slots_.swap(slots);
+}
+
+uint32_t TextIds::intern(std::string_view s) {
+  size_t h = hash_text(s);
+  size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  while (uint32_t slot = slots_[i]) {
+    uint32_t id = slot - 1;
+    if (hashes_[id] == h && texts_[id] == s) return id;
+    i = (i + 1) & mask;
+  }
+  uint32_t id = static_cast<uint32_t>(texts_.size());
+  texts_.emplace_back(store(s), s.size());
+  hashes_.push_back(h);
+  slots_[i] = id + 1;
+  if (texts_.size() * 2 > slots_.size()) grow();
+  return id;
+}
+
+PairIds::PairIds(size_t expected) : slots_(capacity_for(expected), 0) { keys_.reserve(expected); }
+
+void PairIds::grow() {
+  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  size_t mask = slots.size() - 1;
+  for (uint32_t id = 0; id < keys_.size(); ++id) {
+    size_t i = mix64(keys_[id]) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = id + 1;
+  }
+  slots_.swap(slots);
+}
+
+uint32_t PairIds::find(uint32_t a, uint32_t b) const {
+  uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+  size_t mask = slots_.size() - 1;
+  size_t i = mix64(key) & mask;
+  while (uint32_t slot = slots_[i]) {
+    if (keys_[slot - 1] == key) return slot - 1;
+    i = (i + 1) & mask;
+  }
+  return UINT32_MAX;
+}
+
+uint32_t PairIds::intern(uint32_t a, uint32_t b) {
+  uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+  size_t mask = slots_.size() - 1;
+  size_t i = mix64(key) & mask;
+  while (uint32_t slot = slots_[i]) {
+    if (keys_[slot - 1] == key) return slot - 1;
+    i = (i + 1) & mask;
+  }
+  uint32_t id = static_cast<uint32_t>(keys_.size());
+  keys_.push_back(key);
+  slots_[i] = id + 1;
+  if (keys_.size() * 2 > slots_.size()) grow();
+  return id;
+}
+
+namespace {
+constexpr size_t kDenseMaxBits = size_t{1} << 26;  // 8 MiB of bitmap
+}  // namespace
+
+void PairSet::widen(uint32_t id) {
+  size_t cap = id_cap_;
+  while (cap <= id) cap *= 2;
+  std::vector<uint64_t> bits(slot_cap_ * (cap / 64), 0);
+  for (size_t s = 0; s < slot_cap_; ++s)
+    std::copy_n(bits_.begin() + static_cast<ptrdiff_t>(s * (id_cap_ / 64)), id_cap_ / 64,
+                bits.begin() + static_cast<ptrdiff_t>(s * (cap / 64)));
+  bits_.swap(bits);
+  id_cap_ = cap;
+}
+
+void PairSet::to_hash() {
+  for (size_t s = 0; s < slot_cap_; ++s) {
+    for (size_t w = 0; w < id_cap_ / 64; ++w) {
+      uint64_t word = bits_[s * (id_cap_ / 64) + w];
+      while (word) {
+        int b = std::countr_zero(word);
+        hash_.intern(static_cast<uint32_t>(s), static_cast<uint32_t>(w * 64 + static_cast<size_t>(b)));
+        word &= word - 1;
+      }
+    }
+  }
+  bits_ = {};
+  dense_ = false;
+}
+
+bool PairSet::insert(uint32_t slot, uint32_t id) {
+  if (dense_) {
+    size_t slots = slot >= slot_cap_ ? std::max<size_t>(slot + 1, slot_cap_ * 2) : slot_cap_;
+    size_t ids = id_cap_;
+    while (ids <= id) ids *= 2;
+    if (slots * ids > kDenseMaxBits) {
+      to_hash();
+    } else {
+      if (ids != id_cap_) widen(id);
+      if (slots != slot_cap_) {
+        slot_cap_ = slots;
+        bits_.resize(slot_cap_ * (id_cap_ / 64), 0);
+      }
+      uint64_t& word = bits_[slot * (id_cap_ / 64) + id / 64];
+      uint64_t mask = uint64_t{1} << (id % 64);
+      if (word & mask) return false;
+      word |= mask;
+      return true;
+    }
+  }
+  size_t before = hash_.size();
+  hash_.intern(slot, id);
+  return hash_.size() != before;
+}
+
+}  // namespace tavlin::processor

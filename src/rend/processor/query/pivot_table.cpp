@@ -1,0 +1,168 @@
+#include "processor/query/pivot_table.h"
+
+#include "processor/query/aggregates.h"
+#include "processor/query/entry_members.h"
+#include "processor/query/grouping.h"
+#include "processor/query/key_ids.h"
+#include "processor/query/sort_keys.h"
+#include "processor/query/stable_order.h"
+
+namespace tavlin::processor {
+namespace {
+
+// Pivot keys by key text: the texts of the pivot cells joined with " | ".
+// Rows are first told apart by their tuple of texts; tuples whose joined
+// texts coincide then share one key, which keeps the cells of its first row.
+class PivotKeys {
+ public:
+  explicit PivotKeys(std::vector<size_t> cols) : cols_(cols), tuples_(std::move(cols)) {}
+
+  uint32_t intern(const Row& row, uint32_t r) {
+    bool is_new = false;
+    uint32_t t = tuples_.intern(row, is_new);
+    if (!is_new) return key_of_tuple_[t];
+    static const Cell null_cell;
+    joined_.clear();
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      if (i > 0) joined_ += " | ";
+      joined_ += key_text(cols_[i] < row.size() ? row[cols_[i]] : null_cell, buf_);
+    }
+    uint32_t k = texts_.intern(joined_);
+    if (k == first_row.size()) first_row.push_back(r);
+    key_of_tuple_.push_back(k);
+    return k;
+  }
+  size_t size() const { return first_row.size(); }
+  std::string_view text(uint32_t k) const { return texts_.text(k); }
+
+  std::vector<uint32_t> first_row;  // per key: the row whose cells it keeps
+
+ private:
+  std::vector<size_t> cols_;
+  KeyTuples tuples_;
+  std::vector<uint32_t> key_of_tuple_;
+  TextIds texts_;
+  std::string joined_, buf_;
+};
+
+// Direction of each pivot column: that of the first sort entry naming it.
+std::vector<std::string_view> pivot_directions(const std::vector<std::string>& pivot_columns,
+                                               std::span<const JsonValue> sorts) {
+  std::vector<std::string_view> dirs;
+  for (const std::string& name : pivot_columns) {
+    std::string_view dir = "None";
+    for (const JsonValue& e : sorts) {
+      const std::string* col = entry_text(e, "column");
+      if (col && *col == name) {
+        dir = entry_text_or(e, "direction", "None");
+        break;
+      }
+    }
+    dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+// The sorted order of the keys (first-appearance order when no direction is set).
+std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std::span<const size_t> cols,
+                                  const std::vector<std::string_view>& dirs) {
+  std::vector<uint32_t> order(keys.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  bool any = false;
+  for (std::string_view d : dirs) any = any || d != "None";
+  if (!any) return order;
+
+  std::vector<SortKeys> per_col(cols.size());
+  static const Cell null_cell;
+  for (size_t p = 0; p < cols.size(); ++p) {
+    if (dirs[p] == "None") continue;
+    per_col[p].reserve(keys.size());
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+      const Row& row = table.rows[keys.first_row[k]];
+      per_col[p].add(cols[p] < row.size() ? row[cols[p]] : null_cell);
+    }
+  }
+  stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
+    for (size_t p = 0; p < cols.size(); ++p) {
+      if (dirs[p] == "None") continue;
+      auto prec = per_col[p].precedence(a, b, dirs[p] == "DESC");
+      if (prec != SortKeys::Precedence::Tie) return prec == SortKeys::Precedence::Before;
+    }
+    return false;
+  });
+  return order;
+}
+
+}  // namespace
+
+QueryResult<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
+                               const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
+                               std::span<const JsonValue> specs) {
+  auto key_cols = resolve_columns(table, group_by, "Group column not found: ");
+  if (!key_cols) return query_fail(key_cols.failure());
+  auto piv_cols = resolve_columns(table, pivot_columns, "Pivot column not found: ");
+  if (!piv_cols) return query_fail(piv_cols.failure());
+
+  Table out;
+  out.columns = group_by;
+  if (table.rows.empty()) return out;
+  auto resolved = resolve_specs(table.columns, specs);
+  if (!resolved) return query_fail(resolved.failure());
+  if (auto f = check_row_limit(table)) return *f;
+
+  // One pass: each row finds its group and its pivot key, and feeds the
+  // aggregates of that pair.
+  KeyTuples groups(key_cols.value());
+  PivotKeys keys(piv_cols.value());
+  PairIds pairs;
+  SlotAggregates aggs(table, std::move(resolved.value()));
+  std::vector<uint32_t> first_row;
+  for (uint32_t r = 0; r < table.rows.size(); ++r) {
+    const Row& row = table.rows[r];
+    bool is_new = false;
+    uint32_t g = groups.intern(row, is_new);
+    if (is_new) first_row.push_back(r);
+    aggs.add(pairs.intern(g, keys.intern(row, r)), r, row);
+  }
+
+  const size_t nspec = specs.size();
+  uint64_t value_cols = 0, width = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(keys.size()), static_cast<uint64_t>(nspec), &value_cols) ||
+      __builtin_add_overflow(value_cols, static_cast<uint64_t>(group_by.size()), &width))
+    width = UINT64_MAX;
+  if (auto f = check_result_size(first_row.size(), width)) return *f;
+
+  std::vector<uint32_t> order = sorted_keys(table, keys, piv_cols.value(), pivot_directions(pivot_columns, pivot_sorts));
+  std::vector<std::string> aliases;
+  for (const JsonValue& spec : specs) aliases.push_back(result_col_alias(spec));
+  out.columns.reserve(width);
+  for (uint32_t k : order) {
+    for (size_t s = 0; s < nspec; ++s) {
+      std::string name(keys.text(k));
+      if (nspec > 1) name += " " + aliases[s];
+      out.columns.push_back(std::move(name));
+    }
+  }
+
+  // A group without rows for a key shows the empty text under text
+  // aggregates and 0 under every other.
+  std::vector<Cell> empty_value(nspec);
+  for (size_t s = 0; s < nspec; ++s)
+    empty_value[s] = is_text_agg(entry_text_or(specs[s], "agg", "")) ? Cell::string("") : Cell::uint(0);
+
+  out.rows.reserve(first_row.size());
+  for (uint32_t g = 0; g < first_row.size(); ++g) {
+    Row row;
+    row.reserve(width);
+    const Row& first = table.rows[first_row[g]];
+    for (size_t c : key_cols.value()) row.push_back(c < first.size() ? first[c] : Cell());
+    for (uint32_t k : order) {
+      uint32_t slot = pairs.find(g, k);
+      for (size_t s = 0; s < nspec; ++s) row.push_back(slot == UINT32_MAX ? empty_value[s] : aggs.result(slot, s));
+    }
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace tavlin::processor

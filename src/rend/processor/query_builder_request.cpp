@@ -1,0 +1,78 @@
+// The query builder of the Group tab: conditions on rows, grouping or
+// pivoting, conditions on groups, ordering and totals, over the base table.
+#include <span>
+
+#include "processor/envelope.h"
+#include "processor/handlers.h"
+#include "processor/processor.h"
+#include "processor/query/conditions.h"
+#include "processor/query/group_table.h"
+#include "processor/query/having.h"
+#include "processor/query/order.h"
+#include "processor/query/pivot_table.h"
+#include "processor/query/totals.h"
+
+namespace tavlin::processor {
+namespace {
+
+// The elements of an array member; any other value gives no elements.
+std::span<const JsonValue> entries(const JsonValue& request, std::string_view key) {
+  const JsonValue& v = member(request, key);
+  if (!v.is_array()) return {};
+  const auto& items = v.get_ref<const JsonValue::array_t&>();
+  return {items.data(), items.size()};
+}
+
+bool is_true(const JsonValue& v) { return v.is_boolean() && v.get<bool>(); }
+
+}  // namespace
+
+JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
+  if (!p.df) return err500(kNoMasterFile);
+  DfState& df = *p.df;
+  const std::vector<std::string> group_by = string_elements(member(request, "group_by"));
+  const std::vector<std::string> pivot_columns = string_elements(member(request, "pivot_columns"));
+  const auto specs = entries(request, "result_cols");
+  const auto conditions = entries(request, "conditions");
+  const auto having = entries(request, "having");
+  const auto order_by = entries(request, "order_by");
+  const auto pivot_sorts = entries(request, "pivot_sorts");
+  const bool total_column = is_true(member(request, "total_column"));
+  const bool total_row = is_true(member(request, "total_row"));
+  const size_t k = group_by.size();
+  const bool pivoting = !pivot_columns.empty();
+
+  // The query starts from every row and column of the base table. Grouping
+  // reads its source without changing it, so the base is copied only when
+  // conditions remove rows or the result is the rows themselves.
+  Table work;
+  const Table* source = &df.base;
+  if (!conditions.empty()) {
+    work = df.base.clone();
+    if (auto r = apply_sql_conditions(work, conditions); !r) return err500(r.failure());
+    source = &work;
+  }
+  if (k != 0) {
+    auto grouped = pivoting ? pivot_table(*source, group_by, pivot_columns, pivot_sorts, specs)
+                            : group_table(*source, group_by, specs);
+    if (!grouped) return err500(grouped.failure());
+    work = std::move(grouped.value());
+  } else if (conditions.empty()) {
+    work = df.base.clone();
+  }
+
+  if (auto r = apply_sql_having(work, having, specs, pivoting, k); !r) return err500("Having failed: " + r.failure());
+  if (auto r = apply_sql_order(work, order_by); !r) return err500(r.failure());
+  if (k != 0) {
+    if (total_column) add_total_column(work, k, specs);
+    if (total_row) add_total_row(work, k, specs, total_column);
+  }
+
+  JsonValue reply = ok_reply();
+  add_stats_and_preview(reply, work);
+  df.grouped = work.clone();
+  df.view = std::move(work);
+  return reply;
+}
+
+}  // namespace tavlin::processor
