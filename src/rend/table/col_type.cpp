@@ -199,11 +199,15 @@ std::optional<Cell> numeric_string_to_cell(const Cell& c) {
 
 bool Table::convert_column(const std::string& name) {
   auto idx = col_idx(name);
-  if (!idx) return false;
-  if (table::infer_col_type(*this, *idx) != ColType::Number) return false;
+  return idx && convert_column_at(*idx);
+}
+
+bool Table::convert_column_at(size_t col) {
+  if (col >= columns.size()) return false;
+  if (table::infer_col_type(*this, col) != ColType::Number) return false;
   for (Row& r : rows) {
-    if (*idx >= r.size()) continue;
-    if (auto c = table::numeric_string_to_cell(r[*idx])) r[*idx] = std::move(*c);
+    if (col >= r.size()) continue;
+    if (auto c = table::numeric_string_to_cell(r[col])) r[col] = std::move(*c);
   }
   return true;
 }

@@ -36,6 +36,8 @@ struct Table {
   // Column types (defined in col_type.cpp): numeric conversion after loading a
   // text file, and the conversions the user can force.
   bool convert_column(const std::string& name);
+  // The same for the column at a position (no name lookup: loaders of wide files).
+  bool convert_column_at(size_t col);
   void force_convert_column(const std::string& name, std::string_view target);
 
   // Preview and column information (defined in preview.cpp).
