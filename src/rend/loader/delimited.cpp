@@ -1,5 +1,6 @@
 #include "loader/delimited.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "loader/load.h"
@@ -106,6 +107,14 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   for (bool last = false; !last;) out.header.emplace_back(reader.field(last));
   out.widest = out.header.size();
 
+  // Room for about one row per line break (quoted breaks make it a little more).
+  size_t breaks = 0;
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+       ++p)
+    ++breaks;
+  if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+  out.rows.reserve(std::min<size_t>(breaks + 1, budget::max_cells() / 8));
+
   // Cells and rows held so far, checked against the budget as they grow.
   const uint64_t max_bytes = budget::max_bytes();
   uint64_t bytes = 0;
@@ -140,7 +149,8 @@ Result<Table> delimited_table(std::string text, char delimiter) {
   t.rows = std::move(rec.rows);
   for (Row& r : t.rows)
     if (r.size() < width) r.resize(width);
-  for (const auto& name : t.columns) t.convert_column(name);
+  // Names are unique now, so the column at each position is the one its name finds.
+  for (size_t j = 0; j < t.columns.size(); ++j) t.convert_column_at(j);
   return t;
 }
 
