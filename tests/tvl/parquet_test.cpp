@@ -151,6 +151,18 @@ TEST(Parquet, HostileInput) {
     }
   }
   EXPECT_GT(failures, 0);
+
+  // Damaged metadata: every footer byte changed in turn fails cleanly or reads.
+  for (size_t i = footer; i < pages.size() - 8; ++i) {
+    for (uint8_t mask : {0x01, 0x80, 0xFF}) {
+      std::string bad = pages;
+      bad[i] = static_cast<char>(bad[i] ^ mask);
+      std::string msg = read_error(bad);
+      EXPECT_TRUE(msg == "ok" || msg == "Failed to open Parquet data" || msg == "Error reading Parquet batch" ||
+                  msg == "Failed to build Parquet reader")
+          << i << ": " << msg;
+    }
+  }
 }
 
 TEST(Parquet, IndependentReadersReadOurFiles) {
