@@ -60,9 +60,6 @@ TEST(ExpectedFiles, LoadAsExpected) {
   auto files = expected_files();
   if (files.empty()) GTEST_SKIP() << "no shared test data";
   for (const auto& f : files) {
-    std::string ext = f.input.extension().string();
-    // xls and xlsb workbooks are checked by their readers' own tests.
-    if (ext == ".xls" || ext == ".xlsb") continue;
     SCOPED_TRACE(f.input.string());
     [&] {
     std::ifstream in(f.expected);
