@@ -25,6 +25,8 @@ class GridBuilder {
   // at the same position replaces the earlier one. Fails when the cells held
   // so far exceed the memory budget.
   Status add(uint32_t row, uint32_t col, Cell cell);
+  // Counts memory the cells hold beyond themselves (text of their own).
+  Status charge_bytes(uint64_t bytes) { return charge((bytes + sizeof(Cell) - 1) / sizeof(Cell)); }
   // The used range; "Sheet is too large to load ..." when rows x columns
   // exceed the budget.
   Result<SheetGrid> finish();

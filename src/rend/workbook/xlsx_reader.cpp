@@ -109,6 +109,9 @@ class SharedStringsHandler : public XmlHandler {
       phonetic_depth_ -= phonetic_depth_ > 0;
     } else if (name == "si" && in_si_) {
       in_si_ = false;
+      // The list may double while it grows; the texts are counted once.
+      bytes_ += 2 * sizeof(Cell) + (text_.size() > 15 ? text_.size() + 16 : 0);
+      if (bytes_ > budget::max_bytes()) return fail(AppError("Too many shared strings to load"));
       strings.push_back(text_.find("_x") == std::string::npos ? Cell::string(text_)
                                                               : Cell::string(unescape_ooxml(text_)));
     }
@@ -120,6 +123,7 @@ class SharedStringsHandler : public XmlHandler {
  private:
   bool in_si_ = false, in_t_ = false;
   int phonetic_depth_ = 0;
+  uint64_t bytes_ = 0;
   std::string text_;
 };
 

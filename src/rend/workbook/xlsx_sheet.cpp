@@ -243,6 +243,11 @@ class SheetHandler : public formats::XmlHandler {
         break;
     }
     if (!cell) return;
+    // Text a cell holds on its own counts towards the budget (shared strings are counted once, on opening).
+    if (type_ != CellType::Shared && cell->is_string() && cell->str().size() > 15) {
+      auto st = out_.charge_bytes(cell->str().size() + 16);
+      if (!st) return fail(std::move(st).error());
+    }
     auto st = out_.add(cell_row_, cell_col_, std::move(*cell));
     if (!st) fail(std::move(st).error());
   }
