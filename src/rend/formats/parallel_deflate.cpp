@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+
+#include "table/parallel.h"
 
 namespace tavlin::formats {
 
@@ -34,25 +35,12 @@ Result<std::vector<DeflatePiece>> deflate_parallel(std::string_view data, int le
   block_bytes = std::clamp<size_t>(block_bytes, kWindow, size_t{1} << 30);
   std::vector<DeflatePiece> pieces((data.size() + block_bytes - 1) / block_bytes);
   for (size_t i = 0; i < pieces.size(); ++i) pieces[i].original = data.substr(i * block_bytes, block_bytes);
-  std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < pieces.size() && !failed;) {
-      size_t start = i * block_bytes;
-      std::string_view dict = i ? data.substr(start - kWindow, kWindow) : std::string_view();
-      if (!deflate_block(dict, pieces[i].original, level, pieces[i].deflated)) failed = true;
-    }
-  };
-  size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-  threads = std::min(threads, pieces.size());
-  std::vector<std::thread> pool;
-  try {
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than hoped: the calling thread does the rest.
-  }
-  work();
-  for (auto& t : pool) t.join();
+  parallel_for(pieces.size(), [&](size_t i) {
+    if (failed) return;
+    std::string_view dict = i ? data.substr(i * block_bytes - kWindow, kWindow) : std::string_view();
+    if (!deflate_block(dict, pieces[i].original, level, pieces[i].deflated)) failed = true;
+  });
   if (failed) return AppError("Deflate compression failed.");
   return pieces;
 }

@@ -12,6 +12,7 @@
 #include "formats/parquet_format.h"
 #include "formats/thrift_compact.h"
 #include "table/budget.h"
+#include "table/parallel.h"
 
 namespace tavlin::formats::parquet {
 
@@ -272,15 +273,14 @@ void decode_hybrid(std::string_view data, int width, size_t count, std::vector<u
       size_t bytes = static_cast<size_t>(groups) * static_cast<size_t>(width);
       std::string_view packed = c.take(std::min(bytes, c.left()));
       if (packed.size() < bytes && out.size() + values <= count) throw DecodeError("bit-packed run truncated");
-      uint64_t bit = 0;
+      uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
       for (size_t i = 0; i < values && out.size() < count; ++i) {
-        uint32_t v = 0;
-        for (int b = 0; b < width; ++b, ++bit) {
-          size_t at = static_cast<size_t>(bit >> 3);
-          if (at >= packed.size()) throw DecodeError("bit-packed run truncated");
-          if (static_cast<uint8_t>(packed[at]) >> (bit & 7) & 1) v |= 1u << b;
-        }
-        out.push_back(v);
+        uint64_t bit = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
+        size_t at = static_cast<size_t>(bit >> 3);
+        if ((bit + static_cast<uint64_t>(width) + 7) / 8 > packed.size()) throw DecodeError("bit-packed run truncated");
+        uint64_t w = 0;
+        if (width) std::memcpy(&w, packed.data() + at, std::min<size_t>(8, packed.size() - at));
+        out.push_back(static_cast<uint32_t>(w >> (bit & 7)) & mask);
       }
     } else {
       uint64_t run = header >> 1;
@@ -615,16 +615,17 @@ Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi) const {
     return AppError("row group too large for memory");
   std::vector<Column> cols(fields_.size());
   try {
-    for (size_t f = 0; f < fields_.size(); ++f) {
+    // Columns are independent: decode them side by side.
+    parallel_for(fields_.size(), [&](size_t f) {
       const Leaf& leaf = leaves_[field_leaf_[f]];
       Column& c = cols[f];
       if (leaf.kind == ColumnKind::Other) {
         c.kind = ColumnKind::Other;
         c.valid.assign(static_cast<size_t>(g.rows), 0);
-        continue;
+        return;
       }
       read_chunk(bytes_, leaf, g.chunks[field_leaf_[f]], g.rows, c);
-    }
+    });
   } catch (const DecodeError& e) {
     return AppError(e.what());
   }

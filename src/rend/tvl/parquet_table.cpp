@@ -9,6 +9,7 @@
 #include "table/budget.h"
 #include "table/col_type.h"
 #include "table/number_text.h"
+#include "table/parallel.h"
 #include "table/text.h"
 #include "tvl/project_file.h"
 
@@ -157,27 +158,34 @@ Result<Table> parquet_to_table(std::string bytes) {
     auto cols = pf.read_row_group(g);
     if (!cols) return std::move(cols).error().context("Error reading Parquet batch");
     size_t n = static_cast<size_t>(pf.row_group_rows(g));
-    for (size_t r = 0; r < n; ++r) {
-      Row row;
-      row.reserve(ncols);
-      for (const Column& c : cols.value()) {
-        if (!c.is_valid(r)) {
-          row.emplace_back();
-          continue;
-        }
-        switch (c.kind) {
-          case ColumnKind::Boolean: row.push_back(Cell::boolean(c.bools[r] != 0)); break;
-          case ColumnKind::Double: row.push_back(Cell::real(c.doubles[r])); break;  // NaN, inf -> null
-          case ColumnKind::String: {
-            std::string_view s = c.str(r);
-            row.push_back(text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s)));
-            break;
+    size_t base = t.rows.size();
+    t.rows.resize(base + n);
+    // Rows are built in slices on several threads (cells allocate).
+    constexpr size_t kSlice = 32 * 1024;
+    const std::vector<Column>& columns = cols.value();
+    parallel_for((n + kSlice - 1) / kSlice, [&](size_t slice) {
+      size_t end = std::min(n, (slice + 1) * kSlice);
+      for (size_t r = slice * kSlice; r < end; ++r) {
+        Row& row = t.rows[base + r];
+        row.reserve(ncols);
+        for (const Column& c : columns) {
+          if (!c.is_valid(r)) {
+            row.emplace_back();
+            continue;
           }
-          case ColumnKind::Other: row.emplace_back(); break;
+          switch (c.kind) {
+            case ColumnKind::Boolean: row.push_back(Cell::boolean(c.bools[r] != 0)); break;
+            case ColumnKind::Double: row.push_back(Cell::real(c.doubles[r])); break;  // NaN, inf -> null
+            case ColumnKind::String: {
+              std::string_view s = c.str(r);
+              row.push_back(text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s)));
+              break;
+            }
+            case ColumnKind::Other: row.emplace_back(); break;
+          }
         }
       }
-      t.rows.push_back(std::move(row));
-    }
+    });
   }
   return t;
 }
