@@ -8,7 +8,7 @@
 
 namespace tavlin::workbook::xlsb {
 namespace {
-constexpr size_t kChunk = size_t{1} << 20;
+constexpr size_t kChunk = size_t{1} << 16;
 }
 
 Result<bool> RecordReader::fill(size_t need) {
