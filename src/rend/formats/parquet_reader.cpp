@@ -143,7 +143,8 @@ struct PageHeader {
   bool v2_compressed = true;
 };
 
-void read_page_sub(Reader& r, PageHeader& h, bool v2, bool dict) {
+// Data page v1, dictionary page (same first two fields) or data page v2 header.
+void read_page_sub(Reader& r, PageHeader& h, bool v2) {
   r.begin_struct();
   for (;;) {
     auto f = r.next_field();
@@ -158,7 +159,6 @@ void read_page_sub(Reader& r, PageHeader& h, bool v2, bool dict) {
     else r.skip(f.type);
   }
   r.end_struct();
-  (void)dict;
 }
 
 PageHeader read_page_header(Reader& r) {
@@ -169,9 +169,9 @@ PageHeader read_page_header(Reader& r) {
     if (f.id == 1 && f.type == Type::I32) h.type = r.read_i32();
     else if (f.id == 2 && f.type == Type::I32) h.uncompressed = r.read_i32();
     else if (f.id == 3 && f.type == Type::I32) h.compressed = r.read_i32();
-    else if (f.id == 5 && f.type == Type::Struct) read_page_sub(r, h, false, false);
-    else if (f.id == 7 && f.type == Type::Struct) read_page_sub(r, h, false, true);
-    else if (f.id == 8 && f.type == Type::Struct) read_page_sub(r, h, true, false);
+    else if (f.id == 5 && f.type == Type::Struct) read_page_sub(r, h, false);
+    else if (f.id == 7 && f.type == Type::Struct) read_page_sub(r, h, false);
+    else if (f.id == 8 && f.type == Type::Struct) read_page_sub(r, h, true);
     else r.skip(f.type);
   }
   if (h.uncompressed < 0 || h.compressed < 0) throw DecodeError("bad page sizes");

@@ -189,7 +189,6 @@ void Reader::skip_depth(Type t, int depth) {
     }
     case Type::Struct: {
       begin_struct();
-      if (last_ids_.size() > kMaxDepth) throw DecodeError("metadata nested too deeply");
       for (;;) {
         Field f = next_field();
         if (f.type == Type::Stop) break;
