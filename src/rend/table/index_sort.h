@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tavlin::processor {
+namespace tavlin::table {
 
 template <class Before>
 void stable_sort_indices(std::vector<uint32_t>& idx, Before&& before) {
@@ -40,4 +40,4 @@ void stable_sort_indices(std::vector<uint32_t>& idx, Before&& before) {
   }
 }
 
-}  // namespace tavlin::processor
+}  // namespace tavlin::table

@@ -112,25 +112,22 @@ void PairIds::grow() {
   slots_.swap(slots);
 }
 
-uint32_t PairIds::find(uint32_t a, uint32_t b) const {
-  uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+size_t PairIds::probe(uint64_t key) const {
   size_t mask = slots_.size() - 1;
   size_t i = mix64(key) & mask;
-  while (uint32_t slot = slots_[i]) {
-    if (keys_[slot - 1] == key) return slot - 1;
-    i = (i + 1) & mask;
-  }
-  return UINT32_MAX;
+  while (slots_[i] != 0 && keys_[slots_[i] - 1] != key) i = (i + 1) & mask;
+  return i;
+}
+
+uint32_t PairIds::find(uint32_t a, uint32_t b) const {
+  uint32_t slot = slots_[probe((static_cast<uint64_t>(a) << 32) | b)];
+  return slot == 0 ? UINT32_MAX : slot - 1;
 }
 
 uint32_t PairIds::intern(uint32_t a, uint32_t b) {
   uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
-  size_t mask = slots_.size() - 1;
-  size_t i = mix64(key) & mask;
-  while (uint32_t slot = slots_[i]) {
-    if (keys_[slot - 1] == key) return slot - 1;
-    i = (i + 1) & mask;
-  }
+  size_t i = probe(key);
+  if (slots_[i] != 0) return slots_[i] - 1;
   uint32_t id = static_cast<uint32_t>(keys_.size());
   keys_.push_back(key);
   slots_[i] = id + 1;

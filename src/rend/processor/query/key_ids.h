@@ -41,6 +41,8 @@ class PairIds {
   uint32_t second(uint32_t id) const { return static_cast<uint32_t>(keys_[id]); }
 
  private:
+  // The slot holding `key`, or the free slot where it would go.
+  size_t probe(uint64_t key) const;
   void grow();
 
   std::vector<uint32_t> slots_;

@@ -4,7 +4,7 @@
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
 #include "processor/query/sort_keys.h"
-#include "processor/query/stable_order.h"
+#include "table/index_sort.h"
 
 namespace tavlin::processor {
 
@@ -30,7 +30,7 @@ QueryStatus apply_sql_order(Table& table, std::span<const JsonValue> entries) {
     SortKeys keys;
     keys.reserve(n);
     for (const Row& row : table.rows) keys.add(cell_at(row, cols[pass]));
-    stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
+    table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
       return keys.precedence(a, b, desc) == SortKeys::Precedence::Before;
     });
   }

@@ -5,7 +5,7 @@
 #include "processor/query/grouping.h"
 #include "processor/query/key_ids.h"
 #include "processor/query/sort_keys.h"
-#include "processor/query/stable_order.h"
+#include "table/index_sort.h"
 
 namespace tavlin::processor {
 namespace {
@@ -82,7 +82,7 @@ std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std
       per_col[p].add(cols[p] < row.size() ? row[cols[p]] : null_cell);
     }
   }
-  stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
+  table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
     for (size_t p = 0; p < cols.size(); ++p) {
       if (dirs[p] == "None") continue;
       auto prec = per_col[p].precedence(a, b, dirs[p] == "DESC");
