@@ -70,7 +70,6 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
     case Name::NotIn: return list_rule(t, col, terms, true);
     case Name::Replace:
       return pairs ? replace_rule(t, col, *pairs) : FilterOutcome::unchanged();
-    case Name::CharExtract: return char_extract_rule(t, col, terms);
     case Name::Equals: return comparison_rule(t, col, terms, CompareOp::Eq);
     case Name::NotEquals: return comparison_rule(t, col, terms, CompareOp::Ne);
     case Name::Less: return comparison_rule(t, col, terms, CompareOp::Lt);
@@ -81,7 +80,8 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
     case Name::DeleteAllDuplicates: return duplicates_rule(t, col, true);
     case Name::DeleteEmpty: return empties_rule(t, col, false);
     case Name::DeleteNonEmpty: return empties_rule(t, col, true);
-    case Name::Math: return math_rule(t, col, terms);
+    case Name::CharExtract:
+    case Name::Math:
     case Name::Convert:
     case Name::ConcatColumns: break;  // handled by the caller
   }
@@ -158,22 +158,20 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
   }
   auto col = in.col_idx(column);
   if (!col) return take();
+  // Rewrites that need no look at other rows run in one pass over the result.
+  auto rewrite_with = [&](auto mapper) -> Table {
+    if (!mapper) return take();
+    Table t = take();
+    rewrite_cells(t, *col, target ? *target : col_name,
+                  [&](size_t, const Cell& c) { return (*mapper)(c); });
+    return t;
+  };
+  if (*which == Name::Math) return rewrite_with(math_mapper(terms));
+  if (*which == Name::CharExtract) return rewrite_with(char_extract_mapper(terms));
   return finish(in, owned, run_rule(in, *which, *col, terms, pairs), col_name, target, yes, no);
 }
 
 }  // namespace
-
-void place_cells(Table& t, const std::string& dest, std::vector<Cell>&& cells) {
-  auto idx = t.col_idx(dest);
-  if (!idx) t.columns.push_back(dest);
-  const size_t col = idx ? *idx : t.columns.size() - 1;
-  const size_t width = t.columns.size();
-  for (size_t i = 0; i < t.rows.size(); ++i) {
-    Row& r = t.rows[i];
-    if (r.size() < width) r.resize(width);
-    r[col] = std::move(cells[i]);
-  }
-}
 
 Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text) {

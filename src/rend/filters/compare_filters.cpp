@@ -77,20 +77,20 @@ FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
   if (!all_copies) {
     std::unordered_set<std::string_view> seen;
     seen.reserve(t.rows.size());
-    for (size_t i = 0; i < t.rows.size(); ++i) {
-      std::string_view k = keys.key(cell_at(t.rows[i], col));
-      if (seen.contains(k)) continue;
+    for_each_cell(t, col, [&](size_t i, const Cell& c) {
+      std::string_view k = keys.key(c);
+      if (seen.contains(k)) return;
       seen.insert(keys.keep(k));
       keep[i] = 1;
-    }
+    });
     return FilterOutcome::keep(std::move(keep));
   }
   std::unordered_map<std::string_view, uint32_t> counts;
   counts.reserve(t.rows.size());
   std::vector<uint32_t> slot(t.rows.size());
   std::vector<uint32_t> count_of;
-  for (size_t i = 0; i < t.rows.size(); ++i) {
-    std::string_view k = keys.key(cell_at(t.rows[i], col));
+  for_each_cell(t, col, [&](size_t i, const Cell& c) {
+    std::string_view k = keys.key(c);
     auto it = counts.find(k);
     if (it == counts.end()) {
       it = counts.emplace(keys.keep(k), static_cast<uint32_t>(count_of.size())).first;
@@ -98,7 +98,7 @@ FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
     }
     slot[i] = it->second;
     ++count_of[it->second];
-  }
+  });
   for (size_t i = 0; i < t.rows.size(); ++i) keep[i] = count_of[slot[i]] == 1 ? 1 : 0;
   return FilterOutcome::keep(std::move(keep));
 }

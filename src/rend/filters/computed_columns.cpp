@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "filters/outcome.h"
+#include "math_eval/eval_math.h"
 #include "table/col_type.h"
 #include "table/number_text.h"
 #include "table/text.h"
@@ -15,7 +16,6 @@ namespace {
 struct Source {
   enum class Kind : uint8_t { RowIndex, Column, Unknown } kind;
   size_t col = 0;
-  bool is_date = false;  // calculation only
 };
 
 std::vector<Source> resolve(const Table& t, const std::vector<std::string>& names) {
@@ -112,7 +112,7 @@ std::optional<Value> combine(const Value& acc, const Value& x, const std::string
 Cell number_cell(double v) {
   if (!std::isfinite(v)) return Cell();
   if (std::trunc(v) == v && std::fabs(v) < 1e15) return Cell::integer(static_cast<int64_t>(v));
-  return Cell::real(std::round(v * 1e10) / 1e10);  // null when the rounding overflows
+  return Cell::real(math_eval::round_decimals(v, 10));  // null when the rounding overflows
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ std::string format_date(const date::CivilDate& d, std::string_view format) {
   return out;
 }
 
-Table concat_columns(const Table& table, const std::vector<std::string>& names,
-                     const std::optional<std::string>& result_name, std::string_view separator) {
+void add_concat_column(Table& table, const std::vector<std::string>& names,
+                       const std::optional<std::string>& result_name, std::string_view separator) {
   const auto sources = resolve(table, names);
   std::vector<Cell> cells;
   cells.reserve(table.rows.size());
@@ -163,42 +163,35 @@ Table concat_columns(const Table& table, const std::vector<std::string>& names,
     }
     cells.push_back(Cell::string(text::trim(joined)));
   }
-  Table out = table.clone();
-  place_cells(out, result_column(names, result_name), std::move(cells));
-  return out;
+  place_cells(table, result_column(names, result_name), std::move(cells));
 }
 
-Table calculate_columns(const Table& table, const std::vector<std::string>& names,
-                        const std::vector<std::string>& ops,
-                        const std::optional<std::string>& result_name) {
-  if (names.empty()) return table.clone();
+void add_calculated_column(Table& table, const std::vector<std::string>& names,
+                           const std::vector<std::string>& ops,
+                           const std::optional<std::string>& result_name) {
+  if (names.empty()) return;
   auto sources = resolve(table, names);
-  for (Source& s : sources)
-    if (s.kind == Source::Kind::Column)
-      s.is_date = table::infer_col_type(table, s.col) == ColType::Date;
+  std::vector<uint8_t> is_date(sources.size());
+  for (size_t k = 0; k < sources.size(); ++k)
+    if (sources[k].kind == Source::Kind::Column)
+      is_date[k] = table::infer_col_type(table, sources[k].col) == ColType::Date;
 
-  std::vector<Cell> cells;
-  cells.reserve(table.rows.size());
-  std::string buf;
-  for (size_t i = 0; i < table.rows.size(); ++i) {
+  // One pass that reads the operands and writes the result. It allocates
+  // nothing (a date's text fits a cell inline), so the table is never left
+  // half-written.
+  auto row_result = [&](size_t i, const Cell&) -> Cell {
     const Row& row = table.rows[i];
     std::optional<Value> acc;
-    bool failed = false;
-    for (size_t k = 0; k < sources.size() && !failed; ++k) {
+    for (size_t k = 0; k < sources.size(); ++k) {
       const Source& s = sources[k];
       Value x;
-      if (s.kind == Source::Kind::Unknown) {
-        failed = true;
-        break;
-      }
+      if (s.kind == Source::Kind::Unknown) return Cell();
       if (s.kind == Source::Kind::RowIndex) {
         x.number = static_cast<double>(i + 1);
-      } else if (s.is_date) {
-        auto d = table::parse_date_str_with_format(text::trim(table::cell_text_view(cell_at(row, s.col), buf)));
-        if (!d) {
-          failed = true;
-          break;
-        }
+      } else if (is_date[k]) {
+        const Cell& c = cell_at(row, s.col);
+        auto d = table::parse_date_str_with_format(c.is_string() ? text::trim(c.str()) : std::string_view());
+        if (!d) return Cell();
         x = {true, 0, date::days_from_civil(d->date.year, d->date.month, d->date.day), d->format};
       } else {
         const Cell& c = cell_at(row, s.col);
@@ -212,18 +205,26 @@ Table calculate_columns(const Table& table, const std::vector<std::string>& name
         continue;
       }
       acc = combine(*acc, x, k - 1 < ops.size() ? &ops[k - 1] : nullptr);
-      if (!acc) failed = true;
+      if (!acc) return Cell();
     }
-    if (failed || !acc) {
-      cells.emplace_back();
-    } else if (acc->is_date) {
-      cells.push_back(Cell::string(format_date(date::civil_from_days(acc->days), acc->format)));
-    } else {
-      cells.push_back(number_cell(acc->number));
-    }
-  }
+    if (acc->is_date) return Cell::string(format_date(date::civil_from_days(acc->days), acc->format));
+    return number_cell(acc->number);
+  };
+  rewrite_cells(table, 0, result_column(names, result_name), row_result);
+}
+
+Table concat_columns(const Table& table, const std::vector<std::string>& names,
+                     const std::optional<std::string>& result_name, std::string_view separator) {
   Table out = table.clone();
-  place_cells(out, result_column(names, result_name), std::move(cells));
+  add_concat_column(out, names, result_name, separator);
+  return out;
+}
+
+Table calculate_columns(const Table& table, const std::vector<std::string>& names,
+                        const std::vector<std::string>& ops,
+                        const std::optional<std::string>& result_name) {
+  Table out = table.clone();
+  add_calculated_column(out, names, ops, result_name);
   return out;
 }
 

@@ -23,6 +23,14 @@ Table calculate_columns(const Table& table, const std::vector<std::string>& name
                         const std::vector<std::string>& ops,
                         const std::optional<std::string>& result_name);
 
+// The same, in place: the table is changed only when the whole column is
+// made (a failure to allocate leaves it as it was).
+void add_concat_column(Table& table, const std::vector<std::string>& names,
+                       const std::optional<std::string>& result_name, std::string_view separator);
+void add_calculated_column(Table& table, const std::vector<std::string>& names,
+                           const std::vector<std::string>& ops,
+                           const std::optional<std::string>& result_name);
+
 // A calendar date written with one of the date-text formats ("%Y-%m-%d",
 // "%-d.%-m.%Y", ...): %Y has at least four digits, and a sign outside 0..9999.
 std::string format_date(const date::CivilDate& d, std::string_view format);

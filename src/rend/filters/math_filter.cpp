@@ -72,23 +72,20 @@ std::string normalize_expr(std::string_view expr) {
 
 namespace tavlin::filters {
 
-FilterOutcome math_rule(const Table& t, size_t col, const Terms& terms) {
-  if (terms.empty()) return FilterOutcome::unchanged();
-  auto prog = math_eval::Parser::compile(math_eval::normalize_expr(terms.front()));
-  std::vector<Cell> cells;
-  cells.reserve(t.rows.size());
-  for (const Row& r : t.rows) {
-    const Cell& c = cell_at(r, col);
-    std::optional<double> number = cell_number(c);
-    if (!number || std::isnan(*number)) {
-      cells.push_back(c);
-      continue;
-    }
-    std::optional<double> v = prog ? math_eval::eval_math(*prog, *number) : std::nullopt;
-    const double out = v ? *v : *number;
-    cells.push_back(std::isfinite(out) ? Cell::real(out) : c);
-  }
-  return FilterOutcome::rewrite(std::move(cells));
+MathMapper::MathMapper(std::string_view expr)
+    : prog_(math_eval::Parser::compile(math_eval::normalize_expr(expr))) {}
+
+Cell MathMapper::operator()(const Cell& c) const {
+  std::optional<double> number = cell_number(c);
+  if (!number || std::isnan(*number)) return c;
+  std::optional<double> v = prog_ ? math_eval::eval_math(*prog_, *number) : std::nullopt;
+  const double out = v ? *v : *number;
+  return std::isfinite(out) ? Cell::real(out) : c;
+}
+
+std::optional<MathMapper> math_mapper(const Terms& terms) {
+  if (terms.empty()) return std::nullopt;
+  return MathMapper(terms.front());
 }
 
 }  // namespace tavlin::filters

@@ -1,12 +1,13 @@
 #pragma once
 // The "math" filter: the user's short form rewritten into an expression over
 // `data`, evaluated once per cell of the column.
-#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "filters/apply.h"
-#include "filters/outcome.h"
+#include "math_eval/parser.h"
+#include "table/table.h"
 
 namespace tavlin::math_eval {
 
@@ -18,7 +19,19 @@ std::string normalize_expr(std::string_view expr);
 
 namespace tavlin::filters {
 
-// The first term is the expression; with no terms the table stays unchanged.
-FilterOutcome math_rule(const Table& t, size_t col, const Terms& terms);
+// The new cell of one cell: its number through the expression, rounded to four
+// decimals; the number itself when the expression fails; non-numeric cells and
+// non-finite results leave the cell as it was.
+class MathMapper {
+ public:
+  explicit MathMapper(std::string_view expr);
+  Cell operator()(const Cell& c) const;
+
+ private:
+  std::optional<math_eval::Program> prog_;
+};
+
+// The first term is the expression; with no terms nothing (the table stays).
+std::optional<MathMapper> math_mapper(const Terms& terms);
 
 }  // namespace tavlin::filters

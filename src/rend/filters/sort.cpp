@@ -18,14 +18,12 @@ namespace {
 // lower-cased text only when a comparison asks for it.
 class SortKeys {
  public:
-  SortKeys(const Table& t, size_t col)
-      : t_(t), col_(col), keys_(t.rows.size()), text_(t.rows.size()) {
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      const Cell& c = cell_at(t.rows[i], col);
+  SortKeys(const Table& t, size_t col) : t_(t), col_(col), keys_(t.rows.size()) {
+    for_each_cell(t, col, [&](size_t i, const Cell& c) {
       Key& k = keys_[i];
       if (table::is_empty_cell(c)) {
         k.empty = true;
-        continue;
+        return;
       }
       if (auto v = cell_number(c)) {
         k.has_num = k.has_ord = true;
@@ -35,7 +33,7 @@ class SortKeys {
         k.has_ord = true;
         k.ord = *d;
       }
-    }
+    });
   }
 
   // Negative when row a goes first, positive when row b does, 0 when equal.
@@ -65,6 +63,7 @@ class SortKeys {
   };
 
   const std::string& lowered(uint32_t i) {
+    if (text_.empty()) text_.resize(keys_.size());  // only columns with texts need it
     if (!keys_[i].has_text) {
       std::string buf;
       lower_into(table::cell_text_view(cell_at(t_.rows[i], col_), buf), text_[i]);

@@ -20,19 +20,21 @@ struct SvHash {
 using TextSet = std::unordered_set<std::string, SvHash, std::equal_to<>>;
 
 bool list_column_is_numeric(const Table& t, size_t col) {
-  bool all_numeric = true;
-  for (const Row& r : t.rows) {
-    const Cell& c = cell_at(r, col);
-    if (c.is_number()) return true;
-    if (!all_numeric || c.is_null()) continue;
+  bool all_numeric = true, any_number = false;
+  for_each_cell(t, col, [&](size_t, const Cell& c) {
+    if (any_number || c.is_number()) {
+      any_number = true;
+      return;
+    }
+    if (!all_numeric || c.is_null()) return;
     if (!c.is_string()) {
       all_numeric = false;
-      continue;
+      return;
     }
     std::string_view s = text::trim(c.str());
     if (!s.empty() && !num::is_numeric_text(s)) all_numeric = false;
-  }
-  return all_numeric;
+  });
+  return any_number || all_numeric;
 }
 
 }  // namespace

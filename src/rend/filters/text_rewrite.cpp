@@ -52,19 +52,23 @@ FilterOutcome replace_rule(const Table& t, size_t col, const std::vector<Replace
     if (!p.old_text.empty()) rules.emplace_back(p.old_text, p.new_text);
   if (rules.empty()) return FilterOutcome::unchanged();
 
-  std::vector<Cell> cells;
-  cells.reserve(t.rows.size());
   std::string buf, cur, next;
-  for (const Row& r : t.rows) {
-    std::string_view text = table::cell_text_view(cell_at(r, col), buf);
+  bool too_long = false;
+  auto cells = map_cells(t, col, [&](const Cell& c) {
+    if (too_long) return Cell();
+    std::string_view text = table::cell_text_view(c, buf);
     const size_t limit = std::max(kReplaceMaxBytes, text.size());
     cur.assign(text);
     for (auto& rule : rules) {
-      if (!rule.apply(cur, next, limit)) return FilterOutcome::unchanged();
+      if (!rule.apply(cur, next, limit)) {
+        too_long = true;
+        return Cell();
+      }
       cur.swap(next);
     }
-    cells.push_back(Cell::string(cur));
-  }
+    return Cell::string(cur);
+  });
+  if (too_long) return FilterOutcome::unchanged();
   return FilterOutcome::rewrite(std::move(cells));
 }
 
@@ -113,15 +117,14 @@ std::string apply_extract_rules(const std::vector<ExtractRule>& rules, std::stri
   return cur;
 }
 
-FilterOutcome char_extract_rule(const Table& t, size_t col, const Terms& terms) {
+Cell CharExtractMapper::operator()(const Cell& c) {
+  return Cell::string(apply_extract_rules(rules_, table::cell_text_view(c, buf_)));
+}
+
+std::optional<CharExtractMapper> char_extract_mapper(const Terms& terms) {
   auto rules = parse_extract_rules(terms);
-  if (rules.empty()) return FilterOutcome::unchanged();
-  std::vector<Cell> cells;
-  cells.reserve(t.rows.size());
-  std::string buf;
-  for (const Row& r : t.rows)
-    cells.push_back(Cell::string(apply_extract_rules(rules, table::cell_text_view(cell_at(r, col), buf))));
-  return FilterOutcome::rewrite(std::move(cells));
+  if (rules.empty()) return std::nullopt;
+  return CharExtractMapper(std::move(rules));
 }
 
 }  // namespace tavlin::filters

@@ -3,6 +3,7 @@
 // string cell per row from the row's cell text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,19 @@ std::vector<ExtractRule> parse_extract_rules(const Terms& terms);
 // Applies the rules in order; lengths count code points.
 std::string apply_extract_rules(const std::vector<ExtractRule>& rules, std::string_view text);
 
-FilterOutcome char_extract_rule(const Table& t, size_t col, const Terms& terms);
+// The new cell of one cell for "char extract": a string, the cell text with
+// the rules applied.
+class CharExtractMapper {
+ public:
+  explicit CharExtractMapper(std::vector<ExtractRule> rules) : rules_(std::move(rules)) {}
+  Cell operator()(const Cell& c);
+
+ private:
+  std::vector<ExtractRule> rules_;
+  std::string buf_;
+};
+
+// Nothing when the terms give no rule (the table stays).
+std::optional<CharExtractMapper> char_extract_mapper(const Terms& terms);
 
 }  // namespace tavlin::filters

@@ -4,7 +4,14 @@
 
 namespace tavlin::math_eval {
 
-double round4(double x) { return std::round(x * 10000.0) / 10000.0; }
+double round_decimals(double x, int decimals) {
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const double p = x * scale;
+  if (!std::isfinite(p)) return p;
+  if (std::fabs(p) >= 4503599627370496.0) return x;  // 2^52
+  return std::round(p) / scale;
+}
 
 std::optional<double> eval_math(const Program& prog, double value) {
   auto r = prog.eval(value);

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "request_helpers.h"
+
+namespace tavlin::processor {
+namespace {
+
+using testing::failure;
+using testing::keys_of;
+using testing::loaded;
+using testing::make_table;
+using testing::send;
+
+Table people() {
+  return make_table({"First", "Last", "Price", "City", "Day"},
+                    {{"\"Ann\"", "\"Lee\"", "\"12\"", "\"NYC\"", "\"2024-01-31\""},
+                     {"\"Bob\"", "null", "5", "\"LA\"", "\"2024-02-29\""},
+                     {"\"Cy\"", "\"Oh\"", "\"30\"", "\"nyc\"", "\"\""}});
+}
+
+JsonValue column(const Table& t, const std::string& name) {
+  JsonValue out = JsonValue::array();
+  auto idx = t.col_idx(name);
+  for (const Row& r : t.rows) out.push_back(idx ? r[*idx].to_json() : JsonValue());
+  return out;
+}
+
+TEST(FilterRequests, Failures) {
+  Processor empty;
+  EXPECT_EQ(send(empty, R"({"apply_filter_set":[]})"), failure("No master file loaded"));
+  EXPECT_EQ(send(empty, R"({"adding_new_column_one":"X"})"), failure("No master file loaded"));
+  Processor p = loaded(people());
+  EXPECT_EQ(send(p, R"({"apply_filter_set":{}})"), failure("apply_filter_set must be an array"));
+  EXPECT_EQ(send(p, R"({"apply_filter_set":null})"), failure("apply_filter_set must be an array"));
+  EXPECT_EQ(send(p, R"({"adding_new_column_one":5})"), failure("adding_new_column_one must be a string"));
+  EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":"None"})"), failure("filter_terms missing"));
+  EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":""})"), failure("filter_terms missing"));
+  EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":5})"), failure("filter_terms missing"));
+  EXPECT_EQ(p.df->base.columns, people().columns);
+}
+
+TEST(FilterRequests, ApplyFilterSetStartsFromBaseWithTheSelection) {
+  Processor p = loaded(people());
+  p.df->apply_sel_cols({"City", "Price"});
+  JsonValue reply = send(p, R"({"apply_filter_set":[
+      {"id":"a","column":"Price","name":"> greater than","value":"10","sort":"DSC"},
+      {"id":"b","column":"City","name":"replace","value":"nyc:New York, LA:L.A.","sort":"None"}]})");
+  EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "stats", "data_preview"}));
+  EXPECT_EQ(reply["stats"], JsonValue::parse("[2, 2]"));
+  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"City", "Price"}));
+  EXPECT_EQ(column(p.df->view, "City"), JsonValue::parse(R"(["New York", "New York"])"));
+  EXPECT_EQ(column(p.df->view, "Price"), JsonValue::parse("[30.0, 12.0]"));
+  ASSERT_TRUE(p.df->filtered);
+  EXPECT_EQ(column(*p.df->filtered, "Price"), column(p.df->view, "Price"));
+  EXPECT_EQ(column(p.df->base, "City"), column(people(), "City"));  // base untouched
+
+  // The next set starts from base again.
+  send(p, R"({"apply_filter_set":[]})");
+  EXPECT_EQ(column(p.df->view, "City"), JsonValue::parse(R"(["NYC", "LA", "nyc"])"));
+  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"City", "Price"}));
+}
+
+TEST(FilterRequests, NewColumnKinds) {
+  struct Case {
+    const char* request;
+    const char* column;
+    const char* expect;
+  } cases[] = {
+      {R"({"adding_new_column_one":"Flag","new_column_value":"yes"})", "Flag", R"(["yes", "yes", "yes"])"},
+      {R"({"adding_new_column_one":"City","new_column_value":"none"})", "City", R"(["none", "none", "none"])"},
+      {R"({"adding_new_column_one":"Name","filter_terms":{"from_col":"from_columns",
+          "populate_cols":["First", 7, "Last"],"col_seperator":" "}})", "Name", R"(["Ann Lee", "Bob", "Cy Oh"])"},
+      {R"({"adding_new_column_one":"Name","filter_terms":{"from_col":"from_columns",
+          "populate_cols":["First","Last"]}})", "Name", R"(["AnnLee", "Bob", "CyOh"])"},
+      {R"({"adding_new_column_one":"Name","new_column_value":"None","filter_terms":{"from_col":"from_columns",
+          "populate_cols":["First","Last"],"from_cols_mode":"Calculate"}})", "Name", R"(["AnnLee", "Bob", "CyOh"])"},
+      {R"({"adding_new_column_one":"Twice","filter_terms":{"from_col":"from_columns",
+          "populate_cols":["Price","Price", "__row_index__"],"from_cols_mode":"calculate","calc_ops":["+", "*"]}})",
+       "Twice", "[24, 20, 180]"},
+      {R"({"adding_new_column_one":"Due","filter_terms":{"from_col":"from_columns",
+          "populate_cols":["Day","__row_index__"],"from_cols_mode":"calculate","calc_ops":["+"]}})",
+       "Due", R"(["2024-02-01", "2024-03-02", null])"},
+      {R"({"adding_new_column_one":"Big","filter_terms":{"from_col":"Price","filter_name":"> greater than",
+          "filter_value":"10","true_value":"big","false_value":"small"}})", "Big", R"(["big", "small", "big"])"},
+      {R"({"adding_new_column_one":"Big","filter_terms":{"from_col":"Price","filter_name":"> greater than",
+          "filter_value":"10"}})", "Big", R"(["", "", ""])"},
+      {R"({"adding_new_column_one":"Town","filter_terms":{"from_col":"City","filter_name":"replace",
+          "filter_value":"nyc:New York, LA:L.A."}})", "Town", R"(["New York", "L.A.", "New York"])"},
+      {R"({"adding_new_column_one":"Initial","filter_terms":{"from_col":"First","filter_name":"char extract",
+          "filter_value":"first:1"}})", "Initial", R"(["A", "B", "C"])"},
+  };
+  for (const auto& c : cases) {
+    Processor p = loaded(people());
+    Table view_before = p.df->view;
+    JsonValue reply = send(p, c.request);
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "all_cols", "new_col"})) << c.request;
+    EXPECT_EQ(reply["new_col"], c.column);
+    EXPECT_EQ(reply["all_cols"], JsonValue(p.df->base.columns));
+    EXPECT_EQ(column(p.df->base, c.column), JsonValue::parse(c.expect)) << c.request;
+    EXPECT_EQ(p.df->view.columns, view_before.columns);  // only base changes
+  }
+}
+
+TEST(FilterRequests, NewColumnPlacesAndOddTerms) {
+  Processor p = loaded(people());
+  JsonValue reply = send(p, R"({"adding_new_column_one":"Flag","new_column_value":"yes"})");
+  EXPECT_EQ(reply["all_cols"], JsonValue::parse(R"(["First","Last","Price","City","Day","Flag"])"));
+  reply = send(p, R"({"adding_new_column_one":"Last","new_column_value":"x"})");
+  EXPECT_EQ(reply["all_cols"], JsonValue::parse(R"(["First","Last","Price","City","Day","Flag"])"));
+  // filter_terms that is not an object, or an empty one: an empty column name,
+  // which no filter finds; the reply is still ok and nothing is added.
+  for (const char* terms : {"\"abc\"", "{}", "null"}) {
+    reply = send(p, std::string(R"({"adding_new_column_one":"Z","filter_terms":)") + terms + "}");
+    EXPECT_EQ(reply["status"], "ok");
+    EXPECT_EQ(reply["all_cols"], JsonValue::parse(R"(["First","Last","Price","City","Day","Flag"])"));
+  }
+}
+
+}  // namespace
+}  // namespace tavlin::processor
