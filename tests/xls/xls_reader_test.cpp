@@ -148,6 +148,29 @@ TEST(XlsReader, Biff5TextFollowsTheCodePage) {
   }
 }
 
+// Excel 3 and 4 files hold one worksheet; formats are numbered in order.
+TEST(XlsReader, SingleSheetBiff3AndBiff4Files) {
+  struct Case {
+    uint16_t bof, format_id, xf_id;
+    std::string (*format)(const std::string&);
+  } cases[] = {
+      {0x0209, 0x001E, 0x0243, [](const std::string& c) { return u8(static_cast<uint8_t>(c.size())) + c; }},
+      {0x0409, 0x041E, 0x0443, [](const std::string& c) { return u16(0) + u8(static_cast<uint8_t>(c.size())) + c; }},
+  };
+  for (const auto& c : cases) {
+    std::string file = rec(c.bof, u16(0) + u16(0x0010) + u16(0)) + rec(0x0022, u16(1));
+    file += rec(c.format_id, c.format("General")) + rec(c.format_id, c.format("d-mmm-yy"));
+    file += rec(c.xf_id, u8(0) + u8(0) + std::string(10, '\0')) + rec(c.xf_id, u8(0) + u8(1) + std::string(10, '\0'));
+    file += label5(0, 0, "caf\xe9") + number(0, 1, 1.0, 1) + number(0, 2, 1.5, 0) + eof();
+    auto wb = workbook::open_xls_bytes(file, "Report");
+    ASSERT_TRUE(wb) << wb.error().message();
+    EXPECT_EQ((*wb)->sheet_names(), std::vector<std::string>{"Report"});
+    auto g = (*wb)->read_sheet(0);
+    ASSERT_TRUE(g) << g.error().message();
+    EXPECT_EQ(cells_text(*g), "\"café\",\"1/2/1904\",1.5,\n") << c.bof;
+  }
+}
+
 TEST(XlsReader, DamagedWorkbooksFailClearly) {
   auto sheet_file = [](const std::string& body) { return biff8_file("", body); };
   std::string good_stream = workbook_stream("", {{"S", number(0, 0, 1)}});

@@ -197,6 +197,7 @@ Status XlsWorkbook::parse_single_sheet(std::string name) {
   Continued c;
   while (rd.next(r) && r.id != biff::kEof) {
     if (r.id == biff::kCodePage && r.size >= 2) codepage_ = le16(r.data);
+    if (r.id == biff::kDateMode && r.size >= 2) date1904_ = le16(r.data) == 1;
     if (r.id == biff::kFilePass) return AppError("The workbook is encrypted (password-protected)");
     if (r.id == biff::kFormat || r.id == biff::kFormat2) take_format(r, c, rd);
     take_style(r);
