@@ -1,6 +1,7 @@
 #include "workbook/grid_builder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "table/budget.h"
@@ -30,8 +31,9 @@ void GridBuilder::append(GridBuilder&& later) {
   if (rows_.empty()) {
     rows_ = std::move(later.rows_);
   } else {
-    rows_.reserve(rows_.size() + later.rows_.size());
-    for (auto& r : later.rows_) rows_.push_back(std::move(r));
+    // insert grows the vector geometrically, so appending many builders stays linear
+    rows_.insert(rows_.end(), std::make_move_iterator(later.rows_.begin()),
+                 std::make_move_iterator(later.rows_.end()));
   }
   later.rows_.clear();
 }
