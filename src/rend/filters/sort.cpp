@@ -1,6 +1,5 @@
 #include "filters/sort.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "filters/cell_values.h"
 #include "filters/outcome.h"
 #include "filters/unicode_case.h"
+#include "table/index_sort.h"
 #include "table/number_text.h"
 
 namespace tavlin::filters {
@@ -78,38 +78,6 @@ class SortKeys {
   std::vector<std::string> text_;
 };
 
-// Stable merge sort of row positions. Every loop is bounded by indices, so a
-// comparison that is not a strict weak order (mixed columns) still ends with a
-// permutation.
-template <class Cmp>
-void merge_sort(std::vector<uint32_t>& idx, Cmp&& less) {
-  const size_t n = idx.size();
-  constexpr size_t kRun = 16;
-  for (size_t lo = 0; lo < n; lo += kRun) {
-    const size_t hi = std::min(n, lo + kRun);
-    for (size_t i = lo + 1; i < hi; ++i) {
-      const uint32_t x = idx[i];
-      size_t j = i;
-      while (j > lo && less(x, idx[j - 1])) {
-        idx[j] = idx[j - 1];
-        --j;
-      }
-      idx[j] = x;
-    }
-  }
-  std::vector<uint32_t> buf(n);
-  for (size_t width = kRun; width < n; width *= 2) {
-    for (size_t lo = 0; lo < n; lo += 2 * width) {
-      const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
-      size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) buf[k++] = less(idx[j], idx[i]) ? idx[j++] : idx[i++];
-      while (i < mid) buf[k++] = idx[i++];
-      while (j < hi) buf[k++] = idx[j++];
-    }
-    idx.swap(buf);
-  }
-}
-
 }  // namespace
 
 Table sort_column(Table&& table, std::string_view column, bool ascending) {
@@ -122,7 +90,7 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   {
     SortKeys keys(t, *col);
-    merge_sort(order, [&](uint32_t a, uint32_t b) { return keys.compare(a, b, ascending) < 0; });
+    table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) { return keys.compare(a, b, ascending) < 0; });
   }
   std::vector<Row> rows;
   rows.reserve(t.rows.size());
