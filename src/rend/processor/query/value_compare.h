@@ -1,6 +1,6 @@
 #pragma once
-// Numbers of cells and the comparison of a cell with a text, shared by the
-// conditions, the having step, the ordering and the pivot key sort.
+// The comparison of a cell with a text (shared by the conditions, the having
+// step, the ordering and the pivot key sort), four-decimal rounding and sums.
 #include <optional>
 #include <string_view>
 
