@@ -10,6 +10,7 @@
 #include "file_io/save_table.h"
 #include "loader/load.h"
 #include "support/bench_data.h"
+#include "support/python_figure.h"
 
 using namespace tavlin;
 
@@ -36,23 +37,6 @@ Saved save(const Table& t, const std::string& path) {
   s.extra_peak = peak > before ? peak - before : 0;
   s.bytes = bench::file_size(*r);
   return s;
-}
-
-// Runs bench/save_pandas.py on the csv file; its to_csv time in seconds.
-std::optional<double> pandas_to_csv_seconds(const std::string& csv, const std::string& out) {
-  std::string cmd = "/usr/bin/python3 " TAVLIN_SOURCE_DIR "/bench/save_pandas.py --csv '" + csv + "' --out '" + out +
-                    "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return std::nullopt;
-  char line[512];
-  std::optional<double> secs;
-  while (std::fgets(line, sizeof line, p)) {
-    std::fputs(line, stdout);
-    double v;
-    if (std::sscanf(line, "pandas to_csv seconds: %lf", &v) == 1) secs = v;
-  }
-  pclose(p);
-  return secs;
 }
 
 double mib(uint64_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); }
@@ -85,7 +69,8 @@ int main() {
   bench::report("csv save", c.seconds * 1000, "ms");
   bench::report("csv size", mib(c.bytes), "MiB");
   if (bench::file_exists(csv)) {
-    auto pd = pandas_to_csv_seconds(csv, dir.file("pandas.csv"));
+    auto pd = bench::python_figure(TAVLIN_SOURCE_DIR "/bench/save_pandas.py",
+                                   {"--csv", csv, "--out", dir.file("pandas.csv")}, "pandas to_csv seconds: ");
     if (pd) bench::report("csv: pandas to_csv time / our time (target >= 1.5)", *pd / c.seconds, "x");
     else std::printf("pandas comparison skipped (python3-pandas missing?)\n");
   }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "file_io/save_table.h"
 #include "formats/zip_reader.h"
+#include "file_helpers.h"
 #include "request_helpers.h"
 #include "tvl/project_file.h"
 
@@ -14,19 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::failure;
+using testing::read_bytes;
+using testing::write_bytes;
 using testing::keys_of;
 using testing::send;
-
-std::string read_bytes(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void write_bytes(const std::string& p, const std::string& b) { std::ofstream(p, std::ios::binary) << b; }
-
-std::string q(const std::string& s) { return JsonValue(s).dump(); }
 
 class QuickApply : public ::testing::Test {
  protected:
@@ -45,7 +35,7 @@ class QuickApply : public ::testing::Test {
     return at(name);
   }
   JsonValue apply(Processor& p, const std::string& set, const std::string& master, const std::string& extra = "") {
-    return send(p, R"({"quick_filter_apply_save":)" + q(set) + R"(,"saving_folder":)" + q(master) + extra + "}");
+    return send(p, R"({"quick_filter_apply_save":)" + testing::quoted(set) + R"(,"saving_folder":)" + testing::quoted(master) + extra + "}");
   }
   std::vector<std::string> files() const {
     std::vector<std::string> out;
@@ -66,17 +56,17 @@ TEST_F(QuickApply, Refusals) {
     std::string message;
   } cases[] = {
       {R"({"quick_filter_apply_save":1,"saving_folder":"x"})", "quick_filter_apply_save must be a string"},
-      {R"({"quick_filter_apply_save":)" + q(good) + "}", "saving_folder must be a string"},
-      {R"({"quick_filter_apply_save":)" + q(good) + R"(,"saving_folder":7})", "saving_folder must be a string"},
-      {R"({"quick_filter_apply_save":)" + q(at("missing.json")) + R"(,"saving_folder":)" + q(at("data.csv")) + "}",
+      {R"({"quick_filter_apply_save":)" + testing::quoted(good) + "}", "saving_folder must be a string"},
+      {R"({"quick_filter_apply_save":)" + testing::quoted(good) + R"(,"saving_folder":7})", "saving_folder must be a string"},
+      {R"({"quick_filter_apply_save":)" + testing::quoted(at("missing.json")) + R"(,"saving_folder":)" + testing::quoted(at("data.csv")) + "}",
        "Cannot read the saved set: No such file or directory"},
-      {R"({"quick_filter_apply_save":)" + q(set_file("bad.json", "{\"a\":")) + R"(,"saving_folder":)" +
-           q(at("data.csv")) + "}",
+      {R"({"quick_filter_apply_save":)" + testing::quoted(set_file("bad.json", "{\"a\":")) + R"(,"saving_folder":)" +
+           testing::quoted(at("data.csv")) + "}",
        "Cannot read the saved set: parse error at line 1, column 6: syntax error while parsing value - "
        "unexpected end of input; expected '[', '{', or a literal"},
-      {R"({"quick_filter_apply_save":)" + q(dir_.string()) + R"(,"saving_folder":)" + q(at("data.csv")) + "}",
+      {R"({"quick_filter_apply_save":)" + testing::quoted(dir_.string()) + R"(,"saving_folder":)" + testing::quoted(at("data.csv")) + "}",
        "Cannot read the saved set: Is a directory"},
-      {R"({"quick_filter_apply_save":)" + q(good) + R"(,"saving_folder":)" + q(at("nothing.pdf")) + "}",
+      {R"({"quick_filter_apply_save":)" + testing::quoted(good) + R"(,"saving_folder":)" + testing::quoted(at("nothing.pdf")) + "}",
        "Unsupported file type: .pdf"},
   };
   for (const auto& c : cases) {
@@ -91,7 +81,7 @@ TEST_F(QuickApply, Refusals) {
 TEST_F(QuickApply, FilterSetReplay) {
   // The set as the page saves it: header row, selection, filter list and a recipe.
   Processor p;
-  ASSERT_EQ(send(p, R"({"master_file":)" + q(at("data.csv")) + "}")["status"], "ok");
+  ASSERT_EQ(send(p, R"({"master_file":)" + testing::quoted(at("data.csv")) + "}")["status"], "ok");
   send(p, R"({"header_row":1})");
   send(p, R"({"adding_new_column_one":"tag","new_column_value":"X"})");
   ASSERT_EQ(send(p, R"({"selected_columns":["name","city","tag"]})")["status"], "ok");
@@ -231,7 +221,7 @@ TEST_F(QuickApply, ProjectFiles) {
   ASSERT_TRUE(zip.ok());
   auto manifest = zip->read("manifest.json", 1 << 20);
   ASSERT_TRUE(manifest.ok());
-  EXPECT_EQ(JsonValue::parse(*manifest)["source"], JsonValue::parse("{\"original_file\":" + q(at("Report.TVL")) + "}"));
+  EXPECT_EQ(JsonValue::parse(*manifest)["source"], JsonValue::parse("{\"original_file\":" + testing::quoted(at("Report.TVL")) + "}"));
 
   // A lower-case project master gives csv by default, or a project by name.
   fs::rename(at("Report.TVL"), at("proj.tvl"));

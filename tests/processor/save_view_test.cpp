@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "formats/zip_reader.h"
 #include "loader/load.h"
 #include "processor/save_view.h"
+#include "file_helpers.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -14,16 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::failure;
+using testing::read_bytes;
+using testing::write_bytes;
 using testing::keys_of;
 using testing::make_table;
 using testing::send;
-
-std::string read_bytes(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::string save_request(const std::string& master, const std::string& extra = "") {
   return R"({"save_current_file":)" + JsonValue(master).dump() + extra + "}";

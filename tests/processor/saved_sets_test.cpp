@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "processor/saved_sets.h"
+#include "file_helpers.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -15,23 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::failure;
+using testing::read_bytes;
+using testing::write_bytes;
 using testing::keys_of;
 using testing::make_table;
 using testing::send;
 
-std::string read_bytes(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void write_bytes(const std::string& p, const std::string& b) { std::ofstream(p, std::ios::binary) << b; }
-
-std::string q(const std::string& s) { return JsonValue(s).dump(); }
-
 JsonValue ok_message(const std::string& message) {
-  return JsonValue::parse(R"({"status":"ok","message":)" + q(message) + "}");
+  return JsonValue::parse(R"({"status":"ok","message":)" + testing::quoted(message) + "}");
 }
 
 class SavedSets : public ::testing::Test {
@@ -83,7 +73,7 @@ TEST_F(SavedSets, FilterSetFileBytes) {
 TEST_F(SavedSets, GroupSetFileBytes) {
   JsonValue r = send(p_, R"({"save_group_set":1})");
   EXPECT_EQ(r, JsonValue::parse(R"({"status":"ok","message":"Group settings are saved","file_path":)" +
-                                q(groups() + "/my_group.json") + "}"));
+                                testing::quoted(groups() + "/my_group.json") + "}"));
   EXPECT_EQ(read_bytes(groups() + "/my_group.json"), "{}");
   send(p_, R"({"save_group_set":1,"file_name":"g","group_settings":{"group_by":["name"],"total_row":true,"x":1.5}})");
   EXPECT_EQ(read_bytes(groups() + "/g.json"),
@@ -168,30 +158,30 @@ TEST_F(SavedSets, RenameRefusals) {
   } cases[] = {
       {R"({"rename_filter_file":5,"new_file_name":"x"})", "rename_filter_file must be a string"},
       {R"({"rename_group_file":null,"new_file_name":"x"})", "rename_group_file must be a string"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":5})", "new_file_name must be a string"},
-      {R"({"rename_filter_file":)" + q(a) + R"(})", "new_file_name must be a string"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":" \t "})", "File name cannot be empty"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"x/y"})", "File name cannot contain path separators"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"x\\y"})", "File name cannot contain path separators"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"x\u0000y"})",
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":5})", "new_file_name must be a string"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(})", "new_file_name must be a string"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":" \t "})", "File name cannot be empty"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"x/y"})", "File name cannot contain path separators"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"x\\y"})", "File name cannot contain path separators"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"x\u0000y"})",
        "File name cannot contain path separators"},
-      {R"({"rename_filter_file":)" + q(groups() + "/g.json") + R"(,"new_file_name":"x"})",
+      {R"({"rename_filter_file":)" + testing::quoted(groups() + "/g.json") + R"(,"new_file_name":"x"})",
        "Wrong path, check the folder."},
-      {R"({"rename_filter_file":)" + q(filters() + "/../filters/a.json") + R"(,"new_file_name":"x"})",
+      {R"({"rename_filter_file":)" + testing::quoted(filters() + "/../filters/a.json") + R"(,"new_file_name":"x"})",
        "Wrong path, check the folder."},
-      {R"({"rename_filter_file":)" + q(filters() + "/a.txt") + R"(,"new_file_name":"x"})",
+      {R"({"rename_filter_file":)" + testing::quoted(filters() + "/a.txt") + R"(,"new_file_name":"x"})",
        "Wrong path, check the folder."},
-      {R"({"rename_filter_file":)" + q(filters() + "/a.JSON") + R"(,"new_file_name":"x"})",
+      {R"({"rename_filter_file":)" + testing::quoted(filters() + "/a.JSON") + R"(,"new_file_name":"x"})",
        "Wrong path, check the folder."},
       {R"({"rename_filter_file":"a.json","new_file_name":"x"})", "Wrong path, check the folder."},
       {R"({"rename_filter_file":"/data/old-filters-backup/a.json","new_file_name":"x"})", "file is not found"},
-      {R"({"rename_filter_file":)" + q(filters() + "/missing.json") + R"(,"new_file_name":"x"})",
+      {R"({"rename_filter_file":)" + testing::quoted(filters() + "/missing.json") + R"(,"new_file_name":"x"})",
        "file is not found"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":".json"})", "File name cannot be empty"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"  .JSON"})", "File name cannot be empty"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"..json"})", "File name cannot be empty"},
-      {R"({"rename_filter_file":)" + q(a) + R"(,"new_file_name":"taken"})", "A filter with that name already exists"},
-      {R"({"rename_group_file":)" + q(groups() + "/g.json") + R"(,"new_file_name":"g.json "})",
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":".json"})", "File name cannot be empty"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"  .JSON"})", "File name cannot be empty"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"..json"})", "File name cannot be empty"},
+      {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":"taken"})", "A filter with that name already exists"},
+      {R"({"rename_group_file":)" + testing::quoted(groups() + "/g.json") + R"(,"new_file_name":"g.json "})",
        "renamed successfully"},
   };
   Processor empty;
@@ -207,7 +197,7 @@ TEST_F(SavedSets, RenameRefusals) {
   }
   EXPECT_EQ(read_bytes(a), "{}");
   write_bytes(groups() + "/h.json", "{}");
-  EXPECT_EQ(send(empty, R"({"rename_group_file":)" + q(groups() + "/g.json") + R"(,"new_file_name":"h"})"),
+  EXPECT_EQ(send(empty, R"({"rename_group_file":)" + testing::quoted(groups() + "/g.json") + R"(,"new_file_name":"h"})"),
             failure("A group with that name already exists"));
 }
 
@@ -228,8 +218,8 @@ TEST_F(SavedSets, RenameMovesTheFile) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.new_name);
-    JsonValue r = send(empty, R"({"rename_filter_file":)" + q(filters() + "/" + s.from) +
-                                  R"(,"new_file_name":)" + q(s.new_name) + "}");
+    JsonValue r = send(empty, R"({"rename_filter_file":)" + testing::quoted(filters() + "/" + s.from) +
+                                  R"(,"new_file_name":)" + testing::quoted(s.new_name) + "}");
     EXPECT_EQ(keys_of(r), (std::vector<std::string>{"status", "message", "file_path"}));
     EXPECT_EQ(r["message"], "renamed successfully");
     EXPECT_EQ(r["file_path"], filters() + "/" + s.to);
@@ -250,7 +240,7 @@ TEST_F(SavedSets, Delete) {
   ASSERT_EQ(symlink((home_.dir() + "/nowhere").c_str(), (filters() + "/dangling.json").c_str()), 0);
   Processor empty;
   auto del = [&](const char* key, const std::string& path) {
-    return send(empty, std::string("{\"") + key + "\":" + q(path) + "}");
+    return send(empty, std::string("{\"") + key + "\":" + testing::quoted(path) + "}");
   };
   EXPECT_EQ(send(empty, R"({"delete_filter_file":1})"), failure("delete_filter_file must be a string"));
   EXPECT_EQ(send(empty, R"({"delete_group_file":[]})"), failure("delete_group_file must be a string"));
@@ -284,9 +274,9 @@ TEST_F(SavedSets, SaveListRenameDeleteRoundTrip) {
   JsonValue groups_list = send(p_, R"({"saved_group_list":1})");
   ASSERT_EQ(groups_list["files"].size(), 1u);
   EXPECT_EQ(groups_list["files"][0]["data"], JsonValue::parse(R"({"group_by":[]})"));
-  JsonValue r = send(p_, R"({"rename_filter_file":)" + q(filters() + "/one.json") + R"(,"new_file_name":"uno"})");
+  JsonValue r = send(p_, R"({"rename_filter_file":)" + testing::quoted(filters() + "/one.json") + R"(,"new_file_name":"uno"})");
   EXPECT_EQ(r["file_path"], filters() + "/uno.json");
-  EXPECT_EQ(send(p_, R"({"delete_filter_file":)" + q(filters() + "/uno.json") + "}"),
+  EXPECT_EQ(send(p_, R"({"delete_filter_file":)" + testing::quoted(filters() + "/uno.json") + "}"),
             ok_message("deleted successfully"));
   EXPECT_EQ(send(p_, R"({"saved_file_list":1})")["files"], JsonValue::array());
 }

@@ -112,10 +112,7 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
                           kAppVersion)
           : table::save_table(df.view, out);
   if (!saved) return err500(saved.error().message());
-  JsonValue reply = ok_reply();
-  reply["message"] = "File saved";
-  reply["saved_path"] = paths::path_text(saved.value());
-  return reply;
+  return file_saved_reply(saved.value());
 }
 
 }  // namespace tavlin::processor

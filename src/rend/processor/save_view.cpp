@@ -33,6 +33,13 @@ std::string build_save_path(const std::string& master, const std::optional<std::
   return paths::join(folder, stem + "_flt." + ext);
 }
 
+JsonValue file_saved_reply(const std::string& path) {
+  JsonValue reply = ok_reply();
+  reply["message"] = "File saved";
+  reply["saved_path"] = paths::path_text(path);
+  return reply;
+}
+
 JsonValue handle_save_file(Processor& p, const JsonValue& request) {
   if (!p.df) return err500(kNoMasterFile);
   auto master = text_member(request, "save_current_file");
@@ -47,10 +54,7 @@ JsonValue handle_save_file(Processor& p, const JsonValue& request) {
 
   auto saved = table::save_table(*table, path);
   if (!saved) return err500(saved.error().message());
-  JsonValue reply = ok_reply();
-  reply["message"] = "File saved";
-  reply["saved_path"] = paths::path_text(saved.value());
-  return reply;
+  return file_saved_reply(saved.value());
 }
 
 }  // namespace tavlin::processor

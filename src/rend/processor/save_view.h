@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "table/json_value.h"
+
 namespace tavlin::processor {
 
 // The output path for a save beside `master` (pure: reads and creates nothing).
@@ -15,5 +17,8 @@ namespace tavlin::processor {
 // The folder is the master's parent ("." when it has none; a bare file name
 // stays relative).
 std::string build_save_path(const std::string& master, const std::optional<std::string>& name);
+
+// {"status": "ok", "message": "File saved", "saved_path": the path as text}.
+JsonValue file_saved_reply(const std::string& path);
 
 }  // namespace tavlin::processor
