@@ -5,6 +5,7 @@
 #include "table/table.h"
 #include "workbook/xls_reader.h"
 #include "xls/biff_builder.h"
+#include "xls/grid_text.h"
 
 using namespace tavlin;
 using namespace xls_test;
@@ -19,15 +20,6 @@ Result<workbook::SheetGrid> read(const std::string& file_bytes, size_t sheet = 0
 
 std::string biff8_file(const std::string& globals, const std::string& body) {
   return compound_file("Workbook", workbook_stream(globals, {{"Sheet1", body}})).bytes;
-}
-
-std::string cells_text(const workbook::SheetGrid& g) {
-  std::string out;
-  for (const auto& row : g.rows) {
-    for (const auto& c : row) out += (c.is_null() ? "null" : c.to_json().dump()) + ",";
-    out += "\n";
-  }
-  return out;
 }
 
 }  // namespace
@@ -50,7 +42,7 @@ TEST(XlsReader, NumberKindsDatesAndUsedRange) {
   EXPECT_EQ(g->first_row, 2u);
   EXPECT_EQ(g->first_col, 2u);
   EXPECT_EQ(g->width, 3u);
-  EXPECT_EQ(cells_text(*g),
+  EXPECT_EQ(grid_text(*g),
             "5.0,12.34,1.0,\n"
             "\"1/1/2024\",\"1/1/2024\",2.5,\n"
             "7.0,\"2/28/1900\",8.0,\n");
@@ -70,7 +62,7 @@ TEST(XlsReader, SharedStringsAcrossContinueRecords) {
   std::string body = labelsst(0, 0, 0) + labelsst(0, 1, 1) + labelsst(0, 2, 2) + labelsst(1, 0, 1);
   auto g = read(biff8_file(globals, body));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "\"abcЖéz\",\"hi\",\"😀!\",\n\"hi\",null,null,\n");
+  EXPECT_EQ(grid_text(*g), "\"abcЖéz\",\"hi\",\"😀!\",\n\"hi\",null,null,\n");
 }
 
 TEST(XlsReader, FormulaResultsBooleansErrorsAndLabels) {
@@ -85,7 +77,7 @@ TEST(XlsReader, FormulaResultsBooleansErrorsAndLabels) {
   body += rec(0x0207, ustr("stray"));
   auto g = read(biff8_file("", body));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "3.5,true,null,\"\",\n\"abü中\",false,null,\"plain\",\n");
+  EXPECT_EQ(grid_text(*g), "3.5,true,null,\"\",\n\"abü中\",false,null,\"plain\",\n");
 }
 
 TEST(XlsReader, Date1904AndErrorCellsKeepTheirPlace) {
@@ -112,10 +104,10 @@ TEST(XlsReader, SheetsHiddenChartsModulesAndEmbeddedCharts) {
   EXPECT_EQ((*wb)->sheet_names(), (std::vector<std::string>{"Visible", "Hidden", "Chart1"}));
   auto first = (*wb)->read_sheet(0);
   ASSERT_TRUE(first);
-  EXPECT_EQ(cells_text(*first), "1.0,\n2.0,\n");  // the chart's own cells are not the sheet's
+  EXPECT_EQ(grid_text(*first), "1.0,\n2.0,\n");  // the chart's own cells are not the sheet's
   auto hidden = (*wb)->read_sheet(1);
   ASSERT_TRUE(hidden);
-  EXPECT_EQ(cells_text(*hidden), "\"h\",\n");
+  EXPECT_EQ(grid_text(*hidden), "\"h\",\n");
   auto chart = (*wb)->read_sheet(2);
   ASSERT_FALSE(chart);
   EXPECT_EQ(chart.error().message(), "Sheet 'Chart1' is a chart and holds no cells");
@@ -167,7 +159,7 @@ TEST(XlsReader, SingleSheetBiff3AndBiff4Files) {
     EXPECT_EQ((*wb)->sheet_names(), std::vector<std::string>{"Report"});
     auto g = (*wb)->read_sheet(0);
     ASSERT_TRUE(g) << g.error().message();
-    EXPECT_EQ(cells_text(*g), "\"café\",\"1/2/1904\",1.5,\n") << c.bof;
+    EXPECT_EQ(grid_text(*g), "\"café\",\"1/2/1904\",1.5,\n") << c.bof;
   }
 }
 
@@ -254,5 +246,5 @@ TEST(XlsReader, DamagedCompoundFilesFailWithoutHanging) {
   put32(cf.bytes, cf.dir_entry_offset(1) + 0x78, 0xFFFFFFF0);
   auto g = read(cf.bytes);
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "1.0,\n");
+  EXPECT_EQ(grid_text(*g), "1.0,\n");
 }

@@ -4,20 +4,12 @@
 
 #include "workbook/xlsb_reader.h"
 #include "xlsb/xlsb_writer.h"
+#include "xls/grid_text.h"
 
 using namespace tavlin;
 using namespace xlsb_test;
 
 namespace {
-
-std::string cells_text(const workbook::SheetGrid& g) {
-  std::string out;
-  for (const auto& r : g.rows) {
-    for (const auto& c : r) out += (c.is_null() ? "null" : c.to_json().dump()) + ",";
-    out += "\n";
-  }
-  return out;
-}
 
 Result<workbook::SheetGrid> read(const std::string& bytes, size_t sheet = 0) {
   auto wb = workbook::open_xlsb_bytes(bytes);
@@ -55,7 +47,7 @@ TEST(XlsbReader, CellKindsStylesAndUsedRange) {
   EXPECT_EQ(g->first_row, 1u);
   EXPECT_EQ(g->first_col, 2u);
   EXPECT_EQ(g->width, 6u);
-  EXPECT_EQ(cells_text(*g),
+  EXPECT_EQ(grid_text(*g),
             "5.0,12.34,\"1/1/2024\",\"1/1/2024\",3.5,null,\n"
             "\"shared\",\"Ωmega 😀\",\"inline\",true,null,\"rich\",\n"
             "\"ftext\",\"1/2/1900\",false,null,null,null,\n");
@@ -67,7 +59,7 @@ TEST(XlsbReader, Date1904) {
   b.date1904 = true;
   auto g = read(package(b));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "\"1/1/1904\",\"1/2/1904\",\n");
+  EXPECT_EQ(grid_text(*g), "\"1/1/1904\",\"1/2/1904\",\n");
 }
 
 TEST(XlsbReader, SheetsHiddenAndCharts) {
@@ -79,7 +71,7 @@ TEST(XlsbReader, SheetsHiddenAndCharts) {
   EXPECT_EQ((*wb)->sheet_names(), (std::vector<std::string>{"Visible", "Hidden", "VeryHidden", "Chart"}));
   auto hidden = (*wb)->read_sheet(1);
   ASSERT_TRUE(hidden);
-  EXPECT_EQ(cells_text(*hidden), "\"h\",\n");
+  EXPECT_EQ(grid_text(*hidden), "\"h\",\n");
   auto very = (*wb)->read_sheet(2);
   ASSERT_TRUE(very);
   EXPECT_EQ(very->width, 0u);
@@ -95,7 +87,7 @@ TEST(XlsbReader, MemberNamesWithBackslashesOrOtherCase) {
   }
   auto g = read(zip_parts(members));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "\"ok\",\n");
+  EXPECT_EQ(grid_text(*g), "\"ok\",\n");
 }
 
 TEST(XlsbReader, DamagedPartsFailClearly) {
@@ -157,5 +149,5 @@ TEST(XlsbReader, AbsurdStringCountIsCappedByTheData) {
     if (name == "xl/sharedStrings.bin") data = rec(159, u32(0xFFFFFFFF) + u32(0xFFFFFFFF)) + data.substr(11);
   auto g = read(zip_parts(members));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(cells_text(*g), "\"only\",\n");
+  EXPECT_EQ(grid_text(*g), "\"only\",\n");
 }

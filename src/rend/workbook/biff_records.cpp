@@ -105,9 +105,7 @@ bool Continued::chars(size_t count, bool wide, std::string& out) {
   return true;
 }
 
-bool Continued::unicode_string(bool long_count, std::string& out) {
-  out.clear();
-  size_t count = 0;
+bool Continued::char_count(bool long_count, size_t& count) {
   if (long_count) {
     uint16_t c = 0;
     if (!u16(c)) return false;
@@ -117,8 +115,14 @@ bool Continued::unicode_string(bool long_count, std::string& out) {
     if (!u8(c)) return false;
     count = c;
   }
+  return true;
+}
+
+bool Continued::unicode_string(bool long_count, std::string& out) {
+  out.clear();
+  size_t count = 0;
   uint8_t flags = 0;
-  if (!u8(flags)) return false;
+  if (!char_count(long_count, count) || !u8(flags)) return false;
   uint16_t runs = 0;
   uint32_t phonetic = 0;
   if ((flags & 0x08) && !u16(runs)) return false;
@@ -130,16 +134,7 @@ bool Continued::unicode_string(bool long_count, std::string& out) {
 bool Continued::byte_string(bool long_count, uint16_t codepage, std::string& out) {
   out.clear();
   size_t count = 0;
-  if (long_count) {
-    uint16_t c = 0;
-    if (!u16(c)) return false;
-    count = c;
-  } else {
-    uint8_t c = 0;
-    if (!u8(c)) return false;
-    count = c;
-  }
-  if (count > remaining_) return false;
+  if (!char_count(long_count, count) || count > remaining_) return false;
   std::string raw(count, '\0');
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = 0;

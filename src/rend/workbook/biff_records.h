@@ -119,6 +119,7 @@ class Continued {
     const uint8_t* data;
     uint32_t size;
   };
+  bool char_count(bool long_count, size_t& count);
   bool chars(size_t count, bool wide, std::string& out);
   bool at_segment_end() const { return off_ == segs_[seg_].size; }
   bool next_segment();

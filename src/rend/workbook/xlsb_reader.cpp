@@ -52,6 +52,8 @@ class XlsbWorkbook final : public WorkbookReader {
   // letter case still finds its parts.
   const formats::ZipMember* member(const std::string& name) const;
   Result<std::string> read_member(const std::string& name) const;
+  template <class F>
+  Status each_record(const std::string& part, F&& f) const;
   Status read_workbook(const std::string& part, const std::vector<Relationship>& rels);
   Status read_strings(const std::string& part);
   Status read_styles(const std::string& part);
@@ -128,18 +130,27 @@ Status XlsbWorkbook::open() {
   return read_workbook(workbook_part, rels);
 }
 
-// Sheet list (BrtBundleSh: state, tab id, relationship id, name) and the
-// 1904 flag (BrtWbProp).
-Status XlsbWorkbook::read_workbook(const std::string& part, const std::vector<Relationship>& rels) {
+// Reads a whole part and hands each record to `f` (which returns a Status).
+template <class F>
+Status XlsbWorkbook::each_record(const std::string& part, F&& f) const {
   auto bytes = read_member(part);
   if (!bytes) return std::move(bytes).error();
   RecordReader rd(*bytes);
   Record r;
-  std::string rel_id, name;
   for (;;) {
     auto more = rd.next(r);
     if (!more) return std::move(more).error();
-    if (!*more) break;
+    if (!*more) return ok_status();
+    Status st = f(r, bytes->size());
+    if (!st) return st;
+  }
+}
+
+// Sheet list (BrtBundleSh: state, tab id, relationship id, name) and the
+// 1904 flag (BrtWbProp).
+Status XlsbWorkbook::read_workbook(const std::string& part, const std::vector<Relationship>& rels) {
+  std::string rel_id, name;
+  return each_record(part, [&](const Record& r, size_t) -> Status {
     Cursor c(r);
     if (r.type == xlsb::kWbProp) {
       uint32_t flags = 0;
@@ -166,49 +177,34 @@ Status XlsbWorkbook::read_workbook(const std::string& part, const std::vector<Re
       names_.push_back(name);
       sheets_.push_back(std::move(s));
     }
-  }
-  return ok_status();
+    return ok_status();
+  });
 }
 
 // BrtSSTItem: a flags byte, then the text (rich runs and phonetic data follow
 // and are not needed).
 Status XlsbWorkbook::read_strings(const std::string& part) {
-  auto bytes = read_member(part);
-  if (!bytes) return std::move(bytes).error();
-  RecordReader rd(*bytes);
-  Record r;
   std::string s;
-  for (;;) {
-    auto more = rd.next(r);
-    if (!more) return std::move(more).error();
-    if (!*more) break;
+  return each_record(part, [&](const Record& r, size_t part_size) -> Status {
+    Cursor c(r);
     if (r.type == xlsb::kBeginSst) {
-      Cursor c(r);
       uint32_t total = 0, unique = 0;
       // Every item takes at least 9 bytes, which caps a forged count.
-      if (c.u32(total) && c.u32(unique)) sst_.reserve(std::min<size_t>(unique, bytes->size() / 9));
+      if (c.u32(total) && c.u32(unique)) sst_.reserve(std::min<size_t>(unique, part_size / 9));
     } else if (r.type == xlsb::kSstItem) {
-      Cursor c(r);
       uint8_t flags = 0;
       if (!c.u8(flags) || !c.wide_string(s)) return damaged("shared string is truncated");
       sst_.push_back(Cell::string(s));
     }
-  }
-  return ok_status();
+    return ok_status();
+  });
 }
 
 // Number formats (BrtFmt) and the cell formats (BrtXF inside the cellXfs list).
 Status XlsbWorkbook::read_styles(const std::string& part) {
-  auto bytes = read_member(part);
-  if (!bytes) return std::move(bytes).error();
-  RecordReader rd(*bytes);
-  Record r;
   std::string code;
   bool in_cell_xfs = false;
-  for (;;) {
-    auto more = rd.next(r);
-    if (!more) return std::move(more).error();
-    if (!*more) break;
+  Status st = each_record(part, [&](const Record& r, size_t) -> Status {
     Cursor c(r);
     if (r.type == xlsb::kFmt) {
       uint16_t id = 0;
@@ -221,9 +217,10 @@ Status XlsbWorkbook::read_styles(const std::string& part) {
       uint16_t parent = 0, fmt = 0;
       if (c.u16(parent) && c.u16(fmt)) formats_.add_style(fmt);
     }
-  }
+    return ok_status();
+  });
   formats_.resolve();
-  return ok_status();
+  return st;
 }
 
 Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
