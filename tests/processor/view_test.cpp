@@ -165,3 +165,40 @@ TEST(Previews, WithoutAFile) {
 
 }  // namespace
 }  // namespace tavlin::processor
+
+namespace tavlin::processor {
+namespace {
+
+// The full preview is written straight to text; it must equal the reply
+// object's own compact text.
+TEST(FullPreview, StreamedTextEqualsTheReplyObject) {
+  Table t;
+  t.columns = {"a", "b\"q", "a", "é\n", "j"};
+  auto s = [](std::string_view v) { return Cell::string(v); };
+  t.rows = {
+      {Cell::uint(18446744073709551615u), Cell::integer(-9223372036854775807 - 1), Cell::real(1e16), s("x\ty"),
+       Cell::from_json(JsonValue::parse(R"({"k":[1,"\u0001",null]})"))},
+      {Cell::real(1.5e-7), Cell::real(-0.0), Cell::real(2.0), s(std::string("\x01\x1f\x7f\\/\"", 6)),
+       Cell::boolean(false)},
+      {Cell::real(0.1), Cell(), Cell::real(123456789012345680.0), s("日本語 😀"), s("")},
+      {s("short row")},
+      {},
+  };
+  Processor p = testing::loaded(t);
+  const std::string request = R"({"get_full_preview":true})";
+  EXPECT_EQ(p.process(request), p.dispatch(JsonValue::parse(request)).dump());
+}
+
+TEST(FullPreview, InvalidTextFailsToEncode) {
+  Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
+  p.df->view.rows.push_back({Cell::string("bad \xFF")});
+  JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
+  EXPECT_EQ(reply["status"], "500");
+  EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON encode failed: ", 0), 0u) << reply;
+  reply = JsonValue::parse(p.process(R"({"get_preview_slice":true,"mode":"tail","limit":1})"));
+  EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON encode failed: ", 0), 0u) << reply;
+  EXPECT_TRUE(text::is_valid_utf8(reply.dump()));
+}
+
+}  // namespace
+}  // namespace tavlin::processor

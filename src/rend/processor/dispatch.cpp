@@ -65,6 +65,12 @@ std::vector<std::string_view> action_keys() {
   return keys;
 }
 
+std::string_view first_action_key(const JsonValue& request) {
+  for (const Action& action : kActions)
+    if (has_member(request, action.key)) return action.key;
+  return {};
+}
+
 JsonValue Processor::dispatch(const JsonValue& request) {
   if (!request.is_object()) return err500("Expected JSON object");
   for (const Action& action : kActions) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "processor/envelope.h"
+#include "processor/full_preview_text.h"
 #include "table/text.h"
 
 namespace tavlin::processor {
@@ -55,6 +56,11 @@ std::string Processor::process(std::string_view request_text) noexcept {
       return failure_text(std::string("JSON parse error: ") + e.what());
     } catch (const JsonValue::exception& e) {
       return failure_text("JSON parse error: " + library_description(e));
+    }
+    try {
+      if (df && first_action_key(request) == "get_full_preview") return full_preview_reply_text(df->view);
+    } catch (const JsonValue::exception& e) {
+      return failure_text("JSON encode failed: " + library_description(e));
     }
     JsonValue reply = dispatch(request);
     try {

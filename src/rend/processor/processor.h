@@ -26,6 +26,9 @@ class Processor {
 
 // The action keys in the order they are tested.
 std::vector<std::string_view> action_keys();
+// The action a request runs: its first action key in that order; empty when
+// it has none or is no object.
+std::string_view first_action_key(const JsonValue& request);
 
 // Deepest nesting of arrays and objects a request may have.
 inline constexpr int kMaxRequestDepth = 512;
