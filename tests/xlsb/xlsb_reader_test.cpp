@@ -53,6 +53,18 @@ TEST(XlsbReader, CellKindsStylesAndUsedRange) {
             "\"ftext\",\"1/2/1900\",false,null,null,null,\n");
 }
 
+// Cells of a row may come in any column order; a later cell at the same
+// place wins.
+TEST(XlsbReader, RowsWrittenRightToLeft) {
+  std::string cells = row(0);
+  for (uint32_t c = 5; c-- > 1;) cells += rk(c, (c << 2) | 2);
+  cells += real(2, 9.5) + row(1) + inline_text(3, "x") + inline_text(1, "y");
+  auto g = read(package(one_sheet(cells)));
+  ASSERT_TRUE(g) << g.error().message();
+  EXPECT_EQ(g->first_col, 1u);
+  EXPECT_EQ(grid_text(*g), "1.0,9.5,3.0,4.0,\n\"y\",null,\"x\",null,\n");
+}
+
 TEST(XlsbReader, Date1904) {
   Book b = one_sheet(row(0) + real(0, 0.0, 1) + rk(1, (1u << 2) | 2, 1));
   b.cell_xfs = {0, 22};

@@ -2,6 +2,7 @@
 // styles, one part per sheet), found through the package relationships.
 #include "workbook/xlsb_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "formats/zip_reader.h"
@@ -232,6 +233,22 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
   RecordReader rd([zs](char* buf, size_t n) { return zs->read(buf, n); });
 
   GridBuilder grid;
+  // One row's cells wait here and go to the grid in column order: a row
+  // written right to left would otherwise make the grid shift cells for
+  // every cell.
+  std::vector<std::pair<uint32_t, Cell>> pending;
+  bool ascending = true;
+  auto flush_row = [&](uint32_t at_row) -> Status {
+    if (!ascending)
+      std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [col, cell] : pending) {
+      auto st = grid.add(at_row, col, std::move(cell));
+      if (!st) return st;
+    }
+    pending.clear();
+    ascending = true;
+    return ok_status();
+  };
   Record r;
   std::string text;
   uint32_t row = 0;
@@ -248,6 +265,8 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
     if (!in_data || r.type > xlsb::kCellRString) continue;
     if (r.type == xlsb::kRowHdr) {
       if (r.size < 4) return damaged("row record is truncated");
+      auto st = flush_row(row);
+      if (!st) return std::move(st).error();
       row = le32(r.data);
       continue;
     }
@@ -306,9 +325,15 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
     }
     if (!ok) return damaged("cell record is truncated");
     if (row >= kMaxRows || col >= kMaxCols) return damaged("cell lies outside the 1,048,576 rows x 16,384 columns of a sheet");
-    auto st = grid.add(row, col, std::move(cell));
-    if (!st) return std::move(st).error();
+    if (!pending.empty() && col < pending.back().first) ascending = false;
+    pending.emplace_back(col, std::move(cell));
+    if (pending.size() >= kMaxCols) {  // a row has no more columns: the rest repeat them
+      auto st = flush_row(row);
+      if (!st) return std::move(st).error();
+    }
   }
+  auto st = flush_row(row);
+  if (!st) return std::move(st).error();
   return grid.finish();
 }
 
