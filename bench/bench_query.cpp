@@ -4,13 +4,13 @@
 // grouping.
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "loader/load.h"
 #include "processor/query/group_table.h"
 #include "processor/query/pivot_table.h"
 #include "support/bench_data.h"
+#include "support/python_figure.h"
 #include "table/number_text.h"
 
 using namespace tavlin;
@@ -19,22 +19,6 @@ namespace {
 
 const char* kSpecs = R"([{"agg":"Sum","column":"amount"},{"agg":"Average","column":"unit_price"},
                          {"agg":"Count","column":"order_id"},{"agg":"Distinct Count","column":"customer"}])";
-
-// Runs bench/group_pandas.py on the csv file; its groupby time in seconds.
-std::optional<double> pandas_groupby_seconds(const std::string& csv) {
-  std::string cmd = "/usr/bin/python3 " TAVLIN_SOURCE_DIR "/bench/group_pandas.py --csv '" + csv + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return std::nullopt;
-  char line[512];
-  std::optional<double> secs;
-  while (std::fgets(line, sizeof line, p)) {
-    std::fputs(line, stdout);
-    double v;
-    if (std::sscanf(line, "pandas groupby seconds: %lf", &v) == 1) secs = v;
-  }
-  pclose(p);
-  return secs;
-}
 
 // Best of three runs of `run`, in seconds; `run` returns the result's row count.
 template <class Run>
@@ -87,7 +71,8 @@ int main() {
   bench::report("group by city, category (Sum, Average, Count, Distinct Count)", group_s * 1000, "ms");
 
   if (bench::file_exists(csv)) {
-    auto pd = pandas_groupby_seconds(csv);
+    auto pd = bench::python_figure(TAVLIN_SOURCE_DIR "/bench/group_pandas.py", {"--csv", csv},
+                                   "pandas groupby seconds: ");
     if (pd) bench::report("pandas groupby().agg() time / our time (target > 1)", *pd / group_s, "x");
     else std::printf("pandas comparison skipped (python3-pandas missing?)\n");
   }
