@@ -3,15 +3,14 @@
 #include "workbook/xls_reader.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "table/date.h"
 #include "workbook/biff_records.h"
 #include "workbook/cfb.h"
 #include "workbook/codepage.h"
 #include "workbook/file_bytes.h"
 #include "workbook/grid_builder.h"
 #include "workbook/le_bytes.h"
+#include "workbook/number_cell.h"
 #include "workbook/number_format.h"
 
 namespace tavlin::workbook {
@@ -55,11 +54,7 @@ class XlsWorkbook final : public WorkbookReader {
   void take_format(const Record& r, Continued& c, RecordReader& rd);
   bool take_style(const Record& r);
   Status take_sst(const Record& r, RecordReader& rd);
-  Cell number_cell(double v, uint16_t xf) const {
-    if (!std::isfinite(v)) return Cell();
-    if (formats_.style_is_date(xf)) return Cell::string(date::excel_datetime_str(v, date1904_));
-    return Cell::real(v);
-  }
+  Cell number_cell(double v, uint16_t xf) const { return workbook::number_cell(v, formats_, xf, date1904_); }
 
   std::string stream_;
   int biff_;  // 3, 4, 5 (also BIFF7) or 8

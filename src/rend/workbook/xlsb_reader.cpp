@@ -3,14 +3,13 @@
 #include "workbook/xlsb_reader.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "formats/zip_reader.h"
 #include "table/budget.h"
-#include "table/date.h"
 #include "workbook/biff_records.h"
 #include "workbook/grid_builder.h"
 #include "workbook/le_bytes.h"
+#include "workbook/number_cell.h"
 #include "workbook/number_format.h"
 #include "workbook/package_rels.h"
 #include "workbook/xlsb_records.h"
@@ -59,11 +58,7 @@ class XlsbWorkbook final : public WorkbookReader {
   Status read_strings(const std::string& part);
   Status read_styles(const std::string& part);
   Result<SheetGrid> read_cells(const std::string& part);
-  Cell number_cell(double v, uint32_t style) const {
-    if (!std::isfinite(v)) return Cell();
-    if (formats_.style_is_date(style)) return Cell::string(date::excel_datetime_str(v, date1904_));
-    return Cell::real(v);
-  }
+  Cell number_cell(double v, uint32_t style) const { return workbook::number_cell(v, formats_, style, date1904_); }
 
   ZipArchive zip_;
   std::vector<std::string> names_;
