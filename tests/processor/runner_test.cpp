@@ -38,6 +38,18 @@ class Runner : public ::testing::Test {
   fs::path dir_;
 };
 
+TEST_F(Runner, MalformedLinesGetValidReplies) {
+  const std::string input = "{\"master_file\":\"\xFF\xFE\"}\n" + std::string(100000, '[') + "\n\xEF\xBB\xBF{}\n[]\n";
+  std::vector<std::string> lines = run(input);
+  ASSERT_EQ(lines.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(text::is_valid_utf8(lines[i])) << i;
+    JsonValue reply = JsonValue::parse(lines[i]);
+    EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON parse error: ", 0), 0u) << lines[i];
+  }
+  EXPECT_EQ(lines[3], R"({"status":"500","message":"Expected JSON object"})");
+}
+
 TEST_F(Runner, OneReplyPerLineAndOneStateForTheRun) {
   const fs::path csv = dir_ / "data.csv";
   std::ofstream(csv, std::ios::binary) << "a,b\nx,1\ny,2\nz,3\n";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/df_state.h"
+#include "table/budget.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -155,6 +156,20 @@ TEST(SelectedColumnsRequest, EmptySelectionPreviewsOneEmptyObjectPerRow) {
   Processor p = loaded(people());
   JsonValue reply = send(p, R"({"selected_columns":[]})");
   EXPECT_EQ(reply["data_preview"], JsonValue::parse(R"({"columns":[],"rows":[{},{},{},{}]})"));
+}
+
+}  // namespace
+}  // namespace tavlin::processor
+
+namespace tavlin::processor {
+namespace {
+
+TEST(DfState, MemoryCheckForTheStatesCopies) {
+  EXPECT_TRUE(DfState::fits_in_memory(1000000, 20));
+  EXPECT_TRUE(DfState::fits_in_memory(0, 0));
+  EXPECT_FALSE(DfState::fits_in_memory(UINT64_MAX / 4, 1));
+  EXPECT_FALSE(DfState::fits_in_memory(1, UINT64_MAX));
+  EXPECT_FALSE(DfState::fits_in_memory(budget::max_cells() / 3, 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "loader/load.h"
+#include "table/budget.h"
 #include "table/text.h"
 
 namespace tavlin::processor {
@@ -13,6 +14,14 @@ DfState DfState::from_loaded_table(Table table) {
   s.base = table.clone();
   s.view = std::move(table);
   return s;
+}
+
+bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) {
+  constexpr uint64_t kCopies = 5;
+  uint64_t all_rows = 0, width = 0;
+  // Each row also holds a vector header, about two cells' worth.
+  return !__builtin_mul_overflow(rows, kCopies, &all_rows) && !__builtin_add_overflow(cols, 2, &width) &&
+         budget::cells_fit(all_rows, width);
 }
 
 Table apply_header_row(const Table& orig, uint64_t n) {

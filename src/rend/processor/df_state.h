@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/table.h"
@@ -25,6 +26,12 @@ struct DfState {
   // The state of a freshly loaded table: orig and base are copies, the view
   // is the table itself.
   static DfState from_loaded_table(Table table);
+
+  // Whether the copies a state may hold of a table this size (orig, base,
+  // view and both results) fit the memory budget. A load checks it first, so
+  // a large file fails with kTooLarge instead of exhausting memory later.
+  static bool fits_in_memory(uint64_t rows, uint64_t cols);
+  static constexpr std::string_view kTooLarge = "File is too large to load";
 
   // Row n (from 1) of orig becomes the header; 0 or a number past the last
   // row restores orig's own header. Clears the selection, the forced types

@@ -20,6 +20,7 @@ JsonValue handle_master_file(Processor& p, const JsonValue& request) {
 
   Result<Table> loaded = table::load_table_sheet(path, sheet);
   if (!loaded) return err500(loaded.error().message());
+  if (!DfState::fits_in_memory(loaded->row_count(), loaded->col_count())) return err500(DfState::kTooLarge);
 
   std::vector<std::string> sheets = list_sheet_names(path);
   std::string active = sheet ? *sheet : sheets.empty() ? std::string() : sheets.front();
