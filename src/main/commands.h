@@ -1,0 +1,21 @@
+#pragma once
+// The application's own commands: call_backend carries one request to the
+// processor; take_pending_tvl hands out the waiting project path once.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/app_state.h"
+#include "shell/app_handle.h"
+#include "shell/invoke.h"
+
+namespace tavlin::app {
+
+std::string call_backend(Backend& backend, std::string_view request_text);
+std::optional<std::string> take_pending_tvl(PendingTvl& pending);
+
+// Routes by command name and answers at once; false for names it does not know.
+bool handle_invoke(shell::AppHandle& app, const shell::Invocation& inv,
+                   const shell::ResponderPtr& reply);
+
+}  // namespace tavlin::app

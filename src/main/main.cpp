@@ -1,0 +1,7 @@
+// Tavlin: the desktop application.
+#include "config/embedded_assets.h"
+#include "main/startup.h"
+
+int main(int argc, char** argv) {
+  return tavlin::app::tavlin_main(argc, argv, tavlin::config::embedded_asset_table());
+}

@@ -1,0 +1,22 @@
+#include "main/run_events.h"
+
+#include "main/app_state.h"
+
+namespace tavlin::app {
+
+void handle_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
+  if (event.kind != shell::RunEvent::Kind::OpenFiles) return;
+  const auto path = opened_tvl_path(event.urls);
+  if (!path) return;
+  if (PendingTvl* pending = app.state().try_get<PendingTvl>()) {
+    std::lock_guard guard(pending->lock);
+    pending->path = *path;
+  }
+  app.emit("open-tvl-file", *path);
+  if (shell::Window* w = app.window("main")) {
+    (void)w->show();
+    (void)w->set_focus();
+  }
+}
+
+}  // namespace tavlin::app

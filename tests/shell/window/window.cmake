@@ -1,0 +1,10 @@
+# The real-window test: the application with a test page, in Xvfb with openbox.
+tavlin_embed_assets(tavlin_window_test_page ${CMAKE_SOURCE_DIR}/tests/data/shell-page
+  tavlin::test::window_test_page)
+add_executable(test_shell_window ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+target_include_directories(test_shell_window PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_shell_window PRIVATE tavlin_app tavlin_window_test_page GTest::gtest)
+target_compile_definitions(test_shell_window PRIVATE TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_test(NAME shell_window
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window> --gtest_brief=1)
+set_tests_properties(shell_window PROPERTIES TIMEOUT 300)
