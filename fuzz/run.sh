@@ -3,7 +3,7 @@
 # while: FUZZ_SECONDS (default 180) per target, FUZZ_TARGETS to pick some.
 # Crashes land in build-fuzz/artifacts/<target>/; keep each one as a
 # regression input under tests/data/fuzz/<target>/ (replayed by test_loader).
-# Not part of `make test`.
+# Not part of `make test`; needs clang with its fuzzer runtime (Debian: clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
