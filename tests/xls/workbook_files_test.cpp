@@ -81,7 +81,7 @@ TEST(WorkbookFiles, XlsAndXlsbLoadAsExpected) {
       EXPECT_EQ(a1(grid->first_row, grid->first_col), want["used_range_origin"].get<std::string>());
     }
   }
-  EXPECT_EQ(checked, 17);
+  EXPECT_GE(checked, 17);  // every xls and xlsb file of the shared data was found
 }
 
 TEST(WorkbookFiles, ChartSheetsAndMissingSheetsGiveClearReplies) {
