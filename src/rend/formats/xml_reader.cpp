@@ -30,9 +30,11 @@ struct XmlCallbacks {
 };
 
 std::string_view local_name(const char* qname) {
-  std::string_view s(qname);
-  size_t colon = s.find(':');
-  return colon == std::string_view::npos ? s : s.substr(colon + 1);
+  const char* start = qname;
+  const char* p = qname;
+  for (; *p; ++p)
+    if (*p == ':') start = p + 1;
+  return std::string_view(start, static_cast<size_t>(p - start));
 }
 
 const char* find_attr(const char** attrs, std::string_view local) {
