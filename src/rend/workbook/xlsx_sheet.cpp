@@ -356,7 +356,12 @@ class PiecePool {
  public:
   PiecePool(const XlsxSheetContext& ctx, unsigned threads, std::atomic<uint64_t>* bytes)
       : ctx_(ctx), bytes_(bytes), max_queue_(2 * threads) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+    try {
+      for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+    } catch (...) {
+      close();  // threads already started must end before the vector goes
+      throw;
+    }
   }
   ~PiecePool() { close(); }
 
@@ -546,7 +551,13 @@ Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::str
   unsigned threads = options.threads ? options.threads : std::min(4u, std::thread::hardware_concurrency());
   if (options.read_in_pieces) *options.read_in_pieces = false;
   if (m && m->size >= options.min_parallel_bytes && threads > 1) {
-    if (auto r = read_in_pieces(zip, member, ctx, options, threads)) {
+    std::optional<Result<SheetGrid>> r;
+    try {
+      r = read_in_pieces(zip, member, ctx, options, threads);
+    } catch (const std::exception&) {
+      r.reset();  // no thread or no memory for the pieces: one pass instead
+    }
+    if (r) {
       if (options.read_in_pieces) *options.read_in_pieces = true;
       return std::move(*r);
     }
