@@ -67,16 +67,6 @@ Result<std::string> read_whole(const std::string& path) {
   return data;
 }
 
-// The reader's description without its "[json.exception.<kind>.<id>] " tag.
-std::string description(const std::exception& e) {
-  std::string_view what = e.what();
-  if (!what.empty() && what.front() == '[') {
-    size_t close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return std::string(what);
-}
-
 }  // namespace
 
 Result<JsonValue> read_set_file(const std::string& path) {
@@ -95,7 +85,7 @@ Result<JsonValue> read_set_file(const std::string& path) {
   } catch (const TooDeep& e) {
     return AppError(e.what());
   } catch (const std::exception& e) {
-    return AppError(text::to_valid_utf8(description(e)));
+    return AppError(text::to_valid_utf8(json_error_description(e)));
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "processor/envelope.h"
 #include "processor/full_preview_text.h"
-#include "table/text.h"
 
 namespace tavlin::processor {
 namespace {
@@ -14,16 +13,6 @@ class NestingTooDeep : public std::runtime_error {
  public:
   NestingTooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxRequestDepth) + " levels") {}
 };
-
-// The library's exception texts start with an "[json.exception.<kind>.<id>] " tag.
-std::string library_description(const std::exception& e) {
-  std::string_view what = e.what();
-  if (!what.empty() && what.front() == '[') {
-    size_t close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return text::to_valid_utf8(what);
-}
 
 std::string failure_text(std::string_view message) {
   return err500(message).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
@@ -55,18 +44,18 @@ std::string Processor::process(std::string_view request_text) noexcept {
     } catch (const std::invalid_argument& e) {
       return failure_text(std::string("JSON parse error: ") + e.what());
     } catch (const JsonValue::exception& e) {
-      return failure_text("JSON parse error: " + library_description(e));
+      return failure_text("JSON parse error: " + json_error_description(e));
     }
     try {
       if (df && first_action_key(request) == "get_full_preview") return full_preview_reply_text(df->view);
     } catch (const JsonValue::exception& e) {
-      return failure_text("JSON encode failed: " + library_description(e));
+      return failure_text("JSON encode failed: " + json_error_description(e));
     }
     JsonValue reply = dispatch(request);
     try {
       return reply.dump();
     } catch (const JsonValue::exception& e) {
-      return failure_text("JSON encode failed: " + library_description(e));
+      return failure_text("JSON encode failed: " + json_error_description(e));
     }
   } catch (const std::bad_alloc&) {
     return R"({"status":"500","message":"Out of memory"})";
