@@ -1,28 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "loader/load.h"
+#include "loader/table_dump.h"
 #include "support/zip_builder.h"
 
 using namespace tavlin;
+using tavlin::testing::dump_table;
 using tavlin::testing::temp_dir;
 using tavlin::testing::write_file;
 
 namespace {
-
-// The table as one JSON text per row, names first.
-std::vector<std::string> dump(const Table& t) {
-  std::vector<std::string> out;
-  JsonValue names = JsonValue::array();
-  for (const auto& c : t.columns) names.push_back(c);
-  out.push_back(names.dump());
-  for (const auto& r : t.rows) {
-    EXPECT_EQ(r.size(), t.columns.size());
-    JsonValue row = JsonValue::array();
-    for (const auto& c : r) row.push_back(c.to_json());
-    out.push_back(row.dump());
-  }
-  return out;
-}
 
 Table load_text(const std::string& content, const std::string& name = "t.csv") {
   std::string dir = temp_dir("load_text");
@@ -70,14 +57,14 @@ TEST(Loader, DelimitedText) {
       {"empty file", "", {"[]"}},
       {"only line breaks", "\n\r\n\r", {"[]"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(dump(load_text(c.content)), c.table) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(dump_table(load_text(c.content)), c.table) << c.what;
 }
 
 TEST(Loader, TabDelimitedByExtension) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(dump(load_text("a\tb\n1,5\t2\n", "data.Txt")), (V{R"(["a","b"])", R"(["1,5",2.0])"}));
-  EXPECT_EQ(dump(load_text("a,b\tc\n", "x.TSV")), (V{R"(["a,b","c"])"}));
-  EXPECT_EQ(dump(load_text("a\tb\n", "DATA.CSV")), (V{R"(["a\tb"])"}));
+  EXPECT_EQ(dump_table(load_text("a\tb\n1,5\t2\n", "data.Txt")), (V{R"(["a","b"])", R"(["1,5",2.0])"}));
+  EXPECT_EQ(dump_table(load_text("a,b\tc\n", "x.TSV")), (V{R"(["a,b","c"])"}));
+  EXPECT_EQ(dump_table(load_text("a\tb\n", "DATA.CSV")), (V{R"(["a\tb"])"}));
 }
 
 TEST(Loader, Dispatch) {

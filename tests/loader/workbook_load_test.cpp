@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "loader/load.h"
+#include "loader/table_dump.h"
 #include "workbook/xlsx_fixture.h"
 
 using namespace tavlin;
@@ -8,20 +9,6 @@ using namespace tavlin::testing;
 using V = std::vector<std::string>;
 
 namespace {
-
-std::vector<std::string> dump(const Table& t) {
-  std::vector<std::string> out;
-  JsonValue names = JsonValue::array();
-  for (const auto& c : t.columns) names.push_back(c);
-  out.push_back(names.dump());
-  for (const auto& r : t.rows) {
-    EXPECT_EQ(r.size(), t.columns.size());
-    JsonValue row = JsonValue::array();
-    for (const auto& c : r) row.push_back(c.to_json());
-    out.push_back(row.dump());
-  }
-  return out;
-}
 
 const std::string kDateStyles = std::string("<styleSheet xmlns=\"") + kMainNs +
                                 "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
@@ -44,17 +31,17 @@ TEST(WorkbookLoad, NamesAndRows) {
   std::string path = write_book(dir, "book.xlsx", book_members(b));
   auto t = table::load_table_sheet(path, std::nullopt);
   ASSERT_TRUE(t.ok()) << t.error().message();
-  EXPECT_EQ(dump(*t), (V{R"(["a","Column2","a_1","1","true","1/1/2024","Column7"])",
+  EXPECT_EQ(dump_table(*t), (V{R"(["a","Column2","a_1","1","true","1/1/2024","Column7"])",
                          R"(["123",2.5,null,null,null,"1/1/2024",null])"}));
 
   for (const char* name : {"", "First"}) {
     auto same = table::load_table_sheet(path, std::string(name));
     ASSERT_TRUE(same.ok());
-    EXPECT_EQ(dump(*same), dump(*t));
+    EXPECT_EQ(dump_table(*same), dump_table(*t));
   }
   auto second = table::load_table_sheet(path, std::string("Second"));
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(dump(*second), (V{R"(["x"])", "[1.0]"}));
+  EXPECT_EQ(dump_table(*second), (V{R"(["x"])", "[1.0]"}));
 
   // Upper-case extensions try each format; xlsm is read as xlsx.
   write_file(dir + "/BOOK.XLSX", build_zip(book_members(b)));
@@ -62,7 +49,7 @@ TEST(WorkbookLoad, NamesAndRows) {
   for (const char* other : {"/BOOK.XLSX", "/book.xlsm"}) {
     auto again = table::load_table_sheet(dir + other, std::nullopt);
     ASSERT_TRUE(again.ok()) << other << ": " << again.error().message();
-    EXPECT_EQ(dump(*again), dump(*t));
+    EXPECT_EQ(dump_table(*again), dump_table(*t));
   }
 }
 

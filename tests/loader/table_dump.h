@@ -1,0 +1,26 @@
+#pragma once
+// A table as text for comparisons: the names, then one JSON array per row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "table/table.h"
+
+namespace tavlin::testing {
+
+inline std::vector<std::string> dump_table(const Table& t) {
+  std::vector<std::string> out;
+  JsonValue names = JsonValue::array();
+  for (const auto& c : t.columns) names.push_back(c);
+  out.push_back(names.dump());
+  for (const auto& r : t.rows) {
+    EXPECT_EQ(r.size(), t.columns.size());
+    JsonValue row = JsonValue::array();
+    for (const auto& c : r) row.push_back(c.to_json());
+    out.push_back(row.dump());
+  }
+  return out;
+}
+
+}  // namespace tavlin::testing
