@@ -321,8 +321,8 @@ size_t find_row_tag(const std::string& buf, const std::string& tag, size_t from)
 }
 
 // The "<" + prefix + "row" tag of a sheet, from its <sheetData> start tag.
-std::optional<std::string> row_tag_from(const std::string& buf, size_t& sheet_data_at) {
-  for (size_t p = buf.find("sheetData"); p != std::string::npos; p = buf.find("sheetData", p + 1)) {
+std::optional<std::string> row_tag_from(const std::string& buf, size_t from, size_t& sheet_data_at) {
+  for (size_t p = buf.find("sheetData", from); p != std::string::npos; p = buf.find("sheetData", p + 1)) {
     if (p == 0) continue;
     if (buf[p - 1] == '<') {
       sheet_data_at = p;
@@ -485,15 +485,21 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   // The part before the first row: its encoding and element nesting.
   std::string row_tag;
   size_t sheet_data_at = 0, first_row = std::string::npos;
+  size_t scanned = 0;  // searches resume a little before the end of the last one
   constexpr size_t kMaxHead = size_t{64} << 20;
+  constexpr size_t kOverlap = 256;  // longer than any prefixed tag we look for
   for (;;) {
     if (row_tag.empty()) {
-      if (auto tag = row_tag_from(buf, sheet_data_at)) row_tag = *tag;
+      if (auto tag = row_tag_from(buf, scanned, sheet_data_at)) {
+        row_tag = *tag;
+        scanned = sheet_data_at;
+      }
     }
     if (!row_tag.empty()) {
-      first_row = find_row_tag(buf, row_tag, sheet_data_at);
+      first_row = find_row_tag(buf, row_tag, scanned);
       if (first_row != std::string::npos) break;
     }
+    scanned = std::max(scanned, buf.size() > kOverlap ? buf.size() - kOverlap : size_t{0});
     if (buf.size() > kMaxHead) return std::nullopt;
     if (more() != 1) return std::nullopt;
   }
@@ -510,21 +516,25 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   // handed over whole, so row text is copied only once.
   std::string piece = buf.substr(first_row);
   std::string().swap(buf);
+  size_t cut_scan = opt.block_bytes;  // where the search for the next cut resumes
   for (;;) {
     auto chunk = (*stream)->next();
     if (!chunk || pool.failed()) return std::nullopt;
     if (chunk->empty()) break;
     if (piece.capacity() < opt.block_bytes) piece.reserve(opt.block_bytes + (size_t{1} << 18));
     piece.append(*chunk);
-    if (piece.size() > opt.block_bytes) {
-      size_t next = find_row_tag(piece, row_tag, opt.block_bytes - std::min(opt.block_bytes, row_tag.size()));
-      if (next != std::string::npos && next > 0) {
-        std::string rest = pool.take_buffer();
-        rest.assign(piece, next);
-        piece.resize(next);
-        pool.submit(std::move(piece));
-        piece = std::move(rest);
+    while (piece.size() > opt.block_bytes) {
+      size_t next = find_row_tag(piece, row_tag, cut_scan);
+      if (next == std::string::npos || next == 0) {
+        cut_scan = std::max(cut_scan, piece.size() - std::min(piece.size(), kOverlap));
+        break;
       }
+      std::string rest = pool.take_buffer();
+      rest.assign(piece, next);
+      piece.resize(next);
+      pool.submit(std::move(piece));
+      piece = std::move(rest);
+      cut_scan = opt.block_bytes;
     }
   }
   // The rest: the last rows, then </sheetData> and what follows it.
