@@ -23,7 +23,6 @@ class ContainsMatcher {
   bool run(std::string_view bytes) const { return dense_ ? run_dense(bytes) : run_sparse(bytes); }
 
   bool empty_ = true;
-  bool has_non_ascii_term_ = false;
   // Byte classes: bytes that occur in no term share class 0. For ASCII input
   // the upper-case letters map to the class of their lower-case letter.
   uint8_t cls_[256] = {};
