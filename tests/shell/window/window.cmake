@@ -8,3 +8,8 @@ target_compile_definitions(test_shell_window PRIVATE TAVLIN_BINARY_DIR="${CMAKE_
 add_test(NAME shell_window
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window> --gtest_brief=1)
 set_tests_properties(shell_window PROPERTIES TIMEOUT 300)
+# Under AddressSanitizer: full stacks on allocation (the toolkit libraries have no
+# frame pointers), so that the suppressions below name the libraries' own
+# lifetime caches and nothing of ours.
+set_tests_properties(shell_window PROPERTIES ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
