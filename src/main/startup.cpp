@@ -96,15 +96,22 @@ std::unique_ptr<shell::App> build_tavlin_app(const std::vector<std::string>& arg
   return std::move(*app);
 }
 
+bool init_toolkit() {
+  g_set_prgname("tavlin");
+  g_set_application_name("Tavlin");
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  // The toolkit switched to the user's locale; numbers stay in the C form.
+  std::setlocale(LC_NUMERIC, "C");
+  return true;
+}
+
 int tavlin_main(int argc, char** argv, config::AssetTable assets) {
   // Arguments are read here, as the system gives them; the toolkit never sees them.
   const std::vector<std::string> args(argv, argv + argc);
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!init_toolkit()) {
     std::fprintf(stderr, "tavlin: cannot open the display\n");
     return 1;
   }
-  // The toolkit switched to the user's locale; numbers stay in the C form.
-  std::setlocale(LC_NUMERIC, "C");
 
   auto app = build_tavlin_app(args, assets);
   const int status = app->run(handle_run_event);

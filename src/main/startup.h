@@ -24,6 +24,10 @@ config::AppContext make_app_context(config::AssetTable assets);
 std::unique_ptr<shell::App> build_tavlin_app(const std::vector<std::string>& args,
                                              config::AssetTable assets);
 
+// Opens the display and puts numbers back to the C form the toolkit's locale
+// switch changed; false when there is no display.
+bool init_toolkit();
+
 // The whole program: toolkit, build, event loop, restart when asked.
 int tavlin_main(int argc, char** argv, config::AssetTable assets);
 

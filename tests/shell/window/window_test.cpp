@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <locale.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +232,13 @@ void run_checks(shell::App& app) {
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
+TEST(ShellWindow, NumbersKeepTheDecimalPointAfterTheToolkitStarts) {
+  EXPECT_STREQ(localeconv()->decimal_point, ".");
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", 2.5);
+  EXPECT_STREQ(text, "2.5");
+}
+
 TEST(ShellWindow, TheApplicationRunsInARealWindow) {
   auto app = app::build_tavlin_app({"tavlin", "data.csv", "start.TVL"}, test::window_test_page());
   g_idle_add_full(
@@ -257,11 +266,15 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-  if (!gtk_init_check(nullptr, nullptr)) {
+  // A comma-decimal locale when the machine has one (CI generates ru_RU).
+  if (locale_t ru = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr)) {
+    freelocale(ru);
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  }
+  if (!app::init_toolkit()) {
     std::fprintf(stderr, "no display: run this test under Xvfb (run-under-xvfb.sh)\n");
     return 1;
   }
-  std::setlocale(LC_NUMERIC, "C");
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
   fs::remove_all(g_home, ec);
