@@ -19,6 +19,7 @@ namespace {
 
 struct Measured {
   double seconds = 0;
+  double cpu_seconds = 0;  // user + system, all threads: context on a busy machine
   double peak_mib = 0;
   uint64_t rows = 0, cols = 0;
 };
@@ -42,6 +43,8 @@ std::optional<Measured> measure_load(const std::string& path) {
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    m.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                    static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     m.rows = t->row_count();
     m.cols = t->col_count();
     ssize_t w = write(fds[1], &m, sizeof m);
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
     std::printf("csv: %s, %llu rows x %llu columns\n", csv.c_str(), static_cast<unsigned long long>(ours->rows),
                 static_cast<unsigned long long>(ours->cols));
     bench::report("csv load seconds", ours->seconds, "s");
+    bench::report("csv load cpu seconds", ours->cpu_seconds, "s");
     bench::report("csv load peak memory", ours->peak_mib, "MiB");
     auto pd = skip_pandas ? std::nullopt : pandas_read_csv(csv);
     if (pd) {
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     std::printf("xlsx: %s, %llu rows x %llu columns\n", xlsx.c_str(), static_cast<unsigned long long>(m->rows),
                 static_cast<unsigned long long>(m->cols));
     bench::report("xlsx load seconds", m->seconds, "s");
+    bench::report("xlsx load cpu seconds", m->cpu_seconds, "s");
     bench::report("xlsx cells per second", cells / m->seconds, "cells/s");
     bench::report("xlsx load peak memory", m->peak_mib, "MiB");
   } else {
