@@ -31,7 +31,7 @@ inline void check_table(const Table& t) {
 inline void delimited(const uint8_t* data, size_t size) {
   std::string text = encoding::decode_text(std::string(reinterpret_cast<const char*>(data), size));
   for (char delim : {',', '\t'}) {
-    auto t = table::delimited_table(encoding::TextBuffer(text), delim);
+    auto t = table::delimited_table(text, delim);
     check(t.ok());
     check_table(*t);
     std::vector<std::string> names = t->columns;

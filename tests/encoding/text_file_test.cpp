@@ -96,33 +96,6 @@ TEST(TextEncoding, ReadTextFile) {
   EXPECT_EQ(folder.error().message(), "Is a directory");
 }
 
-TEST(TextEncoding, LoadTextFileInPlaceOrDecoded) {
-  auto dir = tavlin::testing::temp_dir("load_text_file");
-  std::string big(5 << 20, 'x');  // large enough for the 2 MiB page path
-  big += "\xD0\x90";
-  struct Case {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"\xEF\xBB\xBF" "id,name", "id,name"},
-      {"\xEF\xBB\xBF\xFF", kFFFD},
-      {"\xCF\xF0\xE8", "При"},
-      {std::string("\xFF\xFE" "a\0", 4), "a"},
-      {big, big},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    tavlin::testing::write_file(dir + "/f.txt", c.bytes);
-    auto b = load_text_file(dir + "/f.txt");
-    ASSERT_TRUE(b.ok());
-    EXPECT_EQ(b->view(), c.text);
-    EXPECT_EQ(std::move(*b).take_string(), c.text);
-  }
-  auto dev = read_text_file("/dev/null");  // no size to go by
-  ASSERT_TRUE(dev.ok());
-  EXPECT_EQ(*dev, "");
-}
-
 TEST(TextEncoding, RealFiles) {
   std::filesystem::path root(TAVLIN_SHARED_TESTDATA);
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared test data";

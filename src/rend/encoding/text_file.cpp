@@ -1,15 +1,10 @@
 #include "encoding/text_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <optional>
 #include <system_error>
 
 #include "encoding/windows1251.h"
@@ -122,29 +117,22 @@ void append_utf16(std::string& out, std::string_view bytes, bool little_endian) 
   if (lead || n % 2) out += kReplacement;  // one error for whatever is left over
 }
 
-namespace {
-
-// The text when the bytes can be used as they are: valid UTF-8, after a
-// UTF-8 byte-order mark if there is one.
-std::optional<std::string_view> in_place_text(std::string_view bytes) {
+std::string decode_text(std::string bytes) {
   std::string_view label = sniff_label(bytes);
-  if (label == "utf-16") return std::nullopt;
-  std::string_view body = label == "utf-8-sig" ? bytes.substr(3) : bytes;
-  if (!text::is_valid_utf8(body)) return std::nullopt;
-  return body;
-}
-
-// The decoded text of bytes that cannot be used as they are.
-std::string decoded_copy(std::string_view bytes) {
-  std::string_view label = sniff_label(bytes);
+  std::string_view body(bytes);
   std::string out;
   if (label == "utf-8-sig") {
-    append_utf8_lossy(out, bytes.substr(3));
+    body.remove_prefix(3);
+    if (text::is_valid_utf8(body)) {
+      bytes.erase(0, 3);
+      return bytes;
+    }
+    append_utf8_lossy(out, body);
     return out;
   }
   if (label == "utf-16") {
-    bool le = starts_with(bytes, "\xFF\xFE");
-    std::string_view body = bytes.substr(2);
+    bool le = starts_with(body, "\xFF\xFE");
+    body.remove_prefix(2);
     // A second byte-order mark overrides the first and is removed.
     if (starts_with(body, "\xEF\xBB\xBF")) {
       append_utf8_lossy(out, body.substr(3));
@@ -160,44 +148,12 @@ std::string decoded_copy(std::string_view bytes) {
     append_utf16(out, body, le);
     return out;
   }
-  append_windows1251(out, bytes);
+  if (text::is_valid_utf8(body)) return bytes;
+  append_windows1251(out, body);
   return out;
 }
 
-struct RawBytes {
-  char* data = nullptr;
-  size_t size = 0;
-};
-
-// Room for a large file in 2 MiB pages where the system offers them: far
-// fewer page faults while the file is read and parsed.
-char* alloc_bytes(size_t n) {
-  constexpr size_t kHuge = size_t{2} << 20;
-  if (n < 2 * kHuge) return static_cast<char*>(std::malloc(n));
-  size_t rounded = (n + kHuge - 1) / kHuge * kHuge;
-  char* p = static_cast<char*>(std::aligned_alloc(kHuge, rounded));
-  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only
-  return p;
-}
-
-}  // namespace
-
-void TextBuffer::Free::operator()(char* p) const noexcept { std::free(p); }
-
-std::string TextBuffer::take_string() && {
-  if (!raw_) return std::move(owned_);
-  return std::string(view());
-}
-
-std::string decode_text(std::string bytes) {
-  if (auto text = in_place_text(bytes)) {
-    if (text->size() != bytes.size()) bytes.erase(0, 3);
-    return bytes;
-  }
-  return decoded_copy(bytes);
-}
-
-Result<TextBuffer> load_text_file(const std::string& path) {
+Result<std::string> read_text_file(const std::string& path) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return AppError(os_error_text(errno));
   struct stat st {};
@@ -206,21 +162,15 @@ Result<TextBuffer> load_text_file(const std::string& path) {
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit)
     return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)");
 
-  TextBuffer out;
-  size_t cap = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536;
-  out.raw_.reset(alloc_bytes(cap));
-  if (!out.raw_) throw std::bad_alloc();
+  std::string bytes;
   size_t len = 0;
+  bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
   for (;;) {
-    if (len == cap) {  // the file grew, or its size was unknown
-      if (cap > limit) return AppError("File is too large to load");
-      std::unique_ptr<char, TextBuffer::Free> bigger(alloc_bytes(cap * 2));
-      if (!bigger) throw std::bad_alloc();
-      std::memcpy(bigger.get(), out.raw_.get(), len);
-      out.raw_ = std::move(bigger);
-      cap *= 2;
+    if (len == bytes.size()) {
+      if (bytes.size() > limit) return AppError("File is too large to load");
+      bytes.resize(bytes.size() * 2);
     }
-    ssize_t r = ::read(f.fd, out.raw_.get() + len, cap - len);
+    ssize_t r = ::read(f.fd, bytes.data() + len, bytes.size() - len);
     if (r < 0) {
       if (errno == EINTR) continue;
       return AppError(os_error_text(errno));
@@ -228,19 +178,8 @@ Result<TextBuffer> load_text_file(const std::string& path) {
     if (r == 0) break;
     len += static_cast<size_t>(r);
   }
-  std::string_view bytes(out.raw_.get(), len);
-  if (auto text = in_place_text(bytes)) {
-    out.skip_ = static_cast<size_t>(text->data() - bytes.data());
-    out.size_ = text->size();
-    return out;
-  }
-  return TextBuffer(decoded_copy(bytes));
-}
-
-Result<std::string> read_text_file(const std::string& path) {
-  auto buf = load_text_file(path);
-  if (!buf) return std::move(buf).error();
-  return std::move(*buf).take_string();
+  bytes.resize(len);
+  return decode_text(std::move(bytes));
 }
 
 }  // namespace tavlin::encoding

@@ -131,10 +131,10 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   return out;
 }
 
-Result<Table> delimited_table(encoding::TextBuffer text, char delimiter) {
-  auto records = read_delimited(text.view(), delimiter);
+Result<Table> delimited_table(std::string text, char delimiter) {
+  auto records = read_delimited(text, delimiter);
   if (!records) return std::move(records).error();
-  text = encoding::TextBuffer();  // the cells hold their own copies
+  std::string().swap(text);  // the cells hold their own copies
 
   Table t;
   DelimitedRecords& rec = *records;

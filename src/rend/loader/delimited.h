@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding/text_file.h"
 #include "table/app_error.h"
 #include "table/table.h"
 
@@ -26,6 +25,6 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
 // The table of a decoded text file: names from the first record (missing ones
 // "Column<n>", then made unique), rows padded with null to the full width,
 // numeric columns turned into numbers. Consumes the text.
-Result<Table> delimited_table(encoding::TextBuffer text, char delimiter);
+Result<Table> delimited_table(std::string text, char delimiter);
 
 }  // namespace tavlin::table

@@ -117,7 +117,7 @@ Cell excel_cell_value(const Cell& reader_cell) { return reader_cell; }
 std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_cell); }
 
 Result<Table> load_csv(const std::string& path, char delimiter) {
-  auto text = encoding::load_text_file(path);
+  auto text = encoding::read_text_file(path);
   if (!text) return std::move(text).error();
   return delimited_table(std::move(*text), delimiter);
 }
