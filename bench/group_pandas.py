@@ -7,26 +7,18 @@ times). bench_query runs it with --csv and reads the printed time; run alone
 grouping is timed (best of three); reading the csv is not.
 """
 
-import argparse
 import os
 import sys
 import time
 
+import pandas_common
+
 
 def main():
-    ap = argparse.ArgumentParser()
-    rows = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
-    data = os.environ.get("TAVLIN_BENCH_DATA", "build-bench/data")
-    ap.add_argument("--csv", default=os.path.join(data, f"orders_{rows}.csv"))
-    args = ap.parse_args()
-    try:
-        import pandas as pd
-    except ImportError:
-        print("pandas missing: skipped")
+    started = pandas_common.start(())
+    if started is None:
         return 0
-    if not os.path.exists(args.csv):
-        print(f"{args.csv} missing: skipped")
-        return 0
+    args, pd = started
     df = pd.read_csv(args.csv, low_memory=False)
     best = None
     for _ in range(3):

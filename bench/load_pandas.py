@@ -5,27 +5,19 @@ process alone: the interpreter, pandas and the frame). Run alone (make bench)
 it uses TAVLIN_BENCH_DATA/orders_<TAVLIN_BENCH_ROWS>.csv.
 """
 
-import argparse
 import os
 import resource
 import sys
 import time
 
+import pandas_common
+
 
 def main():
-    ap = argparse.ArgumentParser()
-    rows = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
-    data = os.environ.get("TAVLIN_BENCH_DATA", "build-bench/data")
-    ap.add_argument("--csv", default=os.path.join(data, f"orders_{rows}.csv"))
-    args = ap.parse_args()
-    try:
-        import pandas as pd
-    except ImportError:
-        print("pandas missing: skipped")
+    started = pandas_common.start(())
+    if started is None:
         return 0
-    if not os.path.exists(args.csv):
-        print(f"{args.csv} missing: skipped")
-        return 0
+    args, pd = started
     t0 = time.perf_counter()
     df = pd.read_csv(args.csv, low_memory=False)
     secs = time.perf_counter() - t0

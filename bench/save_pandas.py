@@ -5,28 +5,19 @@ Run alone (make bench) it uses TAVLIN_BENCH_DATA/orders_<TAVLIN_BENCH_ROWS>.csv.
 Only the write is timed; reading the csv is not.
 """
 
-import argparse
 import os
 import sys
 import tempfile
 import time
 
+import pandas_common
+
 
 def main():
-    ap = argparse.ArgumentParser()
-    rows = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
-    data = os.environ.get("TAVLIN_BENCH_DATA", "build-bench/data")
-    ap.add_argument("--csv", default=os.path.join(data, f"orders_{rows}.csv"))
-    ap.add_argument("--out")
-    args = ap.parse_args()
-    try:
-        import pandas as pd
-    except ImportError:
-        print("pandas missing: skipped")
+    started = pandas_common.start(("--out",))
+    if started is None:
         return 0
-    if not os.path.exists(args.csv):
-        print(f"{args.csv} missing: skipped")
-        return 0
+    args, pd = started
     df = pd.read_csv(args.csv, low_memory=False)
     with tempfile.TemporaryDirectory() as tmp:
         out = args.out or os.path.join(tmp, "pandas.csv")
