@@ -1,0 +1,69 @@
+// Group tab state: the query builder's lists, its pickers and the save panel.
+
+export type PivotDirection = "None" | "ASC" | "DESC";
+export type Join = "AND" | "OR";
+
+export interface ConditionEntry { id: string; column: string; op: string; value: string; join: Join }
+export interface ResultEntry { id: string; agg: string; column: string; name: string }
+export interface HavingEntry { id: string; column: string; op: string; value: string }
+export interface OrderEntry { id: string; column: string; direction: "ASC" | "DESC" }
+export interface PivotSort { column: string; direction: PivotDirection }
+
+export interface GroupState {
+  groupBy: string[];
+  pivotColumns: string[];
+  pivotSortMap: Record<string, PivotDirection>;
+  pivotResultColumns: string[];
+  resultColumns: ResultEntry[];
+  conditions: ConditionEntry[];
+  having: HavingEntry[];
+  orderBy: OrderEntry[];
+  totalColumn: boolean;
+  totalRow: boolean;
+  // pickers
+  gbPick: string;
+  pivotPick: string;
+  aggPick: string;
+  resultColPick: string;
+  resultName: string;
+  orderPick: string;
+  orderDirection: "ASC" | "DESC";
+  condColumn: string;
+  condOp: string;
+  condValue: string;
+  condJoin: Join;
+  havingColumn: string;
+  havingOp: string;
+  havingValue: string;
+  groupSetName: string;
+  groupSaveOpen: boolean;
+}
+
+export const initialGroupState = (): GroupState => ({
+  groupBy: [],
+  pivotColumns: [],
+  pivotSortMap: {},
+  pivotResultColumns: [],
+  resultColumns: [],
+  conditions: [],
+  having: [],
+  orderBy: [],
+  totalColumn: false,
+  totalRow: false,
+  gbPick: "None",
+  pivotPick: "None",
+  aggPick: "None",
+  resultColPick: "None",
+  resultName: "",
+  orderPick: "None",
+  orderDirection: "ASC",
+  condColumn: "None",
+  condOp: "=",
+  condValue: "",
+  condJoin: "AND",
+  havingColumn: "None",
+  havingOp: ">",
+  havingValue: "",
+  groupSetName: "",
+  groupSaveOpen: false,
+});

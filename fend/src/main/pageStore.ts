@@ -1,0 +1,37 @@
+// The main page's state: one store made when the page mounts, holding every
+// group of values. Flows are plain functions over a PageCtx so tests can run
+// them with a fake processor and no DOM.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { Backend } from "../native/backend";
+import { initialMainState, type MainState } from "./state";
+import { initialFiltersState, initialNewColumnState, type FiltersState, type NewColumnState } from "../filters/state";
+import { initialGroupState, type GroupState } from "../group/state";
+import { initialSavedState, type SavedState } from "../saved/state";
+import { defaultUiSettings, type UiSettings } from "../settings/uiSettings";
+
+export type PageState = MainState & FiltersState & NewColumnState & GroupState & SavedState & { ui: UiSettings };
+
+export const initialPageState = (): PageState => ({
+  ...initialMainState(),
+  ...initialFiltersState(),
+  ...initialNewColumnState(),
+  ...initialGroupState(),
+  ...initialSavedState(),
+  ui: defaultUiSettings(),
+});
+
+export type PageStore = StoreApi<PageState>;
+
+export const createPageStore = (): PageStore => createStore<PageState>()(() => initialPageState());
+
+/** What every flow works with. */
+export interface PageCtx {
+  store: PageStore;
+  backend: Backend;
+  /** Translation of a key in the current language. */
+  t: (key: string) => string;
+}
+
+export const get = (ctx: PageCtx): PageState => ctx.store.getState();
+export const set = (ctx: PageCtx, partial: Partial<PageState> | ((s: PageState) => Partial<PageState>)): void =>
+  ctx.store.setState(partial);
