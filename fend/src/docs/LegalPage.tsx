@@ -1,0 +1,6 @@
+"use client";
+/** inOverlay: shown over the main page (close returns there) or as its own route. */
+export default function LegalPage({ inOverlay }: { inOverlay: boolean }) {
+  void inOverlay;
+  return <div />;
+}

@@ -1,0 +1,4 @@
+"use client";
+export default function GroupTab() {
+  return <div />;
+}
