@@ -1,4 +1,6 @@
 "use client";
+import MainPage from "../src/main/MainPage";
+
 export default function Page() {
-  return <main>Tavlin</main>;
+  return <MainPage />;
 }
