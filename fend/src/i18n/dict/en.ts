@@ -1,6 +1,6 @@
 // English texts. Every other language holds exactly these keys.
 
-export const en = {
+export const enInterface = {
   welcome: "Welcome",
   save: "Save",
   cancel: "Cancel",
@@ -221,5 +221,9 @@ export const en = {
   },
 
 };
+
+export type InterfaceTexts = typeof enInterface;
+
+export const en = { ...enInterface };
 
 export type Dictionary = typeof en;

@@ -1,6 +1,8 @@
 import { en } from "./en";
+import { ko } from "./ko";
+import { ja } from "./ja";
+import { ru } from "./ru";
 
 export type Locale = "en" | "ko" | "ja" | "ru";
 
-// Korean, Japanese and Russian follow; until then they read the English texts.
-export const dictionaries: Record<Locale, object> = { en, ko: en, ja: en, ru: en };
+export const dictionaries: Record<Locale, object> = { en, ko, ja, ru };
