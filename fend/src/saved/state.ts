@@ -24,6 +24,8 @@ export interface SavedState {
   renameTarget: RenameTarget | null;
   renameText: string;
   renameCancelled: boolean;
+  /** A rename request is out: further commits wait for its answer. */
+  renameBusy: boolean;
 }
 
 export const initialSavedState = (): SavedState => ({
@@ -38,4 +40,5 @@ export const initialSavedState = (): SavedState => ({
   renameTarget: null,
   renameText: "",
   renameCancelled: false,
+  renameBusy: false,
 });

@@ -1,0 +1,133 @@
+// The Saved tab's list: names, ordering, search, the quick set choice and the
+// quick-mode window size. Plain functions so tests drive them without a page.
+import type { SavedEntry, SortKey } from "./state";
+import type { Tab } from "../main/state";
+
+export type SetKind = "filter" | "group";
+
+export interface ListedEntry {
+  kind: SetKind;
+  entry: SavedEntry;
+  /** The entry's full path (entries without one are never listed). */
+  name: string;
+}
+
+/** The last component of a path, either separator. */
+export function fileName(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return path.slice(cut + 1);
+}
+
+/** The last component without its extension. */
+export function baseName(path: string): string {
+  const name = fileName(path);
+  const dot = name.lastIndexOf(".");
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+/** The part of a path before its last separator; empty when there is none or it comes first. */
+export function folderOf(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return cut > 0 ? path.slice(0, cut) : "";
+}
+
+const entryName = (e: SavedEntry): string => (typeof e.name === "string" ? e.name : "");
+
+let collator: Intl.Collator | undefined;
+/** Name order of the runtime's locale. */
+export function localeCompare(a: string, b: string): number {
+  collator ??= new Intl.Collator();
+  return collator.compare(a, b);
+}
+
+/** A copy ordered by file name in the locale's order. */
+export function sortByFileName(entries: SavedEntry[]): SavedEntry[] {
+  return [...entries].sort((a, b) => localeCompare(fileName(entryName(a)), fileName(entryName(b))));
+}
+
+export interface SortInfo { key: SortKey; long: string; short: string }
+
+/** The orders in the order the sort button steps through them. */
+export const SORTS: SortInfo[] = [
+  { key: "none", long: "Original order", short: "Original" },
+  { key: "nameAsc", long: "Name A → Z", short: "A-Z" },
+  { key: "nameDesc", long: "Name Z → A", short: "Z-A" },
+  { key: "createdAsc", long: "Created oldest first", short: "Oldest" },
+  { key: "createdDesc", long: "Created newest first", short: "Newest" },
+  { key: "filtersFirst", long: "Filter files first", short: "Filter" },
+  { key: "groupsFirst", long: "Group files first", short: "Group" },
+];
+
+export const sortInfo = (key: SortKey): SortInfo => SORTS.find((s) => s.key === key) ?? SORTS[0];
+
+export function nextSort(key: SortKey): SortKey {
+  const at = SORTS.findIndex((s) => s.key === key);
+  return SORTS[(at + 1) % SORTS.length].key;
+}
+
+const created = (e: SavedEntry): number => (typeof e.created_at === "number" ? e.created_at : 0);
+
+/**
+ * The entries the list shows: matching filter sets, then matching group sets,
+ * then ordered by the chosen key. Array sort is stable, so ties keep that order.
+ */
+export function visibleEntries(
+  filterSets: SavedEntry[],
+  groupSets: SavedEntry[],
+  search: string,
+  sort: SortKey,
+): ListedEntry[] {
+  const needle = search.toLowerCase();
+  const pick = (list: SavedEntry[], kind: SetKind): ListedEntry[] =>
+    list
+      .filter((e) => typeof e.name === "string" && e.name !== "")
+      .filter((e) => fileName(e.name as string).toLowerCase().includes(needle))
+      .map((e) => ({ kind, entry: e, name: e.name as string }));
+  const all = [...pick(filterSets, "filter"), ...pick(groupSets, "group")];
+  const byName = (a: ListedEntry, b: ListedEntry) => localeCompare(baseName(a.name), baseName(b.name));
+  switch (sort) {
+    case "nameAsc":
+      return all.sort(byName);
+    case "nameDesc":
+      return all.sort((a, b) => byName(b, a));
+    case "createdAsc":
+      return all.sort((a, b) => created(a.entry) - created(b.entry));
+    case "createdDesc":
+      return all.sort((a, b) => created(b.entry) - created(a.entry));
+    case "groupsFirst":
+      return all.sort((a, b) => (a.kind === b.kind ? 0 : a.kind === "group" ? -1 : 1));
+    case "none":
+    case "filtersFirst":
+    default:
+      return all;
+  }
+}
+
+/**
+ * The set quick apply uses after the lists load: the first filter set as the
+ * processor listed them, else the first group set of the sorted list, else the
+ * current choice.
+ */
+export function pickQuickSet(filterSetsReceived: SavedEntry[], sortedGroupSets: SavedEntry[], current: string): string {
+  const first = (list: SavedEntry[]) => (list.length > 0 && typeof list[0].name === "string" ? list[0].name : undefined);
+  return first(filterSetsReceived) ?? first(sortedGroupSets) ?? current;
+}
+
+export const QUICK_WIDTH = 620;
+export const QUICK_EXPANDED_HEIGHT = 560;
+
+/** The quick panel's height when none is given, by the operating system's name. */
+export function quickHeight(os: string): number {
+  if (os === "macos") return 250;
+  if (os === "windows") return 237;
+  return 240;
+}
+
+/**
+ * Whether quick mode wants the window resized now: undefined when not (quick
+ * mode off or another tab), else the height to ask for (null for the default).
+ */
+export function quickSizeWanted(quickMode: boolean, activeTab: Tab, expandedCount: number): number | null | undefined {
+  if (!quickMode || activeTab !== "saved") return undefined;
+  return expandedCount > 0 ? QUICK_EXPANDED_HEIGHT : null;
+}
