@@ -1,4 +1,67 @@
-// Group tab flows (to be built).
-import type { PageCtx } from "../main/pageStore";
+// Group tab flows: the builder's steps applied to the page state, the totals,
+// the saving of a group set and the reset.
+import { get, set, type PageCtx } from "../main/pageStore";
+import { applyGroup } from "../main/flows";
+import { mark, show, showRawMarked } from "../main/messages";
+import { isFailure, isOk } from "../native/backend";
+import * as rules from "./builder";
+import { newId } from "./ids";
+import { lastComponent, saveGroupSetRequest } from "./requests";
+import { initialGroupState, type GroupState, type PivotDirection } from "./state";
 
-export function resetGroupState(ctx: PageCtx): void { void ctx; throw new Error("not built yet"); }
+function apply(ctx: PageCtx, outcome: rules.Outcome): void {
+  if (outcome.message) show(ctx, ctx.t(outcome.message));
+  if (Object.keys(outcome.patch).length > 0) set(ctx, outcome.patch);
+}
+
+export const addCondition = (ctx: PageCtx): void => apply(ctx, rules.addCondition(get(ctx), newId()));
+export const addGroupBy = (ctx: PageCtx): void => apply(ctx, rules.addGroupBy(get(ctx)));
+export const addPivot = (ctx: PageCtx): void => apply(ctx, rules.addPivot(get(ctx)));
+export const addResult = (ctx: PageCtx): void => apply(ctx, rules.addResult(get(ctx), newId()));
+export const addHaving = (ctx: PageCtx): void => apply(ctx, rules.addHaving(get(ctx), newId()));
+export const addOrder = (ctx: PageCtx): void => apply(ctx, rules.addOrder(get(ctx), newId()));
+export const chooseAgg = (ctx: PageCtx, agg: string): void => apply(ctx, rules.chooseAgg(get(ctx), agg));
+export const chooseResultColumn = (ctx: PageCtx, column: string): void =>
+  apply(ctx, rules.chooseResultColumn(get(ctx), column));
+export const setPivotSort = (ctx: PageCtx, column: string, direction: PivotDirection): void =>
+  apply(ctx, rules.setPivotSort(get(ctx), column, direction));
+export const deleteEntry = (ctx: PageCtx, list: rules.EntryList, id: string): void =>
+  apply(ctx, rules.deleteEntry(get(ctx), list, id));
+export const deleteName = (ctx: PageCtx, list: rules.NameList, column: string): void =>
+  apply(ctx, rules.deleteName(get(ctx), list, column));
+
+/** A drag that ended over another entry of the same list. */
+export function reorder(ctx: PageCtx, list: rules.EntryList | rules.NameList, from: number, to: number): void {
+  const current = get(ctx)[list] as unknown[];
+  const next = rules.move(current, from, to);
+  if (next !== current) set(ctx, { [list]: next } as Partial<GroupState>);
+}
+
+/** A total checkbox: in the grouped view the grouping runs again at once. */
+export async function toggleTotal(ctx: PageCtx, which: "total_column" | "total_row", value: boolean): Promise<void> {
+  set(ctx, which === "total_column" ? { totalColumn: value } : { totalRow: value });
+  if (get(ctx).previewView === "grouped") await applyGroup(ctx, { [which]: value });
+}
+
+export async function saveGroupSet(ctx: PageCtx): Promise<void> {
+  const s = get(ctx);
+  if (!s.masterPath) {
+    show(ctx, ctx.t("message.selectFile") + mark(ctx));
+    return;
+  }
+  const reply = await ctx.backend(saveGroupSetRequest(s));
+  if (!reply) return;
+  if (isFailure(reply)) {
+    showRawMarked(ctx, reply.message);
+    return;
+  }
+  if (!isOk(reply)) return;
+  const path = typeof reply.file_path === "string" ? lastComponent(reply.file_path) : "";
+  show(ctx, `Group settings saved as ${path || "group.json"} ${mark(ctx)}`);
+  set(ctx, { groupSetName: "", groupSaveOpen: false });
+}
+
+/** Empties the builder: lists, totals, pickers, fields and the save panel. */
+export function resetGroupState(ctx: PageCtx): void {
+  set(ctx, initialGroupState());
+}

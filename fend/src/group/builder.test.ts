@@ -1,0 +1,175 @@
+import { describe, expect, it } from "vitest";
+import * as rules from "./builder";
+import { initialGroupState, type GroupState } from "./state";
+
+const state = (over: Partial<GroupState> = {}): GroupState => ({ ...initialGroupState(), ...over });
+const result = (id: string, agg: string, column: string, name: string) => ({ id, agg, column, name });
+
+describe("default alias", () => {
+  it.each([
+    ["Sales", "Sum", "Sales Sum"],
+    ["None", "Sum", ""],
+    ["Sales", "None", ""],
+    ["", "Sum", ""],
+  ])("%s + %s -> %j", (column, agg, alias) => expect(rules.defaultAlias(column, agg)).toBe(alias));
+
+  it("choosing either half of a result fills the name from both", () => {
+    const afterAgg = { ...state({ resultColPick: "Sales", resultName: "typed" }), ...rules.chooseAgg(state({ resultColPick: "Sales" }), "Count").patch };
+    expect(afterAgg.resultName).toBe("Sales Count");
+    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "Qty").patch).toEqual({ resultColPick: "Qty", resultName: "Qty Sum" });
+    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "None").patch.resultName).toBe("");
+  });
+});
+
+describe("conditions and having", () => {
+  it.each([
+    // column, op, typed value, added value (undefined: nothing added)
+    ["Region", "=", "East", "East"],
+    ["Region", "=", "   ", undefined],
+    ["None", "=", "East", undefined],
+    ["Region", "IS EMPTY", "typed anyway", ""],
+    ["Region", "IS NOT EMPTY", "", ""],
+    ["Region", "LIKE", " a ", " a "],
+  ])("%s %s %j", (column, op, value, added) => {
+    const cond = rules.addCondition(state({ condColumn: column, condOp: op, condValue: value, condJoin: "OR" }), "c1").patch;
+    const hav = rules.addHaving(state({ havingColumn: column, havingOp: op, havingValue: value }), "h1").patch;
+    if (added === undefined) {
+      expect(cond).toEqual({});
+      expect(hav).toEqual({});
+    } else {
+      expect(cond).toEqual({ conditions: [{ id: "c1", column, op, value: added, join: "OR" }], condValue: "" });
+      expect(hav).toEqual({ having: [{ id: "h1", column, op, value: added }], havingValue: "" });
+    }
+  });
+});
+
+describe("group by", () => {
+  it("adding a column removes the results computed from it and clears a result picker on it", () => {
+    const s = state({
+      gbPick: "Sales",
+      groupBy: ["Region"],
+      resultColPick: "Sales",
+      aggPick: "Sum",
+      resultName: "Sales Sum",
+      resultColumns: [result("a", "Sum", "Sales", "Sales Sum"), result("b", "Count", "Qty", "Qty Count")],
+    });
+    const { patch, message } = rules.addGroupBy(s);
+    expect(message).toBeUndefined();
+    expect(patch).toEqual({
+      groupBy: ["Region", "Sales"],
+      resultColumns: [result("b", "Count", "Qty", "Qty Count")],
+      resultColPick: "None",
+      resultName: "",
+    });
+  });
+
+  it("refuses None and repeats", () => {
+    expect(rules.addGroupBy(state({ gbPick: "None" }))).toEqual({ patch: {} });
+    expect(rules.addGroupBy(state({ gbPick: "Region", groupBy: ["Region"] }))).toEqual({ patch: {}, message: "message.groupByExists" });
+  });
+
+  it("a pivot column can still be added to group by and then sits in both lists", () => {
+    const s = state({ gbPick: "Year", groupBy: ["Region"], pivotColumns: ["Year"] });
+    expect(rules.addGroupBy(s).patch.groupBy).toEqual(["Region", "Year"]);
+    expect(rules.pivotChoices(["Region", "Year", "Sales"], { ...s, groupBy: ["Region", "Year"] })).toEqual(["Sales"]);
+  });
+});
+
+describe("pivot", () => {
+  it("offers columns in neither list, adds with sort None and resets the picker; deleting drops the sort", () => {
+    const s = state({ groupBy: ["Region"], pivotColumns: ["Year"], pivotSortMap: { Year: "ASC" }, pivotPick: "Quarter" });
+    expect(rules.pivotChoices(["Region", "Year", "Quarter", "Sales"], s)).toEqual(["Quarter", "Sales"]);
+    const added = { ...s, ...rules.addPivot(s).patch };
+    expect(added.pivotColumns).toEqual(["Year", "Quarter"]);
+    expect(added.pivotSortMap).toEqual({ Year: "ASC", Quarter: "None" });
+    expect(added.pivotPick).toBe("None");
+    expect(rules.addPivot(state({ pivotPick: "Year", pivotColumns: ["Year"] })).patch).toEqual({});
+    const removed = rules.deleteName(added, "pivotColumns", "Year").patch;
+    expect(removed).toEqual({ pivotColumns: ["Quarter"], pivotSortMap: { Quarter: "None" } });
+  });
+});
+
+describe("results", () => {
+  it.each([
+    // typed name, existing, added name (undefined: nothing added)
+    ["", [], "Sales Sum"],
+    ["  Total  ", [], "Total"],
+    ["", [result("x", "Sum", "Sales", "Sales Sum")], undefined],
+    ["Other", [result("x", "Sum", "Sales", "Sales Sum")], "Other"],
+  ])("name %j", (typed, existing, name) => {
+    const s = state({ aggPick: "Sum", resultColPick: "Sales", resultName: typed, resultColumns: existing });
+    const { patch } = rules.addResult(s, "r1");
+    if (name === undefined) expect(patch).toEqual({});
+    else expect(patch.resultColumns?.at(-1)).toEqual(result("r1", "Sum", "Sales", name));
+  });
+
+  it("needs both an aggregation and a column", () => {
+    expect(rules.addResult(state({ aggPick: "None", resultColPick: "Sales" }), "r").patch).toEqual({});
+    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: "None" }), "r").patch).toEqual({});
+  });
+
+  it("deleting a result removes the ordering on its name and a picker holding it", () => {
+    const s = state({
+      resultColumns: [result("a", "Sum", "Sales", "Sales Sum"), result("b", "Count", "Sales", "n")],
+      orderBy: [
+        { id: "o1", column: "Sales Sum", direction: "DESC" },
+        { id: "o2", column: "Region", direction: "ASC" },
+        { id: "o3", column: "Sales Sum", direction: "ASC" },
+      ],
+      orderPick: "Sales Sum",
+    });
+    expect(rules.deleteEntry(s, "resultColumns", "a").patch).toEqual({
+      resultColumns: [result("b", "Count", "Sales", "n")],
+      orderBy: [{ id: "o2", column: "Region", direction: "ASC" }],
+      orderPick: "None",
+    });
+    expect(rules.deleteEntry({ ...s, orderPick: "Region" }, "resultColumns", "b").patch.orderPick).toBeUndefined();
+  });
+});
+
+describe("having and order choices", () => {
+  const results = [result("a", "Sum", "Sales", "Sales Sum"), result("b", "Count", "Sales", "")];
+  it.each([
+    ["without a pivot result: the result names", [], ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum"]],
+    [
+      "after a pivot grouping: its value columns",
+      ["East | 2023 Sales Sum", "East | 2023 Sales Count"],
+      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
+      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
+    ],
+  ])("%s", (_, pivotResultColumns, having, order) => {
+    const s = state({ groupBy: ["Region"], resultColumns: results, pivotResultColumns });
+    expect(rules.havingChoices(s)).toEqual(having);
+    expect(rules.orderChoices(s)).toEqual(order);
+  });
+});
+
+describe("order by", () => {
+  it.each([
+    ["None", "ASC", [], false],
+    ["Region", "ASC", [{ id: "o", column: "Region", direction: "ASC" as const }], false],
+    ["Region", "DESC", [{ id: "o", column: "Region", direction: "ASC" as const }], true],
+    ["Sales Sum", "ASC", [], true],
+  ])("%s %s", (column, direction, existing, adds) => {
+    const s = state({ orderPick: column, orderDirection: direction as "ASC" | "DESC", orderBy: existing });
+    const { patch } = rules.addOrder(s, "new");
+    expect(patch.orderBy?.at(-1)).toEqual(adds ? { id: "new", column, direction } : undefined);
+  });
+});
+
+describe("shown steps and moves", () => {
+  it("shows the later steps by what the lists hold", () => {
+    expect(rules.showsGroupSteps(state())).toBe(false);
+    expect(rules.showsResultSteps(state({ resultColumns: [result("a", "Sum", "S", "S Sum")] }))).toBe(true);
+    expect(rules.showsActions(state())).toBe(false);
+    expect(rules.showsActions(state({ conditions: [{ id: "c", column: "a", op: "=", value: "1", join: "AND" }] }))).toBe(true);
+    expect(rules.showsActions(state({ groupSaveOpen: true }))).toBe(true);
+  });
+
+  it.each([
+    [0, 2, ["b", "c", "a"]],
+    [2, 0, ["c", "a", "b"]],
+    [1, 1, ["a", "b", "c"]],
+    [0, 5, ["a", "b", "c"]],
+  ])("move %i -> %i", (from, to, expected) => expect(rules.move(["a", "b", "c"], from, to)).toEqual(expected));
+});

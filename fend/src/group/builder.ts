@@ -1,0 +1,210 @@
+// The query builder's rules, kept apart from the components so they can be
+// driven without a page: each rule reads the group state and answers the
+// change to make (and, for a refused group-by column, a message key).
+import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "./state";
+
+export const NONE = "None";
+
+export interface OperatorInfo {
+  op: string;
+  tooltip: string;
+  placeholder: string;
+}
+
+export const OPERATORS: OperatorInfo[] = [
+  { op: "=", tooltip: "Equals value", placeholder: "Value" },
+  { op: "!=", tooltip: "Does not equal value", placeholder: "Value" },
+  { op: ">", tooltip: "Greater than value", placeholder: "Value" },
+  { op: ">=", tooltip: "Greater than or equal to value", placeholder: "Value" },
+  { op: "<", tooltip: "Less than value", placeholder: "Value" },
+  { op: "<=", tooltip: "Less than or equal to value", placeholder: "Value" },
+  { op: "LIKE", tooltip: "Contains text", placeholder: "Text to contain" },
+  { op: "NOT LIKE", tooltip: "Does not contain text", placeholder: "Text to contain" },
+  { op: "IN", tooltip: "Matches any comma-separated value", placeholder: "Comma-separated: 252, 253, 254" },
+  { op: "NOT IN", tooltip: "Does not match comma-separated values", placeholder: "Comma-separated: 252, 253, 254" },
+  { op: "IS EMPTY", tooltip: "Blank or null cells", placeholder: "No value needed" },
+  { op: "IS NOT EMPTY", tooltip: "Not blank and not null", placeholder: "No value needed" },
+];
+
+export const takesValue = (op: string): boolean => op !== "IS EMPTY" && op !== "IS NOT EMPTY";
+
+export const placeholderFor = (op: string): string => OPERATORS.find((o) => o.op === op)?.placeholder ?? "Value";
+
+export const AGGREGATIONS: { agg: string; label: string }[] = [
+  { agg: "Sum", label: "labels.aggSum" },
+  { agg: "Count", label: "labels.aggCount" },
+  { agg: "Distinct Count", label: "labels.aggDistinctCount" },
+  { agg: "First", label: "labels.aggFirst" },
+  { agg: "Last", label: "labels.aggLast" },
+  { agg: "Concatenate", label: "labels.aggConcatenate" },
+  { agg: "Concatenate Distinct", label: "labels.aggConcatenateDistinct" },
+  { agg: "Minimum", label: "labels.aggMin" },
+  { agg: "Maximum", label: "labels.aggMax" },
+  { agg: "Average", label: "labels.aggAverage" },
+  { agg: "Median", label: "labels.aggMedian" },
+  { agg: "Std Dev", label: "labels.aggStdDev" },
+];
+
+const chosen = (v: string | undefined): v is string => typeof v === "string" && v !== "" && v !== NONE;
+
+/** The name a result column gets when the user types none. */
+export const defaultAlias = (column: string, agg: string): string =>
+  chosen(column) && chosen(agg) ? `${column} ${agg}` : "";
+
+/** What a result entry is called in the having step. */
+export const resultLabel = (r: ResultEntry): string => r.name || defaultAlias(r.column, r.agg);
+
+export interface Outcome {
+  patch: Partial<GroupState>;
+  /** Dictionary key of a message to show instead of a change. */
+  message?: string;
+}
+
+const nothing = (): Outcome => ({ patch: {} });
+
+const unique = (list: string[]): string[] => Array.from(new Set(list));
+
+// ---- choices offered by the selectors (without their leading "None") ----
+
+export const pivotChoices = (columns: string[], s: GroupState): string[] =>
+  columns.filter((c) => !s.groupBy.includes(c) && !s.pivotColumns.includes(c));
+
+export const resultColumnChoices = (columns: string[], s: GroupState): string[] =>
+  columns.filter((c) => !s.groupBy.includes(c));
+
+export const havingChoices = (s: GroupState): string[] =>
+  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map(resultLabel))]);
+
+export const orderChoices = (s: GroupState): string[] =>
+  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map((r) => r.name).filter((n) => n !== ""))]);
+
+// ---- what is shown ----
+
+export const showsGroupSteps = (s: GroupState): boolean => s.groupBy.length > 0;
+export const showsResultSteps = (s: GroupState): boolean => s.resultColumns.length > 0;
+export const showsActions = (s: GroupState): boolean =>
+  s.groupBy.length > 0 || s.conditions.length > 0 || s.having.length > 0 || s.groupSaveOpen;
+
+// ---- the steps ----
+
+export function addCondition(s: GroupState, id: string): Outcome {
+  if (!chosen(s.condColumn)) return nothing();
+  const needsValue = takesValue(s.condOp);
+  if (needsValue && s.condValue.trim() === "") return nothing();
+  const entry = { id, column: s.condColumn, op: s.condOp, value: needsValue ? s.condValue : "", join: s.condJoin };
+  return { patch: { conditions: [...s.conditions, entry], condValue: "" } };
+}
+
+export function addGroupBy(s: GroupState): Outcome {
+  const column = s.gbPick;
+  if (!chosen(column)) return nothing();
+  if (s.groupBy.includes(column)) return { patch: {}, message: "message.groupByExists" };
+  const patch: Partial<GroupState> = {
+    groupBy: [...s.groupBy, column],
+    resultColumns: s.resultColumns.filter((r) => r.column !== column),
+  };
+  if (s.resultColPick === column) {
+    patch.resultColPick = NONE;
+    patch.resultName = "";
+  }
+  return { patch };
+}
+
+export function addPivot(s: GroupState): Outcome {
+  const column = s.pivotPick;
+  if (!chosen(column) || s.pivotColumns.includes(column)) return nothing();
+  return {
+    patch: {
+      pivotColumns: [...s.pivotColumns, column],
+      pivotSortMap: { ...s.pivotSortMap, [column]: "None" },
+      pivotPick: NONE,
+    },
+  };
+}
+
+export function setPivotSort(s: GroupState, column: string, direction: PivotDirection): Outcome {
+  return { patch: { pivotSortMap: { ...s.pivotSortMap, [column]: direction } } };
+}
+
+export function deletePivot(s: GroupState, column: string): Outcome {
+  const pivotSortMap = { ...s.pivotSortMap };
+  delete pivotSortMap[column];
+  return { patch: { pivotColumns: s.pivotColumns.filter((c) => c !== column), pivotSortMap } };
+}
+
+export const chooseAgg = (s: GroupState, agg: string): Outcome => ({
+  patch: { aggPick: agg, resultName: defaultAlias(s.resultColPick, agg) },
+});
+
+export const chooseResultColumn = (s: GroupState, column: string): Outcome => ({
+  patch: { resultColPick: column, resultName: defaultAlias(column, s.aggPick) },
+});
+
+export function addResult(s: GroupState, id: string): Outcome {
+  const { aggPick: agg, resultColPick: column } = s;
+  if (!chosen(agg) || !chosen(column)) return nothing();
+  const name = s.resultName.trim() || defaultAlias(column, agg);
+  if (s.resultColumns.some((r) => r.agg === agg && r.column === column && r.name === name)) return nothing();
+  return { patch: { resultColumns: [...s.resultColumns, { id, agg, column, name }] } };
+}
+
+/** Removing a result also removes the ordering on its name. */
+export function deleteResult(s: GroupState, id: string): Outcome {
+  const gone = s.resultColumns.find((r) => r.id === id);
+  if (!gone) return nothing();
+  const patch: Partial<GroupState> = {
+    resultColumns: s.resultColumns.filter((r) => r.id !== id),
+    orderBy: s.orderBy.filter((o) => o.column !== gone.name),
+  };
+  if (s.orderPick === gone.name) patch.orderPick = NONE;
+  return { patch };
+}
+
+export function addHaving(s: GroupState, id: string): Outcome {
+  if (!chosen(s.havingColumn)) return nothing();
+  const needsValue = takesValue(s.havingOp);
+  if (needsValue && s.havingValue.trim() === "") return nothing();
+  const entry: HavingEntry = { id, column: s.havingColumn, op: s.havingOp, value: needsValue ? s.havingValue : "" };
+  return { patch: { having: [...s.having, entry], havingValue: "" } };
+}
+
+export function addOrder(s: GroupState, id: string): Outcome {
+  const column = s.orderPick;
+  const direction = s.orderDirection;
+  if (!chosen(column)) return nothing();
+  if (s.orderBy.some((o) => o.column === column && o.direction === direction)) return nothing();
+  const entry: OrderEntry = { id, column, direction };
+  return { patch: { orderBy: [...s.orderBy, entry] } };
+}
+
+/** The list keys the builder can reorder or delete from by id. */
+export type EntryList = "conditions" | "having" | "orderBy" | "resultColumns";
+/** The lists of plain column names. */
+export type NameList = "groupBy" | "pivotColumns";
+
+export const deleteEntry = (s: GroupState, list: EntryList, id: string): Outcome =>
+  list === "resultColumns"
+    ? deleteResult(s, id)
+    : { patch: { [list]: (s[list] as { id: string }[]).filter((e) => e.id !== id) } as Partial<GroupState> };
+
+export const deleteName = (s: GroupState, list: NameList, column: string): Outcome =>
+  list === "pivotColumns" ? deletePivot(s, column) : { patch: { groupBy: s.groupBy.filter((c) => c !== column) } };
+
+/** Moves the item at index from to index to; out-of-range moves change nothing. */
+export function move<T>(list: T[], from: number, to: number): T[] {
+  if (from === to || from < 0 || to < 0 || from >= list.length || to >= list.length) return list;
+  const next = list.slice();
+  const [item] = next.splice(from, 1);
+  next.splice(to, 0, item);
+  return next;
+}
+
+// ---- how entries read ----
+
+export const describeCondition = (e: { column: string; op: string; value: string }): string =>
+  [e.column, e.op, e.value].filter((part) => part !== "").join(" ");
+
+export const describeResult = (r: ResultEntry): string =>
+  `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column, r.agg)}"`;
+
+export const describeHaving = (e: HavingEntry): string => `HAVING ${describeCondition(e)}`;

@@ -1,0 +1,95 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { get, set } from "../main/pageStore";
+import { initialGroupState } from "./state";
+import { fail, ok, testCtx } from "./testCtx";
+
+const applyGroup = vi.fn(async () => {});
+vi.mock("../main/flows", () => ({ applyGroup: (...args: unknown[]) => applyGroup(...(args as [])) }));
+
+const { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, reorder } = await import("./flows");
+
+beforeEach(() => applyGroup.mockClear());
+
+describe("totals", () => {
+  it("only change the state in the filtered view", async () => {
+    const ctx = testCtx();
+    await toggleTotal(ctx, "total_row", true);
+    expect(get(ctx).totalRow).toBe(true);
+    expect(applyGroup).not.toHaveBeenCalled();
+  });
+
+  it("re-apply at once with the new value in the grouped view", async () => {
+    const ctx = testCtx();
+    set(ctx, { previewView: "grouped", totalRow: true });
+    await toggleTotal(ctx, "total_column", true);
+    expect(get(ctx).totalColumn).toBe(true);
+    expect(applyGroup).toHaveBeenCalledWith(ctx, { total_column: true });
+  });
+});
+
+describe("saving a group set", () => {
+  it("asks for a file first, marked", async () => {
+    const ctx = testCtx();
+    await saveGroupSet(ctx);
+    await saveGroupSet(ctx);
+    expect(ctx.sent).toEqual([]);
+    expect(get(ctx).toastMessage).toBe("t(message.selectFile)!");
+  });
+
+  it.each([
+    ["a saved path", ok({ message: "Group settings are saved", file_path: "/d/groups/q1_1.json" }), "Group settings saved as q1_1.json ", false],
+    ["a reply without a path", ok(), "Group settings saved as group.json ", false],
+    ["a failure, raw and marked", fail("Error: disk full"), "Error: disk full ", true],
+  ])("%s", async (_, reply, toast, staysOpen) => {
+    const ctx = testCtx({ save_group_set: reply });
+    set(ctx, { masterPath: "/d/sales.csv", groupSetName: "q1", groupSaveOpen: true, groupBy: ["Region"] });
+    await saveGroupSet(ctx);
+    expect(ctx.sent).toHaveLength(1);
+    expect(ctx.sent[0].file_name).toBe("q1");
+    expect(get(ctx).toastMessage).toBe(toast);
+    expect(get(ctx).groupSaveOpen).toBe(staysOpen);
+    expect(get(ctx).groupSetName).toBe(staysOpen ? "q1" : "");
+  });
+});
+
+describe("builder flows", () => {
+  it("a repeated group-by column shows the translated message", () => {
+    const ctx = testCtx();
+    set(ctx, { groupBy: ["Region"], gbPick: "Region" });
+    addGroupBy(ctx);
+    expect(get(ctx).toastMessage).toBe("t(message.groupByExists)");
+    expect(get(ctx).groupBy).toEqual(["Region"]);
+  });
+
+  it("a drag moves the entry within its list", () => {
+    const ctx = testCtx();
+    set(ctx, { groupBy: ["a", "b", "c"] });
+    reorder(ctx, "groupBy", 2, 0);
+    expect(get(ctx).groupBy).toEqual(["c", "a", "b"]);
+  });
+
+  it("reset empties lists, pickers, fields and closes the save panel", () => {
+    const ctx = testCtx();
+    set(ctx, {
+      groupBy: ["Region"],
+      pivotColumns: ["Year"],
+      pivotSortMap: { Year: "ASC" },
+      pivotResultColumns: ["2023"],
+      totalColumn: true,
+      totalRow: true,
+      condOp: "LIKE",
+      condJoin: "OR",
+      havingOp: "=",
+      orderDirection: "DESC",
+      resultName: "x",
+      groupSetName: "n",
+      groupSaveOpen: true,
+      masterPath: "/d/a.csv",
+    });
+    resetGroupState(ctx);
+    const s = get(ctx);
+    const group = Object.fromEntries(Object.keys(initialGroupState()).map((k) => [k, s[k as keyof typeof s]]));
+    expect(group).toEqual(initialGroupState());
+    expect(s.masterPath).toBe("/d/a.csv");
+  });
+});
