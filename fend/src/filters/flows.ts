@@ -1,7 +1,307 @@
-// Filters tab flows (to be built).
-import type { PageCtx } from "../main/pageStore";
+// Filters tab flows: the filter form and list, the new-column panel and the
+// saving of filter sets. Requests go through the main page's flows.
+import { get, set, type PageCtx, type PageState } from "../main/pageStore";
+import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
+import { mark, show, showLookedUp, showRaw, showRawMarked } from "../main/messages";
+import { useSelectionStore } from "../main/selectionStore";
+import { isFailure, isOk, type Reply } from "../native/backend";
+import { calcCandidates, toggleCalcColumn } from "./calc";
+import { validateCharExtract } from "./charExtract";
+import { checkNewFilter } from "./filterList";
+import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "./filterOptions";
+import { newId } from "./ids";
+import { usePopColumnStore } from "./popColumnStore";
+import {
+  conditionalRecipe,
+  constantRecipe,
+  fromColumnsRecipe,
+  recipesToSave,
+  storeRecipe,
+  type PanelValues,
+} from "./recipes";
+import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "./state";
 
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
-export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void { void ctx; void opts; throw new Error("not built yet"); }
+export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {
+  usePopColumnStore.getState().clearSelectedPopCols();
+  // eslint-disable-next-line @typescript-eslint/no-unused-vars
+  const { recipes, newColumnOpen, ...panel } = initialNewColumnState();
+  set(ctx, opts.withRecipes ? { ...panel, recipes: [] } : panel);
+}
+
 /** Resets the filter form; emptyList also empties the filter list. */
-export function resetFilterForm(ctx: PageCtx, opts: { emptyList: boolean }): void { void ctx; void opts; throw new Error("not built yet"); }
+export function resetFilterForm(ctx: PageCtx, opts: { emptyList: boolean }): void {
+  // eslint-disable-next-line @typescript-eslint/no-unused-vars
+  const { filterList, filterSaveOpen, filterSetName, ...form } = initialFiltersState();
+  set(ctx, opts.emptyList ? { ...form, filterList: [] } : form);
+}
+
+// ---- filter form and list ----
+
+/** The column selector: a new column starts with no filter and no sort. */
+export function changeFilterColumn(ctx: PageCtx, column: string): void {
+  set(ctx, { filterColumn: column, filterName: "None", filterSort: "None", valuePlaceholder: "" });
+}
+
+/**
+ * Brings the column info in line with the filter column; run on every change
+ * of the filter column. "None" clears it without a request.
+ */
+export async function refreshFilterColumnInfo(ctx: PageCtx, column: string): Promise<void> {
+  if (column === "None" || column === "") {
+    set(ctx, { columnInfo: null, offeredFilterNames: [], columnInfoFor: column });
+    return;
+  }
+  const info = await fetchColumnInfo(ctx, column, "curr");
+  // A later change of the column has its own request; this answer is stale.
+  if (get(ctx).filterColumn !== column) return;
+  set(ctx, {
+    columnInfo: info ?? null,
+    offeredFilterNames: Array.isArray(info?.col_filters) ? [...info.col_filters] : [],
+    columnInfoFor: column,
+  });
+}
+
+export function chooseFilterName(ctx: PageCtx, name: string): void {
+  const s = get(ctx);
+  const placeholder = formPlaceholder(name, s.columnInfo?.dtype, ctx.t);
+  set(ctx, isCleanFilter(name)
+    ? { filterName: name, filterValue: "", valuePlaceholder: "" }
+    : { filterName: name, valuePlaceholder: placeholder });
+}
+
+export function addFilter(ctx: PageCtx): void {
+  const s = get(ctx);
+  if (!s.masterPath) return;
+  const form = { column: s.filterColumn, name: s.filterName, value: s.filterValue, sort: s.filterSort };
+  const outcome = checkNewFilter(form, s.filterList, newId());
+  if (outcome.kind === "refused") {
+    show(ctx, ctx.t(outcome.errorKey) + mark(ctx));
+    return;
+  }
+  if (outcome.kind === "exists") show(ctx, ctx.t("message.filterExists") + mark(ctx));
+  else set(ctx, { filterList: [...s.filterList, outcome.entry] });
+  set(ctx, { filterName: "None", filterSort: "None", filterValue: "" });
+}
+
+/** Puts the entry back into the form and takes it off the list. */
+export function editFilter(ctx: PageCtx, id: string): void {
+  const entry = get(ctx).filterList.find((e) => e.id === id);
+  if (!entry) return;
+  set(ctx, (s) => ({
+    filterColumn: entry.column,
+    filterName: entry.name,
+    filterValue: entry.value,
+    filterSort: (entry.sort || "None") as FilterSort,
+    filterList: s.filterList.filter((e) => e.id !== id),
+  }));
+}
+
+export function deleteFilter(ctx: PageCtx, id: string): void {
+  set(ctx, (s) => ({ filterList: s.filterList.filter((e) => e.id !== id) }));
+}
+
+/** Reset in the filters head. */
+export async function resetFilters(ctx: PageCtx): Promise<void> {
+  resetFilterForm(ctx, { emptyList: true });
+  set(ctx, { filterSaveOpen: false });
+  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+}
+
+// ---- selection panel ----
+
+/** Reset of the selection panel: asks first when new columns would be lost. */
+export function requestSelectionReset(ctx: PageCtx): void {
+  if (get(ctx).recipes.length > 0) set(ctx, { resetWarningOpen: true });
+  else resetSelection(ctx);
+}
+
+export function confirmSelectionReset(ctx: PageCtx): void {
+  set(ctx, { resetWarningOpen: false });
+  resetSelection(ctx);
+}
+
+// ---- new-column panel ----
+
+export async function changePopulateFrom(ctx: PageCtx, value: string): Promise<void> {
+  set(ctx, value === "None" ? { ncPopulateFrom: value } : { ncPopulateFrom: value, ncConstant: "" });
+  if (value === "None" || value === "from_columns") {
+    set(ctx, { ncSourceInfo: null, ncSourceFilterNames: [] });
+    return;
+  }
+  const info = await fetchColumnInfo(ctx, value, "orig");
+  if (get(ctx).ncPopulateFrom !== value) return;
+  const names = Array.isArray(info?.col_filters) ? [...info.col_filters] : [];
+  set(ctx, (s) => ({
+    ncSourceInfo: info ?? null,
+    ncConstant: "",
+    ncSourceFilterNames: names,
+    // A condition the new column does not offer would be sent unseen.
+    ...(isNoFilter(s.ncConditionFilter) || names.includes(s.ncConditionFilter)
+      ? {}
+      : { ncConditionFilter: "None", ncValuePlaceholder: "" }),
+  }));
+}
+
+export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void> {
+  usePopColumnStore.getState().clearSelectedPopCols();
+  set(ctx, { ncMode: mode, ncCalcOps: [] });
+  if (mode !== "calculate") return;
+  const reply = await ctx.backend({ get_col_types: true });
+  if (!reply || !isOk(reply) || typeof reply.col_types !== "object" || reply.col_types === null) return;
+  const { numeric, dates } = calcCandidates(reply.col_types as Record<string, unknown>, get(ctx).columns);
+  set(ctx, { ncNumericCandidates: numeric, ncDateCandidates: dates });
+}
+
+/** Adds a column to the chosen ones, or removes it with its operator slot. */
+export function toggleChosenColumn(ctx: PageCtx, column: string): void {
+  const s = get(ctx);
+  const pop = usePopColumnStore.getState();
+  const dates = s.ncMode === "calculate" ? s.ncDateCandidates : [];
+  const next = toggleCalcColumn(pop.selected_popcols, s.ncCalcOps, column, dates);
+  pop.setSelectedPopCols(next.chosen);
+  set(ctx, { ncCalcOps: next.ops });
+}
+
+export function moveChosenColumn(ctx: PageCtx, from: number, to: number): void {
+  usePopColumnStore.getState().setSelectedPopCols((old) => {
+    if (from < 0 || to < 0 || from >= old.length || to >= old.length) return old;
+    const next = [...old];
+    const [moved] = next.splice(from, 1);
+    next.splice(to, 0, moved);
+    return next;
+  });
+}
+
+export function setCalcOp(ctx: PageCtx, index: number, op: string): void {
+  set(ctx, (s) => ({ ncCalcOps: s.ncCalcOps.map((o, i) => (i === index ? op : o)) }));
+}
+
+export function changeConditionFilter(ctx: PageCtx, name: string): void {
+  const next: Partial<PageState> = {
+    ncConditionFilter: name,
+    ncValuePlaceholder: conditionPlaceholder(name, ctx.t),
+  };
+  if (isCleanFilter(name) || isModifyFilter(name)) Object.assign(next, { ncTrueValue: "", ncFalseValue: "" });
+  if (isCleanFilter(name)) Object.assign(next, { ncConditionValue: "" });
+  set(ctx, next);
+}
+
+function panelValues(ctx: PageCtx): PanelValues {
+  const s = get(ctx);
+  return {
+    name: s.ncName,
+    constant: s.ncConstant,
+    populateFrom: s.ncPopulateFrom,
+    conditionFilter: s.ncConditionFilter,
+    conditionValue: s.ncConditionValue,
+    trueValue: s.ncTrueValue,
+    falseValue: s.ncFalseValue,
+    chosen: [...usePopColumnStore.getState().selected_popcols],
+    separator: s.ncSeparator,
+    mode: s.ncMode,
+    ops: [...s.ncCalcOps],
+  };
+}
+
+type Sent = Reply | Error | undefined;
+
+/** The Add Column button. */
+export async function addNewColumn(ctx: PageCtx): Promise<void> {
+  const s = get(ctx);
+  const t = ctx.t;
+  if (!s.masterPath) return show(ctx, t("message.selectFile"));
+  if (s.ncName.trim() === "") return show(ctx, t("message.EnterNewColName"));
+  if (s.columns.includes(s.ncName)) return show(ctx, t("message.ColNameExists") + mark(ctx));
+  const p = panelValues(ctx);
+
+  if (p.populateFrom === "from_columns") {
+    if (p.chosen.length === 0) return show(ctx, "Select at least one column");
+    show(ctx, `${p.name} = ${p.chosen.join(", ")}${mark(ctx)}`);
+    const { sent, stored } = fromColumnsRecipe(p);
+    const reply: Sent = await sendNewColumn(ctx, sent);
+    if (reply === undefined) return;
+    if (reply instanceof Error) return show(ctx, "Error");
+    if (isFailure(reply)) return showLookedUp(ctx, reply.message);
+    storeAndAnnounce(ctx, stored, `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`);
+    return afterNewColumn(ctx, reply, p.name);
+  }
+
+  if (isNoFilter(p.populateFrom)) {
+    if (p.constant === "" || p.constant === "None") return show(ctx, `${t("message.EnterValNewCol")} ${mark(ctx)}`);
+    show(ctx, `${t("message.AddingColWithVal")}: ${p.constant}`);
+    const { sent, stored } = constantRecipe(p);
+    const reply: Sent = await sendNewColumn(ctx, sent);
+    if (reply === undefined) return;
+    if (reply instanceof Error) return show(ctx, "Error");
+    if (isFailure(reply)) return showRaw(ctx, reply.message);
+    storeAndAnnounce(ctx, stored, `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`);
+    return afterNewColumn(ctx, reply, p.name);
+  }
+
+  // A condition on a source column.
+  const filter = p.conditionFilter;
+  const clean = isCleanFilter(filter);
+  if (!clean && !isModifyFilter(filter) && (p.trueValue.trim() === "" || p.falseValue.trim() === "")) {
+    return show(ctx, `${t("message.EnterTFVal")} ${mark(ctx)}`);
+  }
+  let value = p.conditionValue;
+  if (filter.includes("char extract")) {
+    const check = validateCharExtract(value);
+    if (!check.isValid) return show(ctx, `${t(check.errorKey)} ${mark(ctx)}`);
+    value = check.keyword;
+  }
+  if (isNoFilter(filter) || (value.trim() === "" && !clean)) {
+    if (value.trim() === "") show(ctx, "Enter filter terms");
+    return;
+  }
+  const { sent, stored } = conditionalRecipe(p, value);
+  const reply: Sent = await sendNewColumn(ctx, sent);
+  if (reply === undefined) return;
+  if (reply instanceof Error) return show(ctx, "Error");
+  if (isFailure(reply)) return showRawMarked(ctx, reply.message);
+  storeAndAnnounce(ctx, stored, `Added new column: ${String(reply.new_col ?? "")} ${mark(ctx)}`);
+  return afterNewColumn(ctx, reply, p.name);
+}
+
+function storeAndAnnounce(ctx: PageCtx, stored: Recipe, message: string): void {
+  set(ctx, (s) => ({ recipes: storeRecipe(s.recipes, stored) }));
+  show(ctx, message);
+}
+
+async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise<void> {
+  if (Array.isArray(reply.all_cols)) set(ctx, { columns: reply.all_cols.map(String) });
+  useSelectionStore.getState().toggleColumn(typeof reply.new_col === "string" ? reply.new_col : name);
+  resetNewColumnPanel(ctx, { withRecipes: false });
+  set(ctx, { newColumnOpen: false });
+  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+}
+
+// ---- filter sets ----
+
+/** Save: opens the save panel, or saves when it is open. */
+export async function saveButton(ctx: PageCtx): Promise<void> {
+  if (!get(ctx).filterSaveOpen) set(ctx, { filterSaveOpen: true });
+  else await saveFilterSet(ctx);
+}
+
+export async function saveFilterSet(ctx: PageCtx): Promise<void> {
+  const s = get(ctx);
+  if (!s.masterPath) return;
+  const selected = useSelectionStore.getState().selectedCols;
+  if (s.recipes.length === 0 && selected.length === 0) {
+    show(ctx, `${ctx.t("message.setColumn")} ${mark(ctx)}`);
+    return;
+  }
+  const request: Record<string, unknown> = {
+    save_filter_set: s.filterList,
+    file_name: s.filterSetName.trim() || "my_filter",
+    newcolumns_set: recipesToSave(s.recipes),
+  };
+  if (s.activeSheet !== "") request.sheet_name = s.activeSheet;
+  const reply = await ctx.backend(request);
+  if (!reply || !isOk(reply)) return;
+  const parts = String(reply.message ?? "").split(":");
+  show(ctx, `${ctx.t(`message.${parts[0]}`)} : ${parts[1] ?? ""}`);
+  set(ctx, { filterSetName: "", filterSaveOpen: false });
+}

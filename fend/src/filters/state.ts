@@ -46,6 +46,8 @@ export interface FiltersState {
   filterSort: FilterSort;
   valuePlaceholder: string;
   columnInfo: ColumnInfo | null;
+  /** The column the shown column info was fetched for. */
+  columnInfoFor: string;
   offeredFilterNames: string[];
   filterSaveOpen: boolean;
   filterSetName: string;
@@ -59,6 +61,7 @@ export const initialFiltersState = (): FiltersState => ({
   filterSort: "None",
   valuePlaceholder: "",
   columnInfo: null,
+  columnInfoFor: "None",
   offeredFilterNames: [],
   filterSaveOpen: false,
   filterSetName: "",

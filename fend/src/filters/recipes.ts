@@ -1,0 +1,142 @@
+// New-column recipes: what the panel sends, the form kept in the recipe list
+// (and so in filter sets, group sets and projects), and their description.
+import type { Recipe, RecipeTerms } from "./state";
+import type { Translate } from "./filterOptions";
+
+export const ROW_INDEX = "__row_index__";
+export const ROW_INDEX_LABEL = "# Index";
+
+export const columnLabel = (column: string): string => (column === ROW_INDEX ? ROW_INDEX_LABEL : column);
+
+/** The panel's values that a recipe is built from. */
+export interface PanelValues {
+  name: string;
+  constant: string;
+  populateFrom: string;
+  conditionFilter: string;
+  conditionValue: string;
+  trueValue: string;
+  falseValue: string;
+  chosen: string[];
+  separator: string;
+  mode: "concat" | "calculate";
+  ops: string[];
+}
+
+/** The operators between chosen columns: one fewer than the columns. */
+export const opsToSend = (chosen: readonly string[], ops: readonly string[]): string[] =>
+  chosen.slice(1).map((_, i) => ops[i] ?? "+");
+
+export function constantRecipe(p: PanelValues): { sent: Recipe; stored: Recipe } {
+  return {
+    sent: {
+      column: p.name,
+      value: p.constant,
+      filter_terms: {
+        from_col: p.populateFrom,
+        filter_name: p.conditionFilter,
+        filter_value: p.conditionValue,
+        true_value: p.trueValue,
+        false_value: p.falseValue,
+        populate_cols: [...p.chosen],
+        col_seperator: p.separator,
+        from_cols_mode: p.mode,
+        calc_ops: opsToSend(p.chosen, p.ops),
+      },
+    },
+    stored: { column: p.name, value: String(p.constant) },
+  };
+}
+
+export function fromColumnsRecipe(p: PanelValues): { sent: Recipe; stored: Recipe } {
+  const calc_ops = opsToSend(p.chosen, p.ops);
+  return {
+    sent: {
+      column: p.name,
+      value: p.constant,
+      filter_terms: {
+        from_col: "from_columns",
+        filter_name: p.conditionFilter,
+        filter_value: p.conditionValue,
+        true_value: p.trueValue,
+        false_value: p.falseValue,
+        populate_cols: [...p.chosen],
+        col_seperator: p.separator,
+        from_cols_mode: p.mode,
+        calc_ops,
+      },
+    },
+    stored: {
+      column: p.name,
+      value: "None",
+      filter_terms: {
+        from_col: "from_columns",
+        filter_name: "",
+        filter_value: "",
+        true_value: "",
+        false_value: "",
+        populate_cols: [...p.chosen],
+        col_seperator: p.separator,
+        from_cols_mode: p.mode,
+        calc_ops: [...calc_ops],
+      },
+    },
+  };
+}
+
+/** filterValue is the value as sent (normalised for "char extract"). */
+export function conditionalRecipe(p: PanelValues, filterValue: string): { sent: Recipe; stored: Recipe } {
+  return {
+    sent: {
+      column: p.name,
+      value: p.constant,
+      filter_terms: {
+        from_col: p.populateFrom,
+        filter_name: p.conditionFilter,
+        filter_value: filterValue,
+        true_value: p.trueValue,
+        false_value: p.falseValue,
+        populate_cols: [...p.chosen],
+        col_seperator: p.separator,
+      },
+    },
+    stored: {
+      column: p.name,
+      value: "None",
+      filter_terms: {
+        from_col: p.populateFrom,
+        filter_name: p.conditionFilter,
+        filter_value: filterValue,
+        true_value: p.trueValue,
+        false_value: p.falseValue,
+      },
+    },
+  };
+}
+
+/** The list holds one recipe per column name: a repeat is not stored again. */
+export const storeRecipe = (list: readonly Recipe[], recipe: Recipe): Recipe[] =>
+  list.some((r) => r.column === recipe.column) ? [...list] : [...list, recipe];
+
+/** The recipes that sets and projects carry. */
+export const recipesToSave = (list: readonly Recipe[]): Recipe[] =>
+  list.filter((r) => typeof r.column === "string" && r.column.trim() !== "");
+
+export type RecipeKind = "constant" | "fromColumns" | "conditional";
+
+export function recipeKind(r: Recipe): RecipeKind {
+  if (!r.filter_terms) return "constant";
+  return r.filter_terms.from_col === "from_columns" ? "fromColumns" : "conditional";
+}
+
+/** Names a from-columns recipe: "= A + B" or "from columns : [ A ]-[ B ]". */
+export function describeFromColumns(terms: RecipeTerms | undefined, t: Translate): string {
+  const cols = Array.isArray(terms?.populate_cols) ? terms.populate_cols : [];
+  if (cols.length === 0) return "";
+  if (terms?.from_cols_mode === "calculate") {
+    const ops = Array.isArray(terms.calc_ops) ? terms.calc_ops : [];
+    return "= " + cols.map((c, i) => columnLabel(c) + (i < cols.length - 1 ? ` ${ops[i] ?? "+"} ` : "")).join("");
+  }
+  const sep = terms?.col_seperator ?? "";
+  return `${t("filter.fromColumns")} : [ ${cols.join(` ]${sep}[ `)} ]`;
+}
