@@ -5,7 +5,7 @@ import { applyGroup } from "../main/flows";
 import { mark, show, showRawMarked } from "../main/messages";
 import { isFailure, isOk } from "../native/backend";
 import * as rules from "./builder";
-import { newId } from "./ids";
+import { newId } from "../filters/ids";
 import { lastComponent, saveGroupSetRequest } from "./requests";
 import { initialGroupState, type GroupState, type PivotDirection } from "./state";
 

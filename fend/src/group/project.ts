@@ -8,7 +8,7 @@ import { useSelectionStore } from "../main/selectionStore";
 import { isFailure, type Reply } from "../native/backend";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../filters/state";
-import { newId } from "./ids";
+import { newId } from "../filters/ids";
 import {
   besidePath,
   hasGroupWork,

@@ -2,7 +2,7 @@
 // matters: the processor keeps it in the files it writes.
 import type { PageState } from "../main/pageStore";
 import type { Request } from "../native/backend";
-import type { Recipe } from "../filters/state";
+import { recipesToSave } from "../filters/recipes";
 import type { GroupState, PivotDirection, PivotSort } from "./state";
 
 export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
@@ -15,9 +15,6 @@ export function derivePivotSorts(pivotColumns: string[], map: Record<string, Piv
   }));
 }
 
-/** Recipes that saved sets and projects carry: those with a non-blank column. */
-export const storedRecipes = (recipes: Recipe[]): Recipe[] =>
-  recipes.filter((r) => typeof r.column === "string" && r.column.trim() !== "");
 
 type GroupLists = Pick<
   GroupState,
@@ -58,7 +55,7 @@ export function groupSettings(s: SetSource): Record<string, unknown> {
     settings.pivot_columns = s.pivotColumns;
     settings.pivot_sorts = derivePivotSorts(s.pivotColumns, s.pivotSortMap);
   }
-  settings.new_cols = storedRecipes(s.recipes);
+  settings.new_cols = recipesToSave(s.recipes);
   if (s.activeSheet) settings.sheet_name = s.activeSheet;
   if (s.headerRow !== 0) settings.header_row = s.headerRow;
   return settings;
@@ -78,7 +75,7 @@ export function projectSettings(s: ProjectSource, selectedCols: string[]): Recor
   if (s.activeSheet) settings.sheet_name = s.activeSheet;
   settings.sel_cols = selectedCols;
   settings.filter_sets = s.filterList;
-  settings.new_cols = storedRecipes(s.recipes);
+  settings.new_cols = recipesToSave(s.recipes);
   settings.group_by = s.groupBy;
   settings.result_cols = s.resultColumns;
   settings.conditions = s.conditions;
