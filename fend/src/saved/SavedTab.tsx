@@ -1,4 +1,259 @@
 "use client";
+// The Saved tab: the quick row, search and order, and the saved sets with
+// their rename field, bodies and replays. Logic lives in ./flows and ./list.
+import { useEffect, useMemo, type KeyboardEvent, type MouseEvent } from "react";
+import { usePage, usePageCtx } from "../main/PageContext";
+import { useTranslation } from "../i18n/TranslationProvider";
+import { SAVE_TYPES, type SaveType } from "../main/state";
+import { set } from "../main/pageStore";
+import { describeFromColumns } from "../filters/recipes";
+import type { RecipeTerms } from "../filters/state";
+import { EditIcon, FiltersIcon, FolderIcon, GroupIcon, DeleteIcon, SaveIcon, SortIcon } from "../layout/icons";
+import { baseName, nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
+import { filterSetBody, groupSetBody, type BodySection } from "./describe";
+import {
+  cancelRename,
+  deleteFilterSet,
+  deleteGroupSet,
+  editFilterSet,
+  editGroupSet,
+  openSetFolder,
+  quickApplySave,
+  renameSavedSet,
+  setQuickWindowSize,
+  startRename,
+  toggleExpanded,
+} from "./flows";
+import type { SavedEntry } from "./state";
+import styles from "./SavedTab.module.css";
+
+const stop = (e: MouseEvent | KeyboardEvent) => e.stopPropagation();
+
+function QuickRow() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const filterSets = usePage((s) => s.filterSets);
+  const groupSets = usePage((s) => s.groupSets);
+  const quickSetPath = usePage((s) => s.quickSetPath);
+  const quickSaveName = usePage((s) => s.quickSaveName);
+  const quickSaveType = usePage((s) => s.quickSaveType);
+  const options = (list: SavedEntry[]) =>
+    list
+      .filter((e) => typeof e.name === "string" && e.name !== "")
+      .map((e) => (
+        <option key={e.name} value={e.name}>
+          {baseName(e.name as string)}
+        </option>
+      ));
+  return (
+    <div className={styles.quickRow}>
+      <select
+        className={styles.setSelect}
+        aria-label="quick set"
+        value={quickSetPath}
+        onChange={(e) => set(ctx, { quickSetPath: e.target.value })}
+      >
+        <optgroup label={t("labels.filters")}>{options(filterSets)}</optgroup>
+        <optgroup label={t("labels.groupSets")}>{options(groupSets)}</optgroup>
+      </select>
+      <input
+        className={styles.nameField}
+        aria-label="quick save name"
+        placeholder={t("placeholders.optionalNewName")}
+        value={quickSaveName}
+        onChange={(e) => set(ctx, { quickSaveName: e.target.value })}
+      />
+      <select
+        aria-label="quick save type"
+        value={quickSaveType}
+        onChange={(e) => set(ctx, { quickSaveType: e.target.value as SaveType })}
+      >
+        {SAVE_TYPES.map((type) => (
+          <option key={type} value={type}>
+            {type.toUpperCase()}
+          </option>
+        ))}
+      </select>
+      <button type="button" className={styles.saveButton} onClick={() => void quickApplySave(ctx)}>
+        <SaveIcon /> {t("save")}
+      </button>
+    </div>
+  );
+}
+
+function SearchRow() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const search = usePage((s) => s.savedSearch);
+  const sort = usePage((s) => s.savedSort);
+  const hasFilters = usePage((s) => s.filterSets.length > 0);
+  const hasGroups = usePage((s) => s.groupSets.length > 0);
+  const info = sortInfo(sort);
+  return (
+    <div className={styles.searchRow}>
+      <input
+        className={styles.search}
+        aria-label="search sets"
+        placeholder={t("placeholders.search")}
+        value={search}
+        onChange={(e) => set(ctx, { savedSearch: e.target.value })}
+      />
+      <button
+        type="button"
+        className={styles.iconButton}
+        title={`Sort: ${info.long}`}
+        onClick={() => set(ctx, (s) => ({ savedSort: nextSort(s.savedSort) }))}
+      >
+        <SortIcon />
+      </button>
+      <span className={styles.sortLabel}>{info.short}</span>
+      <span className={styles.spacer} />
+      {hasFilters && (
+        <button type="button" className={styles.folderButton} title={t("buttons.filtersFolder")} onClick={() => void openSetFolder(ctx, "filter")}>
+          F <FolderIcon />
+        </button>
+      )}
+      {hasGroups && (
+        <button type="button" className={styles.folderButton} title={t("buttons.groupFolder")} onClick={() => void openSetFolder(ctx, "group")}>
+          G <FolderIcon />
+        </button>
+      )}
+    </div>
+  );
+}
+
+function RenameField() {
+  const ctx = usePageCtx();
+  const text = usePage((s) => s.renameText);
+  return (
+    <input
+      className={styles.renameField}
+      aria-label="new name"
+      autoFocus
+      value={text}
+      onChange={(e) => set(ctx, { renameText: e.target.value })}
+      onClick={stop}
+      onMouseDown={stop}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === "Enter") void renameSavedSet(ctx);
+        else if (e.key === "Escape") cancelRename(ctx);
+      }}
+      onBlur={() => void renameSavedSet(ctx)}
+    />
+  );
+}
+
+function Body({ sections }: { sections: BodySection[] }) {
+  return (
+    <>
+      {sections.map((section, i) => (
+        <div key={i} className={styles.section}>
+          {section.heading !== undefined && <div className={styles.heading}>{section.heading}</div>}
+          {section.items.map((lines, j) => (
+            <div key={j} className={section.heading !== undefined ? styles.item : styles.line}>
+              {lines.map((line, k) => (
+                <div key={k}>{line}</div>
+              ))}
+            </div>
+          ))}
+        </div>
+      ))}
+    </>
+  );
+}
+
+function SetItem({ item }: { item: ListedEntry }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const expanded = usePage((s) => s.expanded.includes(item.name));
+  const renaming = usePage((s) => s.renameTarget?.path === item.name && s.renameTarget.kind === item.kind);
+  const isFilter = item.kind === "filter";
+  const base = baseName(item.name);
+  const sections = useMemo(() => {
+    if (!expanded) return [];
+    const describe = (terms: RecipeTerms) => describeFromColumns(terms, t);
+    return isFilter ? filterSetBody(item.entry.data, t, describe) : groupSetBody(item.entry.data, t, describe);
+  }, [expanded, isFilter, item.entry.data, t]);
+  return (
+    <li className={`${styles.entry} ${expanded ? styles.open : ""}`} data-kind={item.kind}>
+      <div className={styles.head} onClick={() => toggleExpanded(ctx, item.name)}>
+        {renaming ? (
+          <RenameField />
+        ) : (
+          <span className={styles.name} title={item.name}>
+            {isFilter ? base : `Group: ${base}`}
+          </span>
+        )}
+        <button
+          type="button"
+          className={styles.iconButton}
+          title={t(isFilter ? "buttons.renameFilter" : "buttons.renameGroup")}
+          onClick={(e) => {
+            e.stopPropagation();
+            startRename(ctx, item);
+          }}
+        >
+          <EditIcon />
+        </button>
+        <span className={styles.spacer} />
+        <button
+          type="button"
+          className={styles.iconButton}
+          title={t(isFilter ? "buttons.editFilter" : "buttons.editGroup")}
+          onClick={(e) => {
+            e.stopPropagation();
+            void (isFilter ? editFilterSet(ctx, item.entry) : editGroupSet(ctx, item.entry));
+          }}
+        >
+          {isFilter ? <FiltersIcon /> : <GroupIcon />}
+        </button>
+      </div>
+      {expanded && (
+        <div className={styles.body}>
+          <Body sections={sections} />
+          {base !== "" && (
+            <button
+              type="button"
+              className={styles.deleteButton}
+              title={t("buttons.delete")}
+              onClick={() => void (isFilter ? deleteFilterSet(ctx, item.entry) : deleteGroupSet(ctx, item.entry))}
+            >
+              <DeleteIcon /> {t("buttons.delete")}
+            </button>
+          )}
+        </div>
+      )}
+    </li>
+  );
+}
+
 export default function SavedTab() {
-  return <div />;
+  const ctx = usePageCtx();
+  const filterSets = usePage((s) => s.filterSets);
+  const groupSets = usePage((s) => s.groupSets);
+  const search = usePage((s) => s.savedSearch);
+  const sort = usePage((s) => s.savedSort);
+  const expanded = usePage((s) => s.expanded);
+  const activeTab = usePage((s) => s.activeTab);
+  const quickMode = usePage((s) => s.ui.quick_mode);
+  const list = useMemo(() => visibleEntries(filterSets, groupSets, search, sort), [filterSets, groupSets, search, sort]);
+
+  // In quick mode the window follows the expanded entries.
+  useEffect(() => {
+    const height = quickSizeWanted(quickMode, activeTab, expanded.length);
+    if (height !== undefined) void setQuickWindowSize(ctx, height ?? undefined);
+  }, [ctx, quickMode, activeTab, expanded]);
+
+  return (
+    <div className={styles.tab}>
+      <QuickRow />
+      <SearchRow />
+      <ul className={styles.list}>
+        {list.map((item) => (
+          <SetItem key={`${item.kind}:${item.name}`} item={item} />
+        ))}
+      </ul>
+    </div>
+  );
 }

@@ -15,6 +15,7 @@ import {
   fileName,
   folderOf,
   pickQuickSet,
+  QUICK_EXPANDED_HEIGHT,
   QUICK_WIDTH,
   quickHeight,
   sortByFileName,
@@ -345,4 +346,17 @@ export async function openSetFolder(ctx: PageCtx, kind: SetKind): Promise<void> 
   } catch (e) {
     console.error("open folder:", e);
   }
+}
+
+/** Quick mode switched on (or on at start): the Saved tab, no column list, the small window. */
+export async function enterQuickMode(ctx: PageCtx): Promise<void> {
+  const opening = get(ctx).activeTab !== "saved" ? openSavedTab(ctx) : Promise.resolve();
+  set(ctx, { columnListVisible: false });
+  await setQuickWindowSize(ctx, get(ctx).expanded.length > 0 ? QUICK_EXPANDED_HEIGHT : undefined);
+  await opening;
+}
+
+/** The filter page setting switched on (or on at start): the Saved tab. */
+export async function enterFilterPage(ctx: PageCtx): Promise<void> {
+  if (get(ctx).activeTab !== "saved") await openSavedTab(ctx);
 }
