@@ -1,4 +1,5 @@
 // English texts. Every other language holds exactly these keys.
+import { enDocs } from "./en.docs";
 
 export const enInterface = {
   welcome: "Welcome",
@@ -224,6 +225,6 @@ export const enInterface = {
 
 export type InterfaceTexts = typeof enInterface;
 
-export const en = { ...enInterface };
+export const en = { ...enInterface, ...enDocs };
 
 export type Dictionary = typeof en;
