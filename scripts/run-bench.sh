@@ -15,6 +15,10 @@ for b in build-bench/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true
 done
+# DuckDB for Node, the side-by-side yardstick (skipped when npm cannot install it).
+if [ ! -d bench/duckdb/node_modules ] && command -v npm >/dev/null; then
+  (cd bench/duckdb && npm ci --no-audit --no-fund --loglevel=error) || echo "DuckDB yardstick not installed" >&2
+fi
 for s in bench/*.py; do
   [ -f "$s" ] || continue
   echo "== $(basename "$s")"

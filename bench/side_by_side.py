@@ -1,0 +1,149 @@
+"""Whole requests of Tavlin next to pandas and DuckDB on the orders csv.
+
+Each row times one piece of work the user waits for, in its own process so the
+peak memory is that work's: Tavlin through the request runner (one JSON request
+per line), pandas from Debian, DuckDB for Node from bench/duckdb (npm ci there).
+A missing peer is skipped. Ratios are Tavlin / peer (below 1: Tavlin faster or
+smaller).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+ROWS = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
+DATA = os.environ.get("TAVLIN_BENCH_DATA", os.path.join(ROOT, "build-bench", "data"))
+CSV = os.path.join(DATA, f"orders_{ROWS}.csv")
+RUNNER = os.environ.get("TAVLIN_REQUESTS", os.path.join(ROOT, "build-bench", "tavlin-requests"))
+
+GROUP = {
+    "apply_sql_builder": True,
+    "group_by": ["city", "category"],
+    "result_cols": [
+        {"id": "1", "agg": "Sum", "column": "amount", "name": ""},
+        {"id": "2", "agg": "Average", "column": "unit_price", "name": ""},
+        {"id": "3", "agg": "Count", "column": "order_id", "name": ""},
+        {"id": "4", "agg": "Distinct Count", "column": "customer", "name": ""},
+    ],
+    "conditions": [], "having": [], "order_by": [], "total_column": False, "total_row": False,
+}
+
+
+def tavlin(step, work):
+    """Runs the request runner for one step; returns (seconds of the step, peak MiB)."""
+    src = os.path.join(work, "orders.csv")
+    tvl = os.path.join(work, "orders_tavlin.tvl")
+    requests = []
+    if step == "parquet_read":
+        if not os.path.exists(tvl):
+            tavlin("parquet_write", work)
+        requests = [{"open_tvl": tvl}]
+    else:
+        requests = [{"master_file": src}]
+        if step == "group":
+            requests.append(GROUP)
+        elif step == "save_csv":
+            requests.append({"save_current_file": src, "new_file_name": "orders_tavlin.csv",
+                             "preview_view": "filtered"})
+        elif step == "parquet_write":
+            requests.append({"save_tvl": tvl, "settings": {"header_row": 0},
+                             "source_info": {"original_file_name": "orders.csv",
+                                             "original_file_type": "csv"}})
+    proc = subprocess.Popen([RUNNER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                            env={**os.environ, "HOME": work, "XDG_DATA_HOME": work})
+    secs = 0.0
+    for req in requests:
+        t0 = time.perf_counter()
+        proc.stdin.write(json.dumps(req) + "\n")
+        proc.stdin.flush()
+        reply = proc.stdout.readline()
+        secs = time.perf_counter() - t0
+        if '"status":"ok"' not in reply.replace(" ", ""):
+            print(f"tavlin {step}: {reply[:200]}", file=sys.stderr)
+    proc.stdin.close()
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
+    return secs, usage.ru_maxrss / 1024
+
+
+def duckdb(step, work):
+    node = shutil.which("node")
+    script = os.path.join(HERE, "duckdb", "yardstick.mjs")
+    if not node or not os.path.isdir(os.path.join(HERE, "duckdb", "node_modules")):
+        return None
+    out = subprocess.run([node, script, step, os.path.join(work, "orders.csv"), work],
+                         capture_output=True, text=True)
+    vals = dict(line.split(" ", 1) for line in out.stdout.splitlines() if " " in line)
+    if "seconds" not in vals:
+        print(f"duckdb {step}: {out.stderr[-300:]}", file=sys.stderr)
+        return None
+    return float(vals["seconds"]), float(vals["peak_mib"])
+
+
+PANDAS = {
+    "load": "t0=time.perf_counter(); df=pd.read_csv(CSV, low_memory=False); secs=time.perf_counter()-t0",
+    "group": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
+              "df.groupby(['city','category'], sort=False).agg(a=('amount','sum'), b=('unit_price','mean'), "
+              "c=('order_id','size'), d=('customer','nunique')); secs=time.perf_counter()-t0"),
+    "save_csv": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
+                 "df.to_csv(OUT, index=False); secs=time.perf_counter()-t0"),
+}
+
+
+def pandas(step, work):
+    code = PANDAS.get(step)
+    if code is None:
+        return None
+    prog = ("import resource, time, sys\n"
+            "try:\n import pandas as pd\nexcept ImportError:\n sys.exit(3)\n"
+            f"CSV={os.path.join(work, 'orders.csv')!r}; OUT={os.path.join(work, 'orders_pandas.csv')!r}\n"
+            f"{code}\n"
+            "print('seconds', secs); print('peak_mib', resource.getrusage(resource.RUSAGE_SELF).ru_maxrss/1024)\n")
+    out = subprocess.run(["/usr/bin/python3", "-c", prog], capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    vals = dict(line.split(" ", 1) for line in out.stdout.splitlines() if " " in line)
+    return float(vals["seconds"]), float(vals["peak_mib"])
+
+
+def cell(fig):
+    return "—" if fig is None else f"{fig[0]:7.3f} s {fig[1]:7.0f} MiB"
+
+
+def ratio(a, b):
+    return "—" if a is None or b is None else f"{a[0] / b[0]:5.2f}x time {a[1] / b[1]:5.2f}x mem"
+
+
+def main():
+    if not os.path.exists(CSV):
+        print(f"{CSV} missing: skipped")
+        return 0
+    if not os.access(RUNNER, os.X_OK):
+        print(f"{RUNNER} missing: skipped")
+        return 0
+    work = tempfile.mkdtemp(prefix="tavlin-side-")
+    try:
+        os.symlink(os.path.abspath(CSV), os.path.join(work, "orders.csv"))
+        print(f"{'work':<28}{'Tavlin':>22}{'pandas':>22}{'DuckDB':>22}   Tavlin/pandas            Tavlin/DuckDB")
+        names = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
+                 "save_csv": "save csv", "parquet_write": "save_tvl / parquet write",
+                 "parquet_read": "open_tvl / parquet read"}
+        for step, label in names.items():
+            t = tavlin(step, work)
+            p = pandas(step, work)
+            d = duckdb(step, work)
+            print(f"{label:<28}{cell(t):>22}{cell(p):>22}{cell(d):>22}   {ratio(t, p):<24} {ratio(t, d)}")
+            sys.stdout.flush()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
