@@ -1,4 +1,66 @@
 "use client";
+// The Filters tab: column selection or the new-column panel on top, then the
+// filter form (or the filter-set save panel), the filter list and its buttons.
+import { useEffect } from "react";
+import { useTranslation } from "../i18n/TranslationProvider";
+import { ApplyIcon, BackIcon, ResetIcon, SaveIcon } from "../layout/icons";
+import { applyFilterSet } from "../main/flows";
+import { usePage, usePageCtx } from "../main/PageContext";
+import { get } from "../main/pageStore";
+import { FilterForm } from "./FilterForm";
+import { FilterList } from "./FilterList";
+import { FilterSavePanel } from "./FilterSavePanel";
+import { refreshFilterColumnInfo, resetFilters, saveButton } from "./flows";
+import { NewColumnPanel } from "./NewColumnPanel";
+import { SelectionPanel } from "./SelectionPanel";
+import styles from "./FiltersTab.module.css";
+
 export default function FiltersTab() {
-  return <div />;
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const newColumnOpen = usePage((s) => s.newColumnOpen);
+  const saveOpen = usePage((s) => s.filterSaveOpen);
+
+  // Every change of the filter column brings its info; a change made while
+  // the tab was hidden is caught up when it shows again.
+  useEffect(() => {
+    const now = get(ctx);
+    if (now.filterColumn !== now.columnInfoFor) void refreshFilterColumnInfo(ctx, now.filterColumn);
+    return ctx.store.subscribe((s, prev) => {
+      if (s.filterColumn !== prev.filterColumn) void refreshFilterColumnInfo(ctx, s.filterColumn);
+    });
+  }, [ctx]);
+
+  return (
+    <div className={styles.tab} data-testid="filters-tab">
+      {newColumnOpen ? <NewColumnPanel /> : <SelectionPanel />}
+      <hr className={styles.rule} />
+      <div className={styles.head}>
+        <span>{t("labels.filters")}</span>
+        <button type="button" className={styles.button} onClick={() => void resetFilters(ctx)} data-testid="filters-reset">
+          <ResetIcon size={14} />
+          {t("buttons.reset")}
+        </button>
+      </div>
+      {saveOpen ? <FilterSavePanel /> : <FilterForm />}
+      {!saveOpen && <FilterList />}
+      <div className={styles.spread}>
+        <button type="button" className={styles.button} onClick={() => void saveButton(ctx)} data-testid="filters-save">
+          <SaveIcon size={14} />
+          {t("save")}
+        </button>
+        {saveOpen ? (
+          <button type="button" className={styles.button} onClick={() => ctx.store.setState({ filterSaveOpen: false })}>
+            <BackIcon size={14} />
+            {t("labels.filters")}
+          </button>
+        ) : (
+          <button type="button" className={styles.primary} onClick={() => void applyFilterSet(ctx, get(ctx).filterList)} data-testid="filters-apply">
+            <ApplyIcon size={14} />
+            {t("buttons.apply")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
 }

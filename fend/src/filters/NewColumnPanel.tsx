@@ -1,0 +1,259 @@
+"use client";
+// The new-column panel: a constant, a column built from others (joined or
+// calculated), or two texts chosen by a filter condition on one column.
+import { useTranslation } from "../i18n/TranslationProvider";
+import { usePage, usePageCtx } from "../main/PageContext";
+import { operatorChoices } from "./calc";
+import { FilterOptions } from "./FilterOptions";
+import { isCleanFilter, isModifyFilter, type Translate } from "./filterOptions";
+import {
+  addNewColumn,
+  changeConditionFilter,
+  changePopulateFrom,
+  chooseMode,
+  moveChosenColumn,
+  setCalcOp,
+  toggleChosenColumn,
+} from "./flows";
+import { usePopColumnStore } from "./popColumnStore";
+import { columnLabel, ROW_INDEX } from "./recipes";
+import { SortableChips } from "./SortableChips";
+import type { ColumnInfo } from "./state";
+import styles from "./FiltersTab.module.css";
+
+export function NewColumnPanel() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const columns = usePage((s) => s.columns);
+  const name = usePage((s) => s.ncName);
+  const constant = usePage((s) => s.ncConstant);
+  const populateFrom = usePage((s) => s.ncPopulateFrom);
+  const set = ctx.store.setState;
+
+  return (
+    <section className={styles.panel} data-testid="new-column-panel">
+      <div className={styles.row}>
+        <label className={styles.label} htmlFor="nc-name">
+          {t("labels.newColumnName")}
+        </label>
+        <input id="nc-name" className={styles.field} value={name} onChange={(e) => set({ ncName: e.target.value })} />
+      </div>
+      <div className={styles.row}>
+        <label className={styles.label} htmlFor="nc-from">
+          {t("newColumn.populateFrom")}
+        </label>
+        <select id="nc-from" className={styles.select} value={populateFrom} onChange={(e) => void changePopulateFrom(ctx, e.target.value)}>
+          <option value="None">{t("options.none")}</option>
+          <option value="from_columns">{t("options.existingColumns")}</option>
+          {columns.map((c) => (
+            <option key={c} value={c}>
+              {c}
+            </option>
+          ))}
+        </select>
+      </div>
+      {populateFrom === "None" || populateFrom === "" ? (
+        <input
+          className={styles.field}
+          placeholder={t("placeholders.enterValue")}
+          value={constant}
+          onChange={(e) => set({ ncConstant: e.target.value })}
+          data-testid="nc-constant"
+        />
+      ) : populateFrom === "from_columns" ? (
+        <FromColumns t={t} />
+      ) : (
+        <Condition t={t} />
+      )}
+      <div className={styles.spread}>
+        <button type="button" className={styles.button} onClick={() => set({ newColumnOpen: false })}>
+          {t("buttons.selectColumns")}
+        </button>
+        <button type="button" className={styles.primary} onClick={() => void addNewColumn(ctx)}>
+          {t("buttons.addColumn")}
+        </button>
+      </div>
+    </section>
+  );
+}
+
+function FromColumns({ t }: { t: Translate }) {
+  const ctx = usePageCtx();
+  const mode = usePage((s) => s.ncMode);
+  return (
+    <>
+      <div className={styles.row}>
+        {(["concat", "calculate"] as const).map((m) => (
+          <button
+            key={m}
+            type="button"
+            className={`${styles.button} ${mode === m ? styles.active : ""}`}
+            aria-pressed={mode === m}
+            onClick={() => void chooseMode(ctx, m)}
+          >
+            {m === "concat" ? "Concat" : "Calculate"}
+          </button>
+        ))}
+      </div>
+      {mode === "calculate" ? <Calculate t={t} /> : <Concat t={t} />}
+    </>
+  );
+}
+
+function Concat({ t }: { t: Translate }) {
+  const ctx = usePageCtx();
+  const columns = usePage((s) => s.columns);
+  const separator = usePage((s) => s.ncSeparator);
+  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  return (
+    <>
+      <div className={styles.label}>{t("labels.fromColumns")}</div>
+      <SortableChips
+        items={chosen}
+        label={columnLabel}
+        onMove={(from, to) => moveChosenColumn(ctx, from, to)}
+        onRemove={(c) => toggleChosenColumn(ctx, c)}
+        testId="concat-chips"
+        between={() => (
+          <input
+            className={styles.separator}
+            value={separator}
+            placeholder={t("options.none")}
+            title={t("placeholders.customSeparator")}
+            onChange={(e) => ctx.store.setState({ ncSeparator: e.target.value })}
+          />
+        )}
+      />
+      <div className={styles.label}>{t("labels.availableColumns")}</div>
+      <div className={styles.row} data-testid="available-columns">
+        {[ROW_INDEX, ...columns].map((c) => (
+          <button
+            key={c}
+            type="button"
+            className={chosen.includes(c) ? styles.chipSelected : styles.chip}
+            onClick={() => toggleChosenColumn(ctx, c)}
+          >
+            {columnLabel(c)}
+          </button>
+        ))}
+      </div>
+    </>
+  );
+}
+
+function Calculate({ t }: { t: Translate }) {
+  const ctx = usePageCtx();
+  const numeric = usePage((s) => s.ncNumericCandidates);
+  const dates = usePage((s) => s.ncDateCandidates);
+  const ops = usePage((s) => s.ncCalcOps);
+  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  return (
+    <>
+      <div className={styles.label}>{t("labels.fromColumns")}</div>
+      <div className={styles.chips} data-testid="calc-chips">
+        {chosen.map((c, i) => (
+          <span key={c} className={styles.chipItem}>
+            <button type="button" className={styles.chipSelected} onClick={() => toggleChosenColumn(ctx, c)}>
+              {columnLabel(c)}
+            </button>
+            {i < chosen.length - 1 && (
+              <select className={styles.op} value={ops[i] ?? "+"} onChange={(e) => setCalcOp(ctx, i, e.target.value)}>
+                {operatorChoices(chosen, i, dates).map((op) => (
+                  <option key={op} value={op}>
+                    {op}
+                  </option>
+                ))}
+              </select>
+            )}
+          </span>
+        ))}
+      </div>
+      <div className={styles.label}>{t("labels.availableColumns")}</div>
+      {numeric.length === 0 && dates.length === 0 ? (
+        <div className={styles.muted}>No numeric columns</div>
+      ) : (
+        <div className={styles.row} data-testid="available-columns">
+          {numeric.map((c) => (
+            <button
+              key={c}
+              type="button"
+              className={chosen.includes(c) ? styles.chipSelected : styles.chip}
+              onClick={() => toggleChosenColumn(ctx, c)}
+            >
+              {columnLabel(c)}
+            </button>
+          ))}
+          {dates.map((c) => (
+            <button
+              key={`date:${c}`}
+              type="button"
+              title={t("labels.dateColumn")}
+              className={chosen.includes(c) ? styles.chipSelected : styles.chip}
+              onClick={() => toggleChosenColumn(ctx, c)}
+            >
+              {`${c} (${t("labels.date")})`}
+            </button>
+          ))}
+        </div>
+      )}
+    </>
+  );
+}
+
+function SourceInfo({ info, t }: { info: ColumnInfo; t: Translate }) {
+  return (
+    <div className={styles.info}>
+      <span>
+        {t("info.dataType")}: <b>{info.dtype}</b>
+      </span>
+      <span>
+        {t("info.unique")}: <b>{info.unique_count}</b>
+      </span>
+      <span>
+        {t("info.null")}: <b>{info.null_count}</b>
+      </span>
+    </div>
+  );
+}
+
+function Condition({ t }: { t: Translate }) {
+  const ctx = usePageCtx();
+  const info = usePage((s) => s.ncSourceInfo);
+  const names = usePage((s) => s.ncSourceFilterNames);
+  const filter = usePage((s) => s.ncConditionFilter);
+  const value = usePage((s) => s.ncConditionValue);
+  const placeholder = usePage((s) => s.ncValuePlaceholder);
+  const trueValue = usePage((s) => s.ncTrueValue);
+  const falseValue = usePage((s) => s.ncFalseValue);
+  const set = ctx.store.setState;
+  const withTexts = !isCleanFilter(filter) && !isModifyFilter(filter);
+  return (
+    <>
+      {info && <SourceInfo info={info} t={t} />}
+      <div className={styles.row}>
+        <label className={styles.label} htmlFor="nc-filter">
+          {t("newColumn.generateValueIf")}
+        </label>
+        <select id="nc-filter" className={styles.select} value={filter} onChange={(e) => changeConditionFilter(ctx, e.target.value)}>
+          <option value="None"> None </option>
+          <FilterOptions names={names} t={t} />
+        </select>
+        <input
+          className={styles.field}
+          value={value}
+          placeholder={placeholder}
+          onChange={(e) => set({ ncConditionValue: e.target.value })}
+          data-testid="nc-condition-value"
+        />
+      </div>
+      {withTexts && (
+        <div className={styles.row}>
+          <label className={styles.label}>{t("newColumn.ifTrue")}</label>
+          <input className={styles.field} placeholder={t("placeholders.value")} value={trueValue} onChange={(e) => set({ ncTrueValue: e.target.value })} />
+          <label className={styles.label}>{t("newColumn.ifFalse")}</label>
+          <input className={styles.field} placeholder={t("placeholders.value")} value={falseValue} onChange={(e) => set({ ncFalseValue: e.target.value })} />
+        </div>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,81 @@
+"use client";
+// The header row, the ordered column selection and its buttons.
+import { useEffect, useState } from "react";
+import { useTranslation } from "../i18n/TranslationProvider";
+import { NewColumnIcon, ApplyIcon, ResetIcon } from "../layout/icons";
+import { applySelection, changeHeaderRow } from "../main/flows";
+import { usePage, usePageCtx } from "../main/PageContext";
+import { useSelectionStore } from "../main/selectionStore";
+import { requestSelectionReset } from "./flows";
+import { SortableChips } from "./SortableChips";
+import { columnLabel } from "./recipes";
+import styles from "./FiltersTab.module.css";
+
+export function SelectionPanel() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const columns = usePage((s) => s.columns);
+  const headerRow = usePage((s) => s.headerRow);
+  const selected = useSelectionStore((s) => s.selectedCols);
+  const [headerText, setHeaderText] = useState(String(headerRow));
+
+  // Follow the header row when it changes elsewhere (a load, a reset).
+  useEffect(() => {
+    setHeaderText((text) => (Number(text) === headerRow ? text : String(headerRow)));
+  }, [headerRow]);
+
+  const move = (from: number, to: number) =>
+    useSelectionStore.getState().setSelectedCols((old) => {
+      const next = [...old];
+      const [moved] = next.splice(from, 1);
+      next.splice(to, 0, moved);
+      return next;
+    });
+
+  return (
+    <section className={styles.panel} data-testid="selection-panel">
+      <div className={styles.row}>
+        <label className={`${styles.label} ${styles.stacked}`} htmlFor="header-row">
+          <span>{t("labels.header")}</span>
+          <span>{t("labels.row")}</span>
+        </label>
+        <input
+          id="header-row"
+          className={styles.number}
+          type="number"
+          min={0}
+          value={headerText}
+          onChange={(e) => {
+            setHeaderText(e.target.value);
+            changeHeaderRow(ctx, e.target.value);
+          }}
+        />
+        <button type="button" className={styles.button} onClick={() => useSelectionStore.getState().selectAllCols(columns)}>
+          {t("buttons.allColumns")}
+        </button>
+        <button type="button" className={styles.button} onClick={() => requestSelectionReset(ctx)}>
+          <ResetIcon size={14} />
+          {t("buttons.reset")}
+        </button>
+      </div>
+      <div className={styles.label}>{t("labels.selectedColumns")}</div>
+      <SortableChips
+        items={selected}
+        label={columnLabel}
+        onMove={move}
+        onRemove={(c) => useSelectionStore.getState().toggleColumn(c)}
+        testId="selected-chips"
+      />
+      <div className={styles.spread}>
+        <button type="button" className={styles.button} onClick={() => ctx.store.setState({ newColumnOpen: true })}>
+          <NewColumnIcon size={14} />
+          {t("buttons.newColumn")}
+        </button>
+        <button type="button" className={styles.primary} onClick={() => void applySelection(ctx, useSelectionStore.getState().selectedCols)}>
+          <ApplyIcon size={14} />
+          {t("buttons.apply")}
+        </button>
+      </div>
+    </section>
+  );
+}
