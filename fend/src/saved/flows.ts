@@ -9,6 +9,7 @@ import { useSelectionStore } from "../main/selectionStore";
 import { emptySliceCache } from "../main/state";
 import type { FilterEntry, Recipe } from "../filters/state";
 import type { ConditionEntry, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../group/state";
+import { newId } from "../filters/ids";
 import type { SavedEntry } from "./state";
 import {
   baseName,
@@ -27,6 +28,9 @@ type Obj = Record<string, unknown>;
 
 const isObj = (v: unknown): v is Obj => v !== null && typeof v === "object" && !Array.isArray(v);
 const objects = <T>(v: unknown): T[] => (Array.isArray(v) ? (v.filter(isObj) as T[]) : []);
+/** List entries keep their ids; a hand-edited set may lack them and the lists need one per entry. */
+const withIds = <T>(v: unknown): T[] =>
+  objects<Obj>(v).map((e) => (typeof e.id === "string" ? e : { ...e, id: newId() }) as T);
 const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
 const isProject = (path: string): boolean => path.toLowerCase().endsWith(".tvl");
 
@@ -198,7 +202,7 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
   const selection = texts(d.sel_cols);
   useSelectionStore.getState().setSelectedCols(selection);
   await applySelection(ctx, selection);
-  const filters = objects<FilterEntry>(d.filter_sets);
+  const filters = withIds<FilterEntry>(d.filter_sets);
   if (filters.length > 0) {
     set(ctx, { filterList: filters });
     await applyFilterSet(ctx, filters);
@@ -249,10 +253,10 @@ export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<voi
   for (const p of pivotSorts) {
     if (typeof p.column === "string") pivotSortMap[p.column] = (typeof p.direction === "string" ? p.direction : "None") as PivotDirection;
   }
-  const resultColumns = objects<ResultEntry>(d.result_cols);
-  const conditions = objects<ConditionEntry>(d.conditions);
-  const having = objects<HavingEntry>(d.having);
-  const orderBy = objects<OrderEntry>(d.order_by);
+  const resultColumns = withIds<ResultEntry>(d.result_cols);
+  const conditions = withIds<ConditionEntry>(d.conditions);
+  const having = withIds<HavingEntry>(d.having);
+  const orderBy = withIds<OrderEntry>(d.order_by);
   const totalColumn = d.total_column === true;
   const totalRow = d.total_row === true;
   const recipes = objects<Recipe>(d.new_cols);
