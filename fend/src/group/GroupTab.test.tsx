@@ -1,0 +1,72 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { PageCtxContext } from "../main/PageContext";
+import { get, set } from "../main/pageStore";
+import { TranslationProvider } from "../i18n/TranslationProvider";
+import { ok, testCtx } from "./testCtx";
+
+const applyGroup = vi.fn(async () => {});
+vi.mock("../main/flows", () => ({ applyGroup: (...a: unknown[]) => applyGroup(...(a as [])) }));
+
+const { default: GroupTab } = await import("./GroupTab");
+
+afterEach(() => {
+  cleanup();
+  applyGroup.mockClear();
+});
+
+function mount(answers = {}) {
+  const ctx = testCtx(answers);
+  set(ctx, { columns: ["Region", "Year", "Sales"], masterPath: "/d/sales.csv" });
+  render(
+    <TranslationProvider>
+      <PageCtxContext.Provider value={ctx}>
+        <GroupTab />
+      </PageCtxContext.Provider>
+    </TranslationProvider>,
+  );
+  return ctx;
+}
+
+const pick = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+const steps = () => screen.getAllByTestId(/^step-/).map((el) => [el.dataset.testid, el.querySelector("span")?.textContent]);
+
+describe("Group tab", () => {
+  it("shows the later steps as the lists fill, numbered in the order shown", () => {
+    const ctx = mount();
+    expect(steps()).toEqual([["step-conditions", "1"], ["step-groupBy", "2"]]);
+    expect(screen.queryByTestId("group-apply")).toBeNull();
+    pick("group by column", "Region");
+    fireEvent.click(screen.getByLabelText("add group by"));
+    expect(steps().map((s) => s[0])).toEqual(["step-conditions", "step-groupBy", "step-pivot", "step-result"]);
+    pick("aggregation", "Sum");
+    pick("result column", "Sales");
+    expect((screen.getByLabelText("result name") as HTMLInputElement).value).toBe("Sales Sum");
+    fireEvent.click(screen.getByLabelText("add result"));
+    expect(steps().map((s) => s[1])).toEqual(["1", "2", "3", "4", "5", "6"]);
+    expect(within(screen.getByTestId("result-list")).getByText('Sum Sales as "Sales Sum"')).toBeTruthy();
+    expect(get(ctx).resultColumns).toHaveLength(1);
+    fireEvent.click(screen.getByTestId("group-apply"));
+    expect(applyGroup).toHaveBeenCalledWith(ctx);
+  });
+
+  it("disables the value field for operators without a value", () => {
+    mount();
+    pick("condition operator", "IS EMPTY");
+    const field = screen.getByLabelText("condition value") as HTMLInputElement;
+    expect(field.disabled).toBe(true);
+    expect(field.placeholder).toBe("No value needed");
+  });
+
+  it("saves a group set from the save panel", async () => {
+    const ctx = mount({ save_group_set: ok({ file_path: "/data/groups/my_group.json" }) });
+    set(ctx, { groupBy: ["Region"] });
+    fireEvent.click(await screen.findByTestId("group-save"));
+    expect(screen.getByTestId("group-save-panel")).toBeTruthy();
+    expect(screen.getByText("No pivot columns")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("group-save"));
+    await vi.waitFor(() => expect(get(ctx).groupSaveOpen).toBe(false));
+    expect(ctx.sent[0]).toMatchObject({ save_group_set: true, file_name: "my_group" });
+    expect(get(ctx).toastMessage).toBe("Group settings saved as my_group.json ");
+  });
+});
