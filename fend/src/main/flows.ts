@@ -1,25 +1,312 @@
-// Main page flows (to be built): each awaits its requests in order.
-import type { PageCtx } from "./pageStore";
-import type { Reply } from "../native/backend";
+// Main page flows: each turns one user action into its requests, awaited in
+// order, and takes the replies into the page state.
+import { get, set, type PageCtx, type PageStore } from "./pageStore";
+import { isFailure, isOk, type Reply } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../filters/state";
+import { resetFilterForm, resetNewColumnPanel } from "../filters/flows";
+import { resetGroupState } from "../group/flows";
+import { saveProject } from "../group/project";
+import { useSelectionStore } from "./selectionStore";
+import { mark, show, showLookedUp, showRawMarked } from "./messages";
+import { clearSliceCache } from "./preview";
+import { emptySliceCache, SAVE_TYPES, type DataPreview, type SaveType } from "./state";
+import { fileStem, isProjectPath, lastComponent, lowerExtension, parentFolder } from "./paths";
+import {
+  applyFilterSetRequest,
+  columnInfoRequest,
+  convertColTypeRequest,
+  groupRequest,
+  headerRowRequest,
+  masterFileRequest,
+  newColumnRequest,
+  resetRequest,
+  saveCurrentFileRequest,
+  selectedColumnsRequest,
+  type TotalsOverride,
+} from "./requests";
 
-const todo = (): never => {
-  throw new Error("not built yet");
-};
+export { fileUrlToPath, parentFolder } from "./paths";
 
-export function fileUrlToPath(text: string): string { void text; return todo(); }
-export function parentFolder(path: string): string { void path; return todo(); }
-export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> { void ctx; void path; void sheet; todo(); }
-export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void { void ctx; void reply; void path; todo(); }
-export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> { void ctx; void sheet; todo(); }
-export function changeHeaderRow(ctx: PageCtx, text: string): void { void ctx; void text; todo(); }
-export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> { void ctx; void list; todo(); }
-export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise<void> { void ctx; void list; todo(); }
-export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> { void ctx; void column; void which; return todo(); }
-export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> { void ctx; void target; todo(); }
+export const HEADER_ROW_DELAY_MS = 400;
+
+const clearSelection = (): void => useSelectionStore.getState().clearSelectedCols();
+
+/** A project's data file cannot be loaded as a sheet: that refusal is expected and kept quiet. */
+export function isProjectRefusal(path: string, message: unknown): boolean {
+  if (!isProjectPath(path)) return false;
+  const m = String(message ?? "").toLowerCase();
+  return m.includes(".tvl") && m.includes("unsupported file type");
+}
+
+export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> {
+  const reply = await ctx.backend(masterFileRequest(path, sheet));
+  if (!reply) return;
+  if (isFailure(reply)) {
+    if (isProjectRefusal(path, reply.message)) return;
+    set(ctx, { columns: [] });
+    showLookedUp(ctx, reply.message);
+    return;
+  }
+  if (isOk(reply)) applyLoadedFile(ctx, reply, path);
+}
+
+const asList = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
+const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
+
+/** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
+export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void {
+  const s = get(ctx);
+  const stats = asList<number>(reply.stats);
+  const folder = parentFolder(path);
+  const ext = lowerExtension(path);
+  const saveType: SaveType = (SAVE_TYPES as string[]).includes(ext) ? (ext as SaveType) : "csv";
+  const preview = asPreview(reply.data_preview);
+  set(ctx, {
+    columns: asList<string>(reply.columns),
+    stats,
+    loadedRowCount: stats[0] ?? 0,
+    masterPath: path,
+    ...(folder !== "" && folder !== s.ui.current_folder ? { ui: { ...s.ui, current_folder: folder } } : {}),
+    preview,
+    filteredPreview: preview,
+    filteredStats: stats,
+    groupedPreview: null,
+    groupedStats: [],
+    previewView: "filtered",
+    rememberedRowMode: { filtered: s.rowMode, grouped: s.rowMode },
+    sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
+    engineView: "filtered",
+    sheetNames: asList<string>(reply.sheet_names),
+    activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
+    saveType,
+    quickSaveType: saveType,
+    headerRow: 0,
+  });
+  clearSelection();
+  resetNewColumnPanel(ctx, { withRecipes: true });
+}
+
+export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
+  const path = get(ctx).masterPath;
+  if (!path || !sheet) return;
+  set(ctx, { activeSheet: sheet });
+  await loadMasterFile(ctx, path, sheet);
+}
+
+const headerTimers = new WeakMap<PageStore, ReturnType<typeof setTimeout>>();
+
+/** The header-row field changed: a valid row is kept and sent once the typing pauses. */
+export function changeHeaderRow(ctx: PageCtx, text: string): void {
+  const n = text.trim() === "" ? 0 : Number(text);
+  const loaded = get(ctx).loadedRowCount;
+  if (!Number.isFinite(n) || n < 0 || (loaded > 0 && n >= loaded)) return;
+  set(ctx, { headerRow: n });
+  const waiting = headerTimers.get(ctx.store);
+  if (waiting !== undefined) clearTimeout(waiting);
+  headerTimers.set(
+    ctx.store,
+    setTimeout(() => {
+      headerTimers.delete(ctx.store);
+      void sendHeaderRow(ctx, n);
+    }, HEADER_ROW_DELAY_MS),
+  );
+}
+
+async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
+  const reply = await ctx.backend(headerRowRequest(n));
+  if (!reply || !isOk(reply)) return;
+  clearSelection();
+  const preview = asPreview(reply.data_preview);
+  const stats = asList<number>(reply.stats);
+  set(ctx, {
+    columns: asList<string>(reply.columns),
+    preview,
+    filteredPreview: preview,
+    stats,
+    filteredStats: stats,
+    // The processor's view is its base table again.
+    engineView: "filtered",
+  });
+  clearSliceCache(ctx, "filtered");
+  show(ctx, `${ctx.t("message.HeaderRowSetTo")} : ${n}`);
+}
+
+/** Stops a header-row request still waiting (the page unmounts). */
+export function cancelHeaderRow(ctx: PageCtx): void {
+  const waiting = headerTimers.get(ctx.store);
+  if (waiting !== undefined) clearTimeout(waiting);
+  headerTimers.delete(ctx.store);
+}
+
+/** The updates shared by a selection and a filter application. */
+function takeFilteredReply(ctx: PageCtx, reply: Reply): void {
+  const preview = asPreview(reply.data_preview);
+  const stats = asList<number>(reply.stats);
+  set(ctx, (s) => ({
+    filteredPreview: preview,
+    preview,
+    filteredStats: stats,
+    stats,
+    engineView: "filtered",
+    rememberedRowMode: { ...s.rememberedRowMode, filtered: s.rowMode },
+    previewView: "filtered",
+  }));
+  clearSliceCache(ctx, "filtered");
+}
+
+export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> {
+  const path = get(ctx).masterPath;
+  if (!path || list.length === 0) return;
+  const reply = await ctx.backend(selectedColumnsRequest(list));
+  if (!reply) return;
+  if (isFailure(reply)) {
+    if (isProjectRefusal(path, reply.message)) return;
+    set(ctx, { columns: [] });
+    showLookedUp(ctx, reply.message);
+    return;
+  }
+  if (!isOk(reply)) return;
+  set(ctx, (s) => ({ filterColumn: list[0], filterList: s.filterList.filter((f) => list.includes(f.column)) }));
+  takeFilteredReply(ctx, reply);
+}
+
+export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise<void> {
+  if (!get(ctx).masterPath) return;
+  if (list.length === 0) {
+    show(ctx, ctx.t("message.noFiltersApply"));
+    return;
+  }
+  const reply = await ctx.backend(applyFilterSetRequest(list));
+  if (!reply || !isOk(reply)) return;
+  takeFilteredReply(ctx, reply);
+  const column = get(ctx).filterColumn;
+  if (!isRealColumn(column)) {
+    set(ctx, { columnInfo: null, offeredFilterNames: [] });
+    return;
+  }
+  const info = await fetchColumnInfo(ctx, column, "curr");
+  if (info && typeof info === "object") set(ctx, { columnInfo: info, offeredFilterNames: asList<string>(info.col_filters) });
+}
+
+/** "None" and the empty name stand for no column. */
+const isRealColumn = (column: string): boolean => column !== "" && column !== "None";
+
+export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
+  if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
+  const reply = await ctx.backend(columnInfoRequest(column, which));
+  if (!reply || !isOk(reply)) return undefined;
+  return reply.info && typeof reply.info === "object" ? (reply.info as ColumnInfo) : undefined;
+}
+
+export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
+  const column = get(ctx).filterColumn;
+  if (!isRealColumn(column)) return;
+  const reply = await ctx.backend(convertColTypeRequest(column, target));
+  if (!reply || !isOk(reply)) return;
+  const info = reply.info && typeof reply.info === "object" ? (reply.info as ColumnInfo) : null;
+  set(ctx, { columnInfo: info, offeredFilterNames: asList<string>(info?.col_filters) });
+}
+
 /** The parsed reply, the caught exception in its place, or undefined for an empty reply. */
-export async function sendNewColumn(ctx: PageCtx, recipe: Recipe): Promise<Reply | Error | undefined> { void ctx; void recipe; return todo(); }
-export async function applyGroup(ctx: PageCtx, override?: { total_column?: boolean; total_row?: boolean }): Promise<void> { void ctx; void override; todo(); }
-export async function saveView(ctx: PageCtx): Promise<void> { void ctx; todo(); }
-export async function resetAll(ctx: PageCtx): Promise<void> { void ctx; todo(); }
-export function resetSelection(ctx: PageCtx): void { void ctx; todo(); }
+export async function sendNewColumn(ctx: PageCtx, recipe: Recipe): Promise<Reply | Error | undefined> {
+  try {
+    return await ctx.backend(newColumnRequest(recipe));
+  } catch (e) {
+    return e instanceof Error ? e : new Error(String(e));
+  }
+}
+
+export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promise<void> {
+  const s = get(ctx);
+  if (!s.masterPath) {
+    show(ctx, ctx.t("message.selectFile") + mark(ctx));
+    return;
+  }
+  const reply = await ctx.backend(groupRequest(s, override));
+  if (!reply) return;
+  if (isFailure(reply)) {
+    showRawMarked(ctx, reply.message);
+    return;
+  }
+  if (!isOk(reply)) return;
+  const preview = asPreview(reply.data_preview);
+  const stats = asList<number>(reply.stats);
+  set(ctx, (now) => ({
+    groupedPreview: preview,
+    preview,
+    groupedStats: stats,
+    stats,
+    engineView: "grouped",
+    rememberedRowMode: { ...now.rememberedRowMode, grouped: now.rowMode },
+    previewView: "grouped",
+    pivotResultColumns:
+      now.pivotColumns.length > 0 && Array.isArray(preview?.columns)
+        ? preview.columns.filter((c) => !now.groupBy.includes(c))
+        : [],
+  }));
+  clearSliceCache(ctx, "grouped");
+  showRawMarked(ctx, "Grouping applied");
+}
+
+export async function saveView(ctx: PageCtx): Promise<void> {
+  const s = get(ctx);
+  const path = s.masterPath;
+  if (!path) return;
+  const name = s.saveName !== "" ? s.saveName : `${fileStem(path)}_flt`;
+  if (s.saveType === "tvl") {
+    await saveProject(ctx, `${name}.tvl`);
+    return;
+  }
+  if ((s.preview?.columns?.length ?? 0) === 0) return;
+  const reply = await ctx.backend(saveCurrentFileRequest(path, `${name}.${s.saveType}`, s.previewView));
+  if (!reply) return;
+  if (isFailure(reply)) {
+    showLookedUp(ctx, reply.message);
+    return;
+  }
+  if (!isOk(reply)) return;
+  const saved = typeof reply.saved_path === "string" ? reply.saved_path : "";
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved) || saved}`);
+}
+
+/** Previews, counts and both caches back to nothing, the filtered view shown. */
+function clearResults(ctx: PageCtx): void {
+  set(ctx, {
+    preview: null,
+    filteredPreview: null,
+    groupedPreview: null,
+    filteredStats: [],
+    groupedStats: [],
+    stats: [],
+    previewView: "filtered",
+    sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
+  });
+}
+
+export async function resetAll(ctx: PageCtx): Promise<void> {
+  await ctx.backend(resetRequest());
+  cancelHeaderRow(ctx);
+  set(ctx, {
+    headerRow: 0,
+    loadedRowCount: 0,
+    masterPath: null,
+    sheetNames: [],
+    activeSheet: "",
+    columns: [],
+    columnInfo: null,
+  });
+  clearSelection();
+  resetFilterForm(ctx, { emptyList: true });
+  clearResults(ctx);
+  resetNewColumnPanel(ctx, { withRecipes: true });
+  resetGroupState(ctx);
+}
+
+export function resetSelection(ctx: PageCtx): void {
+  clearSelection();
+  clearResults(ctx);
+  resetFilterForm(ctx, { emptyList: true });
+  // The processor rebuilds its base table from the loaded one, dropping added columns.
+  changeHeaderRow(ctx, String(get(ctx).headerRow));
+  resetNewColumnPanel(ctx, { withRecipes: true });
+}

@@ -1,0 +1,35 @@
+// A page context for flow tests: a fresh store, a processor stand-in that
+// records every request (as JSON text, so member order shows) and answers by
+// the request's first member, and a translation that shows the key.
+import { createPageStore, type PageCtx } from "./pageStore";
+import type { Reply, Request } from "../native/backend";
+
+export type Answer = Reply | undefined | ((request: Request) => Reply | undefined | Promise<Reply | undefined>);
+
+export interface TestCtx extends PageCtx {
+  sent: string[];
+  answers: Record<string, Answer>;
+}
+
+export function testCtx(answers: Record<string, Answer> = {}): TestCtx {
+  const ctx: TestCtx = {
+    store: createPageStore(),
+    sent: [],
+    answers,
+    t: (key) => `t(${key})`,
+    backend: async (request) => {
+      ctx.sent.push(JSON.stringify(request));
+      const answer = ctx.answers[Object.keys(request)[0]];
+      return typeof answer === "function" ? answer(request) : answer;
+    },
+  };
+  return ctx;
+}
+
+export const ok = (extra: Reply = {}): Reply => ({ status: "ok", ...extra });
+export const fail = (message: string): Reply => ({ status: "500", message });
+
+/** Lets pending promise callbacks run. */
+export const settle = async (): Promise<void> => {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+};
