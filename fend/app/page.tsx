@@ -1,6 +1,21 @@
 "use client";
+// The root route. A path the export does not have is answered with this page
+// too (by the shell's lookup), so it tells the two apart itself.
+import { useEffect, useState } from "react";
 import MainPage from "../src/main/MainPage";
+import NotFound from "../src/layout/NotFound";
+import { useOverlayStore } from "../src/layout/overlayStore";
+
+const mainPaths = new Set(["", "/", "/index.html"]);
 
 export default function Page() {
-  return <MainPage />;
+  const [route, setRoute] = useState<"main" | "unknown" | null>(null);
+  useEffect(() => {
+    setRoute(mainPaths.has(window.location.pathname) ? "main" : "unknown");
+  }, []);
+  useEffect(() => {
+    if (route === "main") useOverlayStore.getState().closePage();
+  }, [route]);
+  if (route === "unknown") return <NotFound />;
+  return route === "main" ? <MainPage /> : null;
 }

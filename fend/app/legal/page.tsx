@@ -1,0 +1,6 @@
+"use client";
+import LegalPage from "../../src/docs/LegalPage";
+
+export default function Page() {
+  return <LegalPage inOverlay={false} />;
+}
