@@ -1,5 +1,6 @@
 // Korean texts: the same keys as the English dictionary.
 import type { InterfaceTexts } from "./en";
+import { koDocs } from "./ko.docs";
 
 export const koInterface: InterfaceTexts = {
   welcome: "환영합니다",
@@ -220,4 +221,4 @@ export const koInterface: InterfaceTexts = {
   },
 };
 
-export const ko = { ...koInterface };
+export const ko = { ...koInterface, ...koDocs };
