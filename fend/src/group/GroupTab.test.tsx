@@ -5,15 +5,9 @@ import { get, set } from "../main/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
 import { ok, testCtx } from "./testCtx";
 
-const applyGroup = vi.fn(async () => {});
-vi.mock("../main/flows", () => ({ applyGroup: (...a: unknown[]) => applyGroup(...(a as [])) }));
+import GroupTab from "./GroupTab";
 
-const { default: GroupTab } = await import("./GroupTab");
-
-afterEach(() => {
-  cleanup();
-  applyGroup.mockClear();
-});
+afterEach(cleanup);
 
 function mount(answers = {}) {
   const ctx = testCtx(answers);
@@ -47,7 +41,7 @@ describe("Group tab", () => {
     expect(within(screen.getByTestId("result-list")).getByText('Sum Sales as "Sales Sum"')).toBeTruthy();
     expect(get(ctx).resultColumns).toHaveLength(1);
     fireEvent.click(screen.getByTestId("group-apply"));
-    expect(applyGroup).toHaveBeenCalledWith(ctx);
+    expect(ctx.sent.at(-1)).toMatchObject({ apply_sql_builder: true, group_by: ["Region"], result_cols: get(ctx).resultColumns });
   });
 
   it("disables the value field for operators without a value", () => {

@@ -1,29 +1,25 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { get, set } from "../main/pageStore";
 import { initialGroupState } from "./state";
 import { fail, ok, testCtx } from "./testCtx";
-
-const applyGroup = vi.fn(async () => {});
-vi.mock("../main/flows", () => ({ applyGroup: (...args: unknown[]) => applyGroup(...(args as [])) }));
-
-const { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, reorder } = await import("./flows");
-
-beforeEach(() => applyGroup.mockClear());
+import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, reorder } from "./flows";
 
 describe("totals", () => {
   it("only change the state in the filtered view", async () => {
     const ctx = testCtx();
+    set(ctx, { masterPath: "/d/a.csv", groupBy: ["Region"] });
     await toggleTotal(ctx, "total_row", true);
     expect(get(ctx).totalRow).toBe(true);
-    expect(applyGroup).not.toHaveBeenCalled();
+    expect(ctx.sent).toEqual([]);
   });
 
   it("re-apply at once with the new value in the grouped view", async () => {
-    const ctx = testCtx();
-    set(ctx, { previewView: "grouped", totalRow: true });
+    const ctx = testCtx({ apply_sql_builder: ok({ stats: [1, 2], data_preview: { columns: ["Region", "Total"], rows: [] } }) });
+    set(ctx, { masterPath: "/d/a.csv", groupBy: ["Region"], previewView: "grouped", totalRow: true });
     await toggleTotal(ctx, "total_column", true);
     expect(get(ctx).totalColumn).toBe(true);
-    expect(applyGroup).toHaveBeenCalledWith(ctx, { total_column: true });
+    expect(ctx.sent).toHaveLength(1);
+    expect(ctx.sent[0]).toMatchObject({ apply_sql_builder: true, group_by: ["Region"], total_column: true, total_row: true });
   });
 });
 

@@ -1,19 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { get, set, type PageCtx } from "../main/pageStore";
+import { get, set } from "../main/pageStore";
 import { useSelectionStore } from "../main/selectionStore";
-import type { Reply } from "../native/backend";
-import type { Recipe } from "../filters/state";
 import { fail, ok, testCtx } from "./testCtx";
-
-// The main page's flows stand in with what the replay relies on.
-const loadMasterFile = vi.fn(async (_ctx: PageCtx, _path: string) => {});
-vi.mock("../main/flows", () => ({
-  fileUrlToPath: (t: string) => (t.startsWith("file://") ? decodeURIComponent(t.slice(7)) : t),
-  applyLoadedFile: (ctx: PageCtx, reply: Reply, path: string) =>
-    set(ctx, { masterPath: path, columns: reply.columns, recipes: [], preview: reply.data_preview, saveType: "tvl" }),
-  sendNewColumn: (ctx: PageCtx, recipe: Recipe) => ctx.backend({ adding_new_column_one: recipe.column }),
-  loadMasterFile: (ctx: PageCtx, path: string) => loadMasterFile(ctx, path),
-}));
 
 type Handler = (e: { event: string; id: number; payload: unknown }) => void;
 const shell = {
@@ -49,7 +37,6 @@ const preview = (columns: string[]) => ({ columns, rows: [] });
 
 beforeEach(() => {
   useSelectionStore.getState().clearSelectedCols();
-  loadMasterFile.mockClear();
   Object.assign(shell, { handlers: {}, unlistened: [], pending: null, takes: 0, listenGate: Promise.resolve() });
 });
 
@@ -113,11 +100,14 @@ describe("opening a project", () => {
       open_tvl: opened(fullSettings),
       header_row: ok({ columns: ["R", "Y", "S"], stats: [2, 3] }),
       adding_new_column_one: (r) => (r.adding_new_column_one === "A" ? ok({ all_cols: ["R", "Y", "S", "A"] }) : fail("no")),
-      selected_columns: ok({ stats: [2, 3], data_preview: preview(["Region"]) }),
+      selected_columns: () => {
+        set(ctx, { rowMode: "head" }); // the user picks another mode while the replay runs
+        return ok({ stats: [2, 3], data_preview: preview(["Region"]) });
+      },
       apply_filter_set: ok({ stats: [1, 3], data_preview: preview(["Region", "Year"]) }),
       apply_sql_builder: ok({ stats: [2, 4], data_preview: grouped }),
     });
-    set(ctx, { rememberedRowMode: { filtered: "tail", grouped: "head" }, rowMode: "full" });
+    set(ctx, { rowMode: "full" });
     await openProject(ctx, "/d/p.tvl");
     expect(keys(ctx)).toEqual([
       "open_tvl",
@@ -134,6 +124,7 @@ describe("opening a project", () => {
     );
     const s = get(ctx);
     expect(s.masterPath).toBe("/d/p.tvl");
+    expect(s.saveType).toBe("tvl");
     expect(s.headerRow).toBe(1);
     expect(s.columns).toEqual(["R", "Y", "S", "A"]);
     expect(s.recipes).toEqual(fullSettings.new_cols);
@@ -149,7 +140,7 @@ describe("opening a project", () => {
     expect(s.preview).toBe(s.groupedPreview);
     expect(s.groupedStats).toEqual([2, 4]);
     expect(s.pivotResultColumns).toEqual(["2023", "2024", "Total"]);
-    expect(s.rememberedRowMode).toEqual({ filtered: "tail", grouped: "head" });
+    expect(s.rememberedRowMode).toEqual({ filtered: "full", grouped: "full" });
     expect(s.toastMessage).toBe("");
   });
 
@@ -179,7 +170,7 @@ describe("opening a project", () => {
     await openProject(ctx, "/d/p.tvl");
     expect(keys(ctx)).toEqual(["open_tvl", "selected_columns", "apply_filter_set", "apply_sql_builder"]);
     const s = get(ctx);
-    expect(s.filteredStats).toEqual([]);
+    expect(s.filteredStats).toEqual([3, 3]);
     expect(s.filterList).toEqual(fullSettings.filter_sets);
     expect(s.groupBy).toEqual(["Region"]);
     expect(s.previewView).toBe("filtered");
@@ -226,17 +217,16 @@ describe("projects from outside", () => {
   });
 
   it.each([
-    ["three files: only the first, a project", ["/d/a.tvl", "/d/b.csv", "/d/c.tvl"], [{ open_tvl: "/d/a.tvl" }], []],
-    ["a data file", ["file:///d/b.csv"], [], ["/d/b.csv"]],
-    ["an empty list", [], [], []],
-  ])("a drop of %s", async (_, paths, sent, loaded) => {
+    ["three files: only the first, a project", ["/d/a.tvl", "/d/b.csv", "/d/c.tvl"], [{ open_tvl: "/d/a.tvl" }]],
+    ["a data file", ["file:///d/b%20c.csv"], [{ master_file: "/d/b c.csv" }]],
+    ["an empty list", [], []],
+  ])("a drop of %s", async (_, paths, sent) => {
     const ctx = projectCtx();
     const stop = installProjectListeners(ctx);
     await settle();
     shell.handlers["drop"]({ event: "tavlin://drag-drop", id: 3, payload: { type: "drop", paths } });
     await settle();
     expect(ctx.sent).toEqual(sent);
-    expect(loadMasterFile.mock.calls.map((c) => c[1])).toEqual(loaded);
     stop();
   });
 
