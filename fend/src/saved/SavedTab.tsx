@@ -246,10 +246,10 @@ export default function SavedTab() {
   }, [ctx, quickMode, activeTab, expanded]);
 
   return (
-    <div className={styles.tab}>
+    <div className={styles.tab} data-tab="saved">
       <QuickRow />
       <SearchRow />
-      <ul className={styles.list}>
+      <ul className={styles.list} aria-label="saved sets">
         {list.map((item) => (
           <SetItem key={`${item.kind}:${item.name}`} item={item} />
         ))}
