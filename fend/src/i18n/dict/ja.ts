@@ -1,5 +1,6 @@
 // Japanese texts: the same keys as the English dictionary.
 import type { InterfaceTexts } from "./en";
+import { jaDocs } from "./ja.docs";
 
 export const jaInterface: InterfaceTexts = {
   welcome: "ようこそ",
@@ -220,4 +221,4 @@ export const jaInterface: InterfaceTexts = {
   },
 };
 
-export const ja = { ...jaInterface };
+export const ja = { ...jaInterface, ...jaDocs };
