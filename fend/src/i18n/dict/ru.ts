@@ -1,5 +1,6 @@
 // Russian texts: the same keys as the English dictionary.
 import type { InterfaceTexts } from "./en";
+import { ruDocs } from "./ru.docs";
 
 export const ruInterface: InterfaceTexts = {
   welcome: "Добро пожаловать",
@@ -220,4 +221,4 @@ export const ruInterface: InterfaceTexts = {
   },
 };
 
-export const ru = { ...ruInterface };
+export const ru = { ...ruInterface, ...ruDocs };
