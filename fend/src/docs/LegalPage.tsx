@@ -1,6 +1,7 @@
 "use client";
 // The open-source notices, in the chosen language where a text exists, else English.
 import { useTranslation } from "../i18n/TranslationProvider";
+import LanguageMenu from "../i18n/LanguageMenu";
 import DocLayout from "./DocLayout";
 import { legalText } from "./docText";
 import { legalSections, paragraphKeys } from "./legalSections";
@@ -18,7 +19,7 @@ export default function LegalPage({ inOverlay }: { inOverlay: boolean }) {
       closeLabel="Close legal notices"
       title={lt("title")}
       subtitle={lt("lede")}
-      languageMenu={<span />}
+      languageMenu={<LanguageMenu />}
     >
       <div className={styles.head}>
         <div className={styles.eyebrow}>Legal Notice</div>

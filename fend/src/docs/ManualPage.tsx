@@ -4,6 +4,7 @@
 import type { MouseEvent, ReactNode } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { inShell, shellOpen } from "../native/shell";
+import LanguageMenu from "../i18n/LanguageMenu";
 import DocLayout from "./DocLayout";
 import { SUPPORT_URL } from "./maker";
 import { contentsNumber, isSubsection, manualSections, sectionByNumber } from "./manualSections";
@@ -96,7 +97,7 @@ export default function ManualPage({ inOverlay }: { inOverlay: boolean }) {
       closeLabel="Close manual"
       title={m("title")}
       subtitle={m("subtitle")}
-      languageMenu={<span />}
+      languageMenu={<LanguageMenu />}
     >
       <nav className={styles.contents} aria-label={m("tableOfContents")}>
         <h2>{m("tableOfContents")}</h2>

@@ -410,7 +410,7 @@ export const enLegalDocument = {
     },
     attributionLicenses: {
       title: "Licences with further conditions",
-      p1: "The Geist Mono font from the geist 1.10.0 package is used under the SIL Open Font License 1.1; its licence text ships with the interface files as OFL.txt.",
+      p1: "The Geist Mono font from the geist 1.10.0 package is used under the SIL Open Font License 1.1; its licence text ships with the interface files as licenses/geist-mono-OFL.txt.",
       p2: "GTK 3, GLib, WebKitGTK 4.1 and libsoup 3 are used under the GNU Lesser General Public License 2.1 or later (parts of WebKitGTK under BSD licences).",
     },
     sourceObligations: {
@@ -432,7 +432,7 @@ export const enLegalDocument = {
   },
   licenseTextAvailability: {
     title: "Licence texts",
-    p1: "The full licence texts come with the components: the LICENSE file of each npm package, OFL.txt for the font, and on Debian systems /usr/share/doc/<package>/copyright for every system library.",
+    p1: "The full licence texts come with the components: the LICENSE file of each npm package, licenses/geist-mono-OFL.txt for the font, and on Debian systems /usr/share/doc/<package>/copyright for every system library.",
   },
 };
 

@@ -395,7 +395,7 @@ export const jaDocs: DocsTexts = {
       },
       attributionLicenses: {
         title: "追加の条件があるライセンス",
-        p1: "geist 1.10.0 パッケージの Geist Mono フォントは SIL Open Font License 1.1 の下で使用しています。ライセンス本文は画面ファイルとともに OFL.txt として同梱されています。",
+        p1: "geist 1.10.0 パッケージの Geist Mono フォントは SIL Open Font License 1.1 の下で使用しています。ライセンス本文は画面ファイルとともに licenses/geist-mono-OFL.txt として同梱されています。",
         p2: "GTK 3、GLib、WebKitGTK 4.1、libsoup 3 は GNU Lesser General Public License 2.1 以降の下で使用しています(WebKitGTK の一部は BSD ライセンス)。",
       },
       sourceObligations: {
@@ -417,7 +417,7 @@ export const jaDocs: DocsTexts = {
     },
     licenseTextAvailability: {
       title: "ライセンス本文",
-      p1: "ライセンス本文は構成要素とともに提供されます: 各 npm パッケージの LICENSE ファイル、フォントの OFL.txt、Debian 系では各システムライブラリの /usr/share/doc/<パッケージ>/copyright。",
+      p1: "ライセンス本文は構成要素とともに提供されます: 各 npm パッケージの LICENSE ファイル、フォントの licenses/geist-mono-OFL.txt、Debian 系では各システムライブラリの /usr/share/doc/<パッケージ>/copyright。",
     },
   },
 

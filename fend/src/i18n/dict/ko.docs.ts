@@ -395,7 +395,7 @@ export const koDocs: DocsTexts = {
       },
       attributionLicenses: {
         title: "추가 조건이 있는 라이선스",
-        p1: "geist 1.10.0 패키지의 Geist Mono 글꼴은 SIL Open Font License 1.1에 따라 사용하며, 라이선스 전문은 화면 파일과 함께 OFL.txt로 제공됩니다.",
+        p1: "geist 1.10.0 패키지의 Geist Mono 글꼴은 SIL Open Font License 1.1에 따라 사용하며, 라이선스 전문은 화면 파일과 함께 licenses/geist-mono-OFL.txt로 제공됩니다.",
         p2: "GTK 3, GLib, WebKitGTK 4.1, libsoup 3는 GNU Lesser General Public License 2.1 이상에 따라 사용합니다(WebKitGTK 일부는 BSD 라이선스).",
       },
       sourceObligations: {
@@ -417,7 +417,7 @@ export const koDocs: DocsTexts = {
     },
     licenseTextAvailability: {
       title: "라이선스 전문",
-      p1: "라이선스 전문은 구성 요소와 함께 제공됩니다: 각 npm 패키지의 LICENSE 파일, 글꼴의 OFL.txt, Debian 시스템에서는 각 시스템 라이브러리의 /usr/share/doc/<패키지>/copyright.",
+      p1: "라이선스 전문은 구성 요소와 함께 제공됩니다: 각 npm 패키지의 LICENSE 파일, 글꼴의 licenses/geist-mono-OFL.txt, Debian 시스템에서는 각 시스템 라이브러리의 /usr/share/doc/<패키지>/copyright.",
     },
   },
 

@@ -405,7 +405,7 @@ export const ruDocs: DocsTexts = {
       },
       attributionLicenses: {
         title: "Лицензии с дополнительными условиями",
-        p1: "Шрифт Geist Mono из пакета geist 1.10.0 используется по лицензии SIL Open Font License 1.1; её текст поставляется вместе с файлами интерфейса в файле OFL.txt.",
+        p1: "Шрифт Geist Mono из пакета geist 1.10.0 используется по лицензии SIL Open Font License 1.1; её текст поставляется вместе с файлами интерфейса в файле licenses/geist-mono-OFL.txt.",
         p2: "GTK 3, GLib, WebKitGTK 4.1 и libsoup 3 используются по лицензии GNU Lesser General Public License 2.1 или более поздней (части WebKitGTK — по лицензиям BSD).",
       },
       sourceObligations: {
@@ -427,7 +427,7 @@ export const ruDocs: DocsTexts = {
     },
     licenseTextAvailability: {
       title: "Тексты лицензий",
-      p1: "Полные тексты лицензий поставляются с компонентами: файл LICENSE каждого npm-пакета, OFL.txt для шрифта, а в системах Debian — /usr/share/doc/<пакет>/copyright для каждой системной библиотеки.",
+      p1: "Полные тексты лицензий поставляются с компонентами: файл LICENSE каждого npm-пакета, licenses/geist-mono-OFL.txt для шрифта, а в системах Debian — /usr/share/doc/<пакет>/copyright для каждой системной библиотеки.",
     },
   },
 
