@@ -35,7 +35,9 @@ TEST(CalculateColumns, NumbersAndDates) {
       {R"([-5, 2, 0, null, null, null, 0])", {"A", "B"}, {"*"}, "-10"},
       {R"([0.1, 0.2, 0, null, null, null, 0])", {"A", "B"}, {"+"}, "0.3"},
       {R"([1e300, 1e300, 0, null, null, null, 0])", {"A", "B"}, {"*"}, "null"},
-      {R"([1e300, 10, 0, null, null, null, 0])", {"A", "B"}, {"*"}, "null"},  // ten decimals overflow
+      {R"([1e300, 10, 0, null, null, null, 0])", {"A", "B"}, {"*"}, "1e301"},  // too large to scale: kept
+      {R"([1e300, 1e300, 0, null, null, null, 0])", {"A", "B"}, {"+"}, "2e300"},
+      {R"([-1e300, -1e300, 0, null, null, null, 0])", {"A", "B"}, {"+"}, "-2e300"},
       {R"([1e15, 0, 0, null, null, null, 0])", {"A", "B"}, {"+"}, "1e15"},  // not 1000000000000000.1
       {R"([123456.5, 0.25, 0, null, null, null, 0])", {"A", "B"}, {"+"}, "123456.75"},
       {R"([0, 0, 0, "2024-01-31", null, null, 5])", {"D", "N"}, {"+"}, R"("2024-02-05")"},

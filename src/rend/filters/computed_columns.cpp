@@ -112,7 +112,10 @@ std::optional<Value> combine(const Value& acc, const Value& x, const std::string
 Cell number_cell(double v) {
   if (!std::isfinite(v)) return Cell();
   if (std::trunc(v) == v && std::fabs(v) < 1e15) return Cell::integer(static_cast<int64_t>(v));
-  return Cell::real(math_eval::round_decimals(v, 10));  // null when the rounding overflows
+  // A finite value too large to scale has no decimals to round: keep it
+  // rather than turning a real result into an empty cell.
+  const double r = math_eval::round_decimals(v, 10);
+  return Cell::real(std::isfinite(r) ? r : v);
 }
 
 }  // namespace
