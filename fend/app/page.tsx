@@ -11,11 +11,12 @@ const mainPaths = new Set(["", "/", "/index.html"]);
 export default function Page() {
   const [route, setRoute] = useState<"main" | "unknown" | null>(null);
   useEffect(() => {
-    setRoute(mainPaths.has(window.location.pathname) ? "main" : "unknown");
+    const main = mainPaths.has(window.location.pathname);
+    // A main page arriving from a document route starts without an overlay;
+    // done here, before the menu listeners can have delivered anything.
+    if (main) useOverlayStore.getState().closePage();
+    setRoute(main ? "main" : "unknown");
   }, []);
-  useEffect(() => {
-    if (route === "main") useOverlayStore.getState().closePage();
-  }, [route]);
   if (route === "unknown") return <NotFound />;
   return route === "main" ? <MainPage /> : null;
 }

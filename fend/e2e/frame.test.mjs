@@ -1,5 +1,5 @@
 // The page frame in Chromium with the shell played by the harness.
-import { test, before, after } from "node:test";
+import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startApp, lookupAsset, distDir } from "./harness.mjs";
 import path from "node:path";
@@ -53,15 +53,15 @@ test("the shell's page interface reaches the processor and answers plugin comman
 test("events reach page listeners the way the shell delivers them, until unlisten", async () => {
   await app.page.evaluate(async () => {
     window.__seen = [];
-    window.__un = await window.__TAVLIN__.event.listen("open-manual", (e) => window.__seen.push(e));
+    window.__un = await window.__TAVLIN__.event.listen("harness-check", (e) => window.__seen.push(e));
   });
-  assert.equal(await app.emit("open-manual", null), 1);
+  assert.equal(await app.emit("harness-check", null), 1);
   const seen = await app.page.evaluate(() => window.__seen);
   assert.equal(seen.length, 1);
-  assert.equal(seen[0].event, "open-manual");
+  assert.equal(seen[0].event, "harness-check");
   assert.equal(seen[0].payload, null);
   await app.page.evaluate(() => window.__un());
-  assert.equal(await app.emit("open-manual", null, { wait: false }), 0);
+  assert.equal(await app.emit("harness-check", null, { wait: false }), 0);
 });
 
 test("the store is shared per file and saves on request", async () => {
@@ -74,4 +74,78 @@ test("the store is shared per file and saves on request", async () => {
   });
   assert.deepEqual(got, { before: { language: "en" }, missing: undefined });
   assert.deepEqual(app.savedStore(), { settings: { language: "en" }, ui: { dark_mode: true } });
+});
+
+describe("page frame", () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test("renders opaque, light by default, with the monospace font and no errors", async () => {
+    const look = await app.page.evaluate(() => {
+      const root = document.documentElement;
+      return {
+        theme: root.getAttribute("data-theme"),
+        lang: root.lang,
+        font: getComputedStyle(root).getPropertyValue("--font-geist-mono").trim() !== "",
+        bg: getComputedStyle(document.body).backgroundColor,
+        headerBg: getComputedStyle(root).getPropertyValue("--app-header-bg").trim(),
+      };
+    });
+    assert.deepEqual(look, { theme: "light", lang: "en", font: true, bg: "rgb(238, 241, 247)", headerBg: "#1a2240" });
+    assert.deepEqual(app.pageErrors, []);
+  });
+
+  test("each menu event shows its document over the page; its close button closes it", async () => {
+    const overlay = app.page.locator("[data-overlay]");
+    for (const [event, doc, close] of [
+      ["open-manual", "manual", "Close manual"],
+      ["open-legal", "legal", "Close legal notices"],
+      ["open-eula", "eula", "Close EULA"],
+    ]) {
+      await app.emit(event);
+      await overlay.and(app.page.locator(`[data-overlay="${doc}"]`)).waitFor();
+      await overlay.getByRole("button", { name: close, exact: true }).click();
+      await overlay.waitFor({ state: "detached" });
+    }
+    // a second document replaces the first in the same layer
+    await app.emit("open-legal");
+    await app.page.locator('[data-overlay="legal"]').waitFor();
+    await app.emit("open-manual");
+    await app.page.locator('[data-overlay="manual"]').waitFor();
+    assert.equal(await overlay.count(), 1);
+    await overlay.getByRole("button", { name: "Close manual", exact: true }).click();
+    await overlay.waitFor({ state: "detached" });
+    assert.deepEqual(app.pageErrors, []);
+  });
+});
+
+test("a stored language is the page's language from the start", async () => {
+  const app = await startApp({ store: { settings: { language: "ko" } }, path: "/manual" });
+  try {
+    const close = app.page.getByRole("button", { name: "Close manual", exact: true });
+    await close.waitFor();
+    await app.page.waitForFunction(() => /[\uac00-\ud7a3]/.test(document.querySelector("h1")?.textContent ?? ""));
+    assert.deepEqual(app.pageErrors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test("an unknown path shows the plain not-found view; a document route closes to the main page", async () => {
+  const app = await startApp({ path: "/no/such/page" });
+  try {
+    await app.page.getByText("This page could not be found.").waitFor();
+    await app.goto("/eula");
+    await app.page.getByRole("button", { name: "Close EULA", exact: true }).click();
+    await app.page.waitForURL(app.baseUrl + "/");
+    await app.page.waitForFunction(() => !document.body.textContent.includes("could not be found"));
+    assert.equal(await app.page.getByRole("button", { name: "Close EULA", exact: true }).count(), 0);
+  } finally {
+    await app.close();
+  }
 });
