@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "processor/envelope.h"
 #include "processor/full_preview_text.h"
@@ -29,7 +30,13 @@ JsonValue parse_request(std::string_view text) {
     if (depth > kMaxRequestDepth) throw NestingTooDeep();
     return true;
   };
-  return JsonValue::parse(text.begin(), text.end(), depth_guard);
+  JsonValue value = JsonValue::parse(text.begin(), text.end(), depth_guard);
+  // The reader takes a NUL byte between tokens for the end of the input, so
+  // anything after one would go unread; no valid JSON text holds that byte.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    throw std::invalid_argument("syntax error at byte " + std::to_string(nul + 1) +
+                                ": unexpected NUL byte; expected end of input");
+  return value;
 }
 
 }  // namespace
