@@ -54,7 +54,7 @@ export const enManual = {
     selectFile: {
       title: "Select File",
       description:
-        "The file button opens a file dialog; once a file is loaded it shows the file's name. Reset clears the loaded file and all settings of the page. Workbooks with several sheets get a sheet selector above the column list.",
+        "The file button opens a file dialog; once a file is loaded it shows the file's name. Reset clears the loaded file with its filters, new columns and group settings. Workbooks with several sheets get a sheet selector above the column list.",
     },
     selectedColumns: {
       title: "Selected columns",
