@@ -123,3 +123,36 @@ TEST(ZipReader, DamagedDataFailsCleanly) {
   ASSERT_TRUE(z.ok());
   EXPECT_FALSE(z->read("m", 1 << 20).ok());
 }
+
+TEST(ZipReader, RefusesMembersThatExpandTooFar) {
+  // Zeros inflate about 1000:1 in deflate and far more in the other codecs.
+  const std::string zeros(6u << 20, '\0');
+  for (ZipMethod m : {ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Lzma, ZipMethod::Zstd, ZipMethod::Xz}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    auto z = open_bytes(build_zip({{"m", zeros, m}}));
+    auto r = z.read("m", uint64_t{1} << 32);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find("damaged"), std::string::npos) << r.error().message();
+    // Streaming stops the same way, before the whole member was delivered.
+    auto s = z.stream("m", uint64_t{1} << 32);
+    ASSERT_TRUE(s.ok());
+    bool failed = false;
+    while (!failed) {
+      auto chunk = (*s)->next();
+      if (!chunk) failed = true;
+      else if (chunk->empty()) break;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_LT((*s)->position(), zeros.size());
+  }
+  // Small members may expand freely; large ones that compress like real sheets read.
+  auto small = open_bytes(build_zip({{"m", std::string(3u << 20, '\0')}}));
+  EXPECT_TRUE(small.read("m", uint64_t{1} << 32).ok());
+  const std::string sheet = sample_text((6u << 20) + 1234);
+  for (ZipMethod m : {ZipMethod::Deflate, ZipMethod::Zstd, ZipMethod::Bzip2}) {
+    auto z = open_bytes(build_zip({{"m", sheet, m}}));
+    auto r = z.read("m", uint64_t{1} << 32);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->size(), sheet.size());
+  }
+}

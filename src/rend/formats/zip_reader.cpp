@@ -67,6 +67,13 @@ Result<std::string_view> ZipStream::next() {
       return AppError("Zip member " + name_ + " is larger than its declared size");
     if (size > cap_ - total_) return AppError("Zip member " + name_ + " is too large to read");
     total_ += size;
+    if (total_ > kExpansionFloor) {
+      // Compressed bytes consumed so far; the archive position only moves forward inside a member.
+      int64_t used = archive_filter_bytes(ar_, 0) - data_start_;
+      if (used <= 0 || total_ / kMaxExpansion > static_cast<uint64_t>(used))
+        return AppError("Cannot read zip member " + name_ + ": damaged data (expands more than " +
+                        std::to_string(kMaxExpansion) + " times)");
+    }
     return std::string_view(static_cast<const char*>(buf), size);
   }
 }
@@ -160,6 +167,7 @@ Result<std::unique_ptr<ZipStream>> ZipArchive::stream(std::string_view name, uin
     if (entry_name(e) == m->name) break;
   }
   if (archive_entry_is_encrypted(e)) return AppError("Zip member is encrypted: " + m->name);
+  s->data_start_ = archive_filter_bytes(s->ar_, 0);
   return s;
 }
 
@@ -167,7 +175,8 @@ Result<std::string> ZipArchive::read(std::string_view name, uint64_t max_bytes) 
   auto s = stream(name, max_bytes);
   if (!s) return std::move(s).error();
   std::string out;
-  out.reserve((*s)->declared_);
+  // The declared size may lie (the stream refuses it later); reserve only what a small member needs.
+  out.reserve(std::min<uint64_t>((*s)->declared_, kExpansionFloor));
   for (;;) {
     auto chunk = (*s)->next();
     if (!chunk) return std::move(chunk).error();

@@ -3,7 +3,10 @@
 // exact stored name and read into memory or streamed in chunks; nothing is
 // ever extracted to disk. Methods: stored, deflate, bzip2, LZMA (14), xz (95),
 // zstd (93). Every read checks the CRC-32 and refuses encrypted members, and a
-// member may not expand past its declared size nor past the caller's cap.
+// member may not expand past its declared size nor past the caller's cap. A
+// member that grows past kMaxExpansion times the compressed bytes it has used,
+// once it is past kExpansionFloor bytes, is damage: real workbooks and project
+// files never do, while a crafted one would cost gigabytes from a small file.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +18,9 @@
 struct archive;
 
 namespace tavlin::formats {
+
+constexpr uint64_t kMaxExpansion = 100;
+constexpr uint64_t kExpansionFloor = uint64_t{4} << 20;
 
 struct ZipMember {
   std::string name;  // as stored: no path normalisation
@@ -46,6 +52,7 @@ class ZipStream {
   uint64_t declared_ = 0;
   uint64_t cap_ = 0;
   uint64_t total_ = 0;
+  int64_t data_start_ = 0;  // archive position where the member's data begins
   bool done_ = false;
   std::string_view pending_;  // unread rest of the last chunk, for read()
 };
