@@ -125,7 +125,23 @@ TEST(XlsReader, Biff5TextFollowsTheCodePage) {
       {1250, "\x9c\xb9", "śą"},
       {10000, "\x8e\xa5", "é•"},
       {10029, "\xfc" "adowno\xe6\x8d", "Ładowność"},
-      {437, "\xe9", "é"},  // no table of ours: Latin 1
+      // Double-byte pages: a trail byte may look like ASCII ('{' after 0x96).
+      {932, "\x93\xfa\x96\x7b\x7b\x83\x65\x83\x58\x83\x67\x7d", "日本{テスト}"},
+      {936, "\xd6\xd0\xce\xc4", "中文"},
+      {949, "\xc7\xd1\xb1\xb9\xbe\xee", "한국어"},
+      {950, "\xa4\xa4\xa4\xe5", "中文"},
+      {1253, "\xc1\xe8\xde\xed\xe1", "Αθήνα"},
+      {1254, "A\xf0\x61\xe7 \xfei\xfe", "Ağaç şiş"},
+      {1255, "\xf9\xec\xe5\xed", "שלום"},
+      {1256, "\xd3\xe1\xc7\xe3", "سلام"},
+      {1257, "\xc0\xfeuolas", "Ąžuolas"},
+      {874, "\xe4\xb7\xc2", "ไทย"},
+      {866, "\x84\xa0\xad\xad\xeb\xa5", "Данные"},
+      {437, "\xe9\xab", "Θ½"},
+      {850, "caf\x82", "café"},
+      {10007, "\x84\xe0\xed\xed\xfb\xe5", "Данные"},
+      {932, "\x93", "\uFFFD"},  // a lead byte cut off at the end
+      {1361, "\xe9", "é"},        // no converter for it: Latin 1
   };
   for (const auto& c : cases) {
     std::string globals = rec(0x0042, u16(c.codepage));

@@ -1,5 +1,13 @@
 #include "workbook/codepage.h"
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "encoding/windows1251.h"
 #include "table/text.h"
 
@@ -98,6 +106,91 @@ const char16_t* upper_half(uint16_t codepage) {
   }
 }
 
+using ConverterPtr = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+
+// ICU's converter for a Windows code page number, or null. ICU knows most of
+// them as "windows-N" (932 is Windows' own Shift_JIS, 936 GBK, 949 and 950
+// Windows' Korean and Big5), the DOS pages as "cpN".
+// Bytes a converter cannot map become U+FFFD (ICU's own choice would be
+// U+001A for some single bytes).
+void to_unicode_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                            UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
+  static const UChar kReplacement = 0xFFFD;
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+}
+
+ConverterPtr open_converter(uint16_t codepage) {
+  switch (codepage) {
+    // UTF-16/32 and UTF-7 cannot decode a byte string.
+    case 1200: case 1201: case 12000: case 12001: case 65000:
+      return ConverterPtr(nullptr, ucnv_close);
+    default:
+      break;
+  }
+  std::vector<std::string> names;
+  if (codepage == 10017) names.push_back("x-MacUkraine");
+  const std::string n = std::to_string(codepage);
+  names.push_back("windows-" + n);
+  names.push_back("cp" + n);
+  for (const auto& name : names) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(name.c_str(), &err);
+    if (U_SUCCESS(err) && c) {
+      ucnv_setToUCallBack(c, to_unicode_replacement, nullptr, nullptr, nullptr, &err);
+      if (U_SUCCESS(err)) return ConverterPtr(c, ucnv_close);
+    }
+    if (c) ucnv_close(c);
+  }
+  return ConverterPtr(nullptr, ucnv_close);
+}
+
+// The converter of the code page last used on this thread (a workbook names
+// one code page for all its text).
+UConverter* converter_for(uint16_t codepage) {
+  struct Cache {
+    bool valid = false;
+    uint16_t codepage = 0;
+    ConverterPtr converter{nullptr, ucnv_close};
+  };
+  thread_local Cache cache;
+  if (!cache.valid || cache.codepage != codepage) {
+    cache.converter = open_converter(codepage);
+    cache.codepage = codepage;
+    cache.valid = true;
+  }
+  return cache.converter.get();
+}
+
+bool append_converted(std::string& out, std::string_view bytes, UConverter* cnv) {
+  if (bytes.size() > INT32_MAX / 2) return false;
+  UErrorCode err = U_ZERO_ERROR;
+  // One byte gives at most one UTF-16 unit in these code pages; a larger need is reported and met.
+  std::u16string units(bytes.size() + 1, u'\0');
+  int32_t n = ucnv_toUChars(cnv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                            static_cast<int32_t>(bytes.size()), &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    err = U_ZERO_ERROR;
+    units.assign(static_cast<size_t>(n) + 1, u'\0');
+    n = ucnv_toUChars(cnv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                      static_cast<int32_t>(bytes.size()), &err);
+  }
+  if (U_FAILURE(err)) return false;
+  units.resize(static_cast<size_t>(n));
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    text::append_utf8(out, c);
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_codepage_text(std::string& out, std::string_view bytes, uint16_t codepage) {
@@ -106,11 +199,14 @@ void append_codepage_text(std::string& out, std::string_view bytes, uint16_t cod
     return;
   }
   const char16_t* high = upper_half(codepage);
+  if (!high && !bytes.empty()) {
+    if (UConverter* cnv = converter_for(codepage); cnv && append_converted(out, bytes, cnv)) return;
+  }
   for (unsigned char b : bytes) {
     if (b < 0x80) {
       out.push_back(static_cast<char>(b));
     } else {
-      // Latin 1 for code pages without a table of ours.
+      // Latin 1 for code pages no converter knows.
       text::append_utf8(out, high ? high[b - 0x80] : b);
     }
   }
