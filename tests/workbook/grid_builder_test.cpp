@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "table/budget.h"
+#include "table/table.h"
 #include "workbook/grid_builder.h"
 
 using namespace tavlin;
@@ -55,12 +57,41 @@ TEST(GridBuilder, EmptyAndOversized) {
   EXPECT_EQ(g->width, 0u);
   EXPECT_TRUE(g->rows.empty());
 
-  // Two cells far apart make a range far beyond any budget: refused before allocating.
-  GridBuilder far;
-  ASSERT_TRUE(far.add(0, 0, Cell::real(1)).ok());
-  ASSERT_TRUE(far.add(4000000000u, 0, Cell::real(2)).ok());
-  ASSERT_TRUE(far.add(4000000000u, 100000, Cell::real(2)).ok());
-  auto big = far.finish();
-  ASSERT_FALSE(big.ok());
-  EXPECT_NE(big.error().message().find("too large"), std::string::npos);
+  // Two cells far apart make a range far beyond any budget: refused as the
+  // second arrives, in either order.
+  for (bool low_first : {true, false}) {
+    GridBuilder far;
+    ASSERT_TRUE(far.add(low_first ? 0 : 4000000000u, 0, Cell::real(1)).ok());
+    auto st = far.add(low_first ? 4000000000u : 0, 100000, Cell::real(2));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(), "Sheet is too large to load (4000000001 rows x 100001 columns)");
+  }
+}
+
+// The rectangle counts every copy of the table the processor keeps: a height
+// whose single copy would fit is refused once the copies pass the budget.
+TEST(GridBuilder, RangeCountsEveryKeptCopy) {
+  uint64_t height = budget::max_cells() / 10;  // one copy of 10 columns fits, five do not
+  ASSERT_TRUE(budget::cells_fit(height, 10));
+  ASSERT_FALSE(budget::table_fits(height, 8));
+  GridBuilder b;
+  ASSERT_TRUE(b.add(0, 0, Cell::real(1)).ok());
+  auto st = b.add(static_cast<uint32_t>(std::min<uint64_t>(height - 1, UINT32_MAX)), 7, Cell::real(2));
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.error().message().find("Sheet is too large to load"), std::string::npos);
+}
+
+// Parts of one row that arrive apart (right to left, or after later rows)
+// fold into one row, later cells winning.
+TEST(GridBuilder, RowPartsFoldTogether) {
+  GridBuilder b;
+  for (uint32_t c = 6; c-- > 2;) ASSERT_TRUE(b.add(0, c, Cell::real(c)).ok());
+  ASSERT_TRUE(b.add(2, 0, Cell::string("z")).ok());
+  ASSERT_TRUE(b.add(0, 0, Cell::string("a")).ok());
+  ASSERT_TRUE(b.add(0, 3, Cell::string("b")).ok());
+  ASSERT_TRUE(b.add(1, 5, Cell::null()).ok());
+  auto g = b.finish();
+  ASSERT_TRUE(g.ok());
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(texts(*g), (V{{"a", "-", "2", "b", "4", "5"}, {"-", "-", "-", "-", "-", "-"}, {"z", "-", "-", "-", "-", "-"}}));
 }

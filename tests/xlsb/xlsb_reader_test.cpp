@@ -2,6 +2,7 @@
 // formats, the 1904 system, sheets, and damaged or forged parts.
 #include <gtest/gtest.h>
 
+#include "table/budget.h"
 #include "workbook/xlsb_reader.h"
 #include "xlsb/xlsb_writer.h"
 #include "xls/grid_text.h"
@@ -162,4 +163,18 @@ TEST(XlsbReader, AbsurdStringCountIsCappedByTheData) {
   auto g = read(zip_parts(members));
   ASSERT_TRUE(g) << g.error().message();
   EXPECT_EQ(grid_text(*g), "\"only\",\n");
+}
+
+// A few kilobytes with cells at A1 and far down a wide last row: the used
+// rectangle, with every copy the processor keeps, passes the memory budget,
+// so the sheet is refused while its cells arrive instead of filling a grid.
+TEST(XlsbReader, FarApartCellsAreRefusedBeforeAnyGrid) {
+  uint32_t width = 1;
+  while (width <= 16384 && budget::table_fits(1048576, width)) ++width;
+  if (width > 16384) GTEST_SKIP() << "a whole sheet fits this machine's memory budget";
+  ASSERT_TRUE(budget::cells_fit(1048576, width + 2));  // one copy alone would fit
+  std::string cells = row(0) + rk(0, (1u << 2) | 2) + row(1048575) + rk(width - 1, (2u << 2) | 2);
+  std::string bytes = package(one_sheet(cells));
+  EXPECT_LT(bytes.size(), 5000u);
+  EXPECT_EQ(failure(bytes), "Sheet is too large to load (1048576 rows x " + std::to_string(width) + " columns)");
 }

@@ -12,4 +12,14 @@ uint64_t max_cells();
 // True when rows x cols cells fit the budget (no overflow in the product).
 bool cells_fit(uint64_t rows, uint64_t cols);
 
+// Copies of a loaded table the request processor may hold at once: as loaded,
+// after the header row, the view, and the filter and group results.
+constexpr uint64_t kTableCopies = 5;
+// What a column costs beyond its cells: its name in every copy and its member
+// in each of the preview rows a reply carries.
+constexpr uint64_t kColumnBytes = 1536;
+// True when a loaded table of rows x cols fits the budget with every copy the
+// processor may keep (each row also holds a vector header, about two cells).
+bool table_fits(uint64_t rows, uint64_t cols);
+
 }  // namespace tavlin::budget

@@ -23,11 +23,24 @@ Status GridBuilder::charge(uint64_t cells) {
   return ok_status();
 }
 
+Status GridBuilder::check_range() const {
+  if (min_row_ > max_row_) return ok_status();
+  const uint64_t height = uint64_t{max_row_} - min_row_ + 1;
+  const uint64_t width = uint64_t{max_col_} - min_col_ + 1;
+  if (budget::table_fits(height, width)) return ok_status();
+  return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
+                  " columns)");
+}
+
 void GridBuilder::append(GridBuilder&& later) {
   if (later.rows_.empty()) return;
   if (!later.in_order_ || (!rows_.empty() && later.rows_.front().row <= rows_.back().row)) in_order_ = false;
   width_hint_ = std::max(width_hint_, later.width_hint_);
   charged_bytes_ += later.charged_bytes_;
+  min_row_ = std::min(min_row_, later.min_row_);
+  max_row_ = std::max(max_row_, later.max_row_);
+  min_col_ = std::min(min_col_, later.min_col_);
+  max_col_ = std::max(max_col_, later.max_col_);
   if (rows_.empty()) {
     rows_ = std::move(later.rows_);
   } else {
@@ -39,9 +52,19 @@ void GridBuilder::append(GridBuilder&& later) {
 }
 
 Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
-  if (rows_.empty() || rows_.back().row != row) {
+  if (row < min_row_ || row > max_row_ || col < min_col_ || col > max_col_) {
+    min_row_ = std::min(min_row_, row);
+    max_row_ = std::max(max_row_, row);
+    min_col_ = std::min(min_col_, col);
+    max_col_ = std::max(max_col_, col);
+    auto st = check_range();
+    if (!st) return st;
+  }
+  // A column left of the row's first starts a new part of the row (folded in
+  // at the end), so a row written right to left never shifts its cells.
+  if (rows_.empty() || rows_.back().row != row || col < rows_.back().first_col) {
     if (!rows_.empty()) {
-      if (row < rows_.back().row) in_order_ = false;
+      if (row <= rows_.back().row) in_order_ = false;
       width_hint_ = std::max(width_hint_, rows_.back().cells.size());
     }
     auto st = charge(sizeof(PendingRow) / sizeof(Cell) + 1);
@@ -50,13 +73,6 @@ Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
     rows_.back().cells.reserve(std::min<size_t>(width_hint_, 16384));
   }
   PendingRow& r = rows_.back();
-  if (col < r.first_col) {
-    uint64_t extra = r.first_col - col;
-    auto st = charge(extra);
-    if (!st) return st;
-    r.cells.insert(r.cells.begin(), extra, Cell());
-    r.first_col = col;
-  }
   size_t idx = col - r.first_col;
   if (idx >= r.cells.size()) {
     auto st = charge(idx + 1 - r.cells.size());
@@ -67,37 +83,60 @@ Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
   return ok_status();
 }
 
-// Sorts the rows by number and folds repeated rows into one (later cells win).
-void GridBuilder::merge_rows() {
+// Sorts the rows by number and folds the parts of each row into one (later
+// cells win), in place. A folded row spans from its leftmost to its rightmost
+// cell: the growth is charged to the budget.
+Status GridBuilder::merge_rows() {
   std::stable_sort(rows_.begin(), rows_.end(),
                    [](const PendingRow& a, const PendingRow& b) { return a.row < b.row; });
-  std::vector<PendingRow> out;
-  for (auto& r : rows_) {
-    if (out.empty() || out.back().row != r.row) {
-      out.push_back(std::move(r));
-      continue;
+  size_t kept = 0;
+  for (size_t i = 0; i < rows_.size();) {
+    size_t j = i + 1;
+    while (j < rows_.size() && rows_[j].row == rows_[i].row) ++j;
+    if (j > i + 1) {
+      uint32_t first = UINT32_MAX;
+      uint64_t last = 0, held = 0;
+      for (size_t k = i; k < j; ++k) {
+        first = std::min(first, rows_[k].first_col);
+        last = std::max<uint64_t>(last, uint64_t{rows_[k].first_col} + rows_[k].cells.size());
+        held += rows_[k].cells.size();
+      }
+      if (last - first > held) {
+        auto st = charge(last - first - held);
+        if (!st) return st;
+      }
+      std::vector<Cell> cells(last - first);
+      for (size_t k = i; k < j; ++k) {
+        PendingRow& part = rows_[k];
+        // Positions a later part did not hold keep the earlier cells.
+        for (size_t c = 0; c < part.cells.size(); ++c) {
+          Cell& dst = cells[part.first_col - first + c];
+          if (!part.cells[c].is_null() || dst.is_null()) dst = std::move(part.cells[c]);
+        }
+        std::vector<Cell>().swap(part.cells);
+      }
+      rows_[i].first_col = first;
+      rows_[i].cells = std::move(cells);
     }
-    PendingRow& m = out.back();
-    uint32_t first = std::min(m.first_col, r.first_col);
-    uint64_t last = std::max<uint64_t>(uint64_t{m.first_col} + m.cells.size(), uint64_t{r.first_col} + r.cells.size());
-    std::vector<Cell> cells(last - first);
-    for (size_t i = 0; i < m.cells.size(); ++i) cells[m.first_col - first + i] = std::move(m.cells[i]);
-    // Positions the later row did not hold keep the earlier cells.
-    for (size_t i = 0; i < r.cells.size(); ++i) {
-      Cell& dst = cells[r.first_col - first + i];
-      if (!r.cells[i].is_null() || dst.is_null()) dst = std::move(r.cells[i]);
-    }
-    m.first_col = first;
-    m.cells = std::move(cells);
+    if (kept != i) rows_[kept] = std::move(rows_[i]);
+    ++kept;
+    i = j;
   }
-  rows_ = std::move(out);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+  return ok_status();
 }
 
 Result<SheetGrid> GridBuilder::finish() {
   SheetGrid grid;
   if (rows_.empty()) return grid;
+  // Builders filled on other threads only saw their own part of the range.
+  auto range = check_range();
+  if (!range) return std::move(range).error();
   // In reading order every row number is new and larger; otherwise sort and fold.
-  if (!in_order_) merge_rows();
+  if (!in_order_) {
+    auto st = merge_rows();
+    if (!st) return std::move(st).error();
+  }
 
   uint32_t min_col = UINT32_MAX;
   uint64_t end_col = 0;
@@ -108,7 +147,7 @@ Result<SheetGrid> GridBuilder::finish() {
   uint64_t first_row = rows_.front().row;
   uint64_t height = uint64_t{rows_.back().row} - first_row + 1;
   uint64_t width = end_col - min_col;
-  if (!budget::cells_fit(height, width + 2))
+  if (!budget::table_fits(height, width))
     return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
                     " columns)");
 

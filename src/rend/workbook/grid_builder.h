@@ -1,7 +1,9 @@
 #pragma once
 // Collects a sheet's cells as a reader finds them and makes the dense used
-// range (SheetGrid) at the end, after checking its size against the memory
-// budget. Shared by the xlsx, xls and xlsb readers.
+// range (SheetGrid) at the end. The used rectangle is checked against the
+// memory budget, with every copy of the table the processor may keep, as each
+// cell widens it: a few far-apart cells are refused before any grid is made.
+// Shared by the xlsx, xls and xlsb readers.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -23,12 +25,12 @@ class GridBuilder {
   // value (an error value counts: it is in the used range as a null cell).
   // Rows and columns normally come in order; any order works, and a later cell
   // at the same position replaces the earlier one. Fails when the cells held
-  // so far exceed the memory budget.
+  // so far, or the used rectangle they span, exceed the memory budget.
   Status add(uint32_t row, uint32_t col, Cell cell);
   // Counts memory the cells hold beyond themselves (text of their own).
   Status charge_bytes(uint64_t bytes) { return charge((bytes + sizeof(Cell) - 1) / sizeof(Cell)); }
   // The used range; "Sheet is too large to load ..." when rows x columns
-  // exceed the budget.
+  // exceed the budget (checked before the grid is made).
   Result<SheetGrid> finish();
   // Takes over all cells of `later` (cells read after this builder's), as if
   // they had been added here. Both must share the byte count, or neither.
@@ -41,13 +43,16 @@ class GridBuilder {
     std::vector<Cell> cells;  // columns first_col .. first_col + size - 1
   };
   Status charge(uint64_t cells);
-  void merge_rows();
+  Status merge_rows();
+  Status check_range() const;
 
   std::vector<PendingRow> rows_;
   bool in_order_ = true;
   uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
   std::atomic<uint64_t>* shared_bytes_ = nullptr;
   size_t width_hint_ = 0;
+  // Bounds of every cell added so far (empty while min_row_ > max_row_).
+  uint32_t min_row_ = UINT32_MAX, max_row_ = 0, min_col_ = UINT32_MAX, max_col_ = 0;
 };
 
 }  // namespace tavlin::workbook
