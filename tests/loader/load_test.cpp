@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "loader/delimited.h"
 #include "loader/load.h"
 #include "loader/table_dump.h"
 #include "support/zip_builder.h"
@@ -140,4 +141,26 @@ TEST(Loader, ExcelCellText) {
   EXPECT_EQ(table::excel_cell_str(Cell::null()), "");
   EXPECT_EQ(table::excel_cell_str(Cell::string("1/1/2024")), "1/1/2024");
   EXPECT_EQ(table::excel_cell_value(Cell::string("123")), Cell::string("123"));
+}
+
+// A record with more fields than a table row may have in the memory budget:
+// refused with the loader's size failure, a header before any name is kept.
+TEST(Loader, RecordsWiderThanTheBudgetAreRefused) {
+  const uint64_t limit = table::max_text_columns();
+  ASSERT_GT(limit, 100000u);  // wide files of real size still load
+  const std::string commas(limit, ',');  // limit + 1 fields
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"header", commas + "\n1\n"},
+      {"header of quoted fields", "\"a\"" + commas},
+      {"data record", "a,b\n" + commas + "\n"},
+  };
+  for (const auto& c : cases) {
+    auto t = table::delimited_table(c.text, ',');
+    ASSERT_FALSE(t.ok()) << c.what;
+    EXPECT_EQ(t.error().message(), "File is too large to load (more than " + std::to_string(limit) + " columns)")
+        << c.what;
+  }
 }

@@ -97,13 +97,41 @@ class FieldReader {
   std::string scratch_;
 };
 
+AppError too_many_columns(uint64_t columns) {
+  return AppError("File is too large to load (more than " + std::to_string(columns) + " columns)");
+}
+
 }  // namespace
+
+uint64_t max_text_columns() {
+  static const uint64_t width = [] {
+    uint64_t lo = 0, hi = uint64_t{1} << 40;  // lo fits, hi does not
+    while (hi - lo > 1) {
+      uint64_t mid = lo + (hi - lo) / 2;
+      (budget::table_fits(1, mid) ? lo : hi) = mid;
+    }
+    return lo;
+  }();
+  return width;
+}
 
 Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   DelimitedRecords out;
   FieldReader reader(text, delimiter);
   if (!reader.start_record()) return out;
   out.has_header = true;
+  // Count the header's fields first: a line of millions of delimiters is
+  // refused before a name is stored.
+  const uint64_t limit = max_text_columns();
+  {
+    FieldReader counter = reader;
+    uint64_t fields = 0;
+    for (bool last = false; !last;) {
+      counter.field(last);
+      if (++fields > limit) return too_many_columns(limit);
+    }
+    out.header.reserve(fields);
+  }
   for (bool last = false; !last;) out.header.emplace_back(reader.field(last));
   out.widest = out.header.size();
 
@@ -122,7 +150,10 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   while (reader.start_record()) {
     Row& row = out.rows.emplace_back();
     row.reserve(hint);
-    for (bool last = false; !last;) row.push_back(Cell::string(reader.field(last)));
+    for (bool last = false; !last;) {
+      row.push_back(Cell::string(reader.field(last)));
+      if (row.size() > limit) return too_many_columns(limit);
+    }
     if (row.size() > out.widest) out.widest = row.size();
     hint = row.size();
     bytes += sizeof(Row) + row.capacity() * sizeof(Cell);
@@ -140,7 +171,7 @@ Result<Table> delimited_table(std::string text, char delimiter) {
   DelimitedRecords& rec = *records;
   if (!rec.has_header) return t;
   size_t width = rec.widest;
-  if (!budget::cells_fit(rec.rows.size(), width + 2))
+  if (!budget::table_fits(rec.rows.size(), width))
     return AppError("File is too large to load (" + std::to_string(rec.rows.size()) + " rows x " +
                     std::to_string(width) + " columns)");
   std::vector<std::string> names = std::move(rec.header);

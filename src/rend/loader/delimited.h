@@ -20,6 +20,12 @@ struct DelimitedRecords {
   size_t widest = 0;                // most fields in any record, header included
 };
 
+// The most fields a record may have: a table row of that width, with every
+// copy the processor keeps and each column's own cost, fits the memory
+// budget. A wider record fails with "File is too large to load ..." (a
+// header is counted before any name is stored).
+uint64_t max_text_columns();
+
 Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
 
 // The table of a decoded text file: names from the first record (missing ones
