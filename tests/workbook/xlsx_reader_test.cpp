@@ -26,6 +26,12 @@ std::unique_ptr<workbook::WorkbookReader> open_book(const std::string& name, con
   return r.ok() ? std::move(r).value() : nullptr;
 }
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 workbook::SheetGrid read(workbook::WorkbookReader& r, size_t i = 0) {
   auto g = r.read_sheet(i);
   EXPECT_TRUE(g.ok()) << (g.ok() ? "" : g.error().message());
@@ -212,6 +218,12 @@ TEST(XlsxReader, BadSheetsFailWithAMessage) {
       {"boolean", R"(<row r="1"><c r="A1" t="b"><v>yes</v></c></row>)", "Invalid boolean"},
       {"range beyond memory", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
        ""},
+      {"column past XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "outside the 1,048,576 rows x 16,384 columns"},
+      {"implied column past XFD", R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)", "outside"},
+      {"cell row past the last", R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)", "outside"},
+      {"row number past the last", R"(<row r="1048577"><c><v>1</v></c></row>)", "outside"},
+      {"implied row past the last", R"(<row r="1048576"><c><v>1</v></c></row><row><c><v>2</v></c></row>)", "outside"},
+      {"unclosed elements", repeat("<a>", 20000), "nest too deeply"},
   };
   for (const auto& c : cases) {
     Book b;
@@ -268,4 +280,55 @@ TEST(XlsxReader, PiecesGiveTheOnePassResult) {
   ASSERT_FALSE(bad.ok());
   ASSERT_FALSE(bad1.ok());
   EXPECT_EQ(bad.error().message(), bad1.error().message());
+}
+
+// A workbook saved for the 1904 system may repeat <workbookPr> in an extension
+// of another namespace without the flag, and styles carry number formats of
+// conditional formatting in <dxfs>: neither may change the cells.
+TEST(XlsxReader, OnlyTheMainElementsSetDatesAndFormats) {
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const std::string styles = std::string("<styleSheet xmlns=\"") + kMainNs + "\" xmlns:x14=\"" + x14 +
+                             "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts>"
+                             "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/></cellXfs>"
+                             "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/></dxf></dxfs>"
+                             "<extLst><ext uri=\"{x}\"><x14:slicerStyles><numFmt numFmtId=\"164\" formatCode=\"d\"/>"
+                             "</x14:slicerStyles></ext></extLst></styleSheet>";
+  struct Case {
+    const char* what;
+    std::string pr;   // inside <workbook>, before <sheets>
+    std::string ext;  // inside <extLst>
+    const char* dates;
+  } cases[] = {
+      {"flag, extension without", "<workbookPr date1904=\"1\"/>", "<x14:workbookPr defaultImageDpi=\"220\"/>",
+       "1/1/2024"},
+      {"no flag, extension with", "<workbookPr/>", "<x14:workbookPr date1904=\"1\"/>", "12/31/2019"},
+      {"flag nested in an extension", "", "<workbookPr date1904=\"1\"/>", "12/31/2019"},
+  };
+  for (const auto& c : cases) {
+    Book b;
+    b.styles = styles;
+    b.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>45292</v></c><c r="B1" s="2"><v>43830</v></c></row>)"}};
+    auto members = book_members(b);
+    for (auto& m : members) {
+      if (m.name != "xl/workbook.xml") continue;
+      m.data = std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\" xmlns:x14=\"" + x14 +
+               "\">" + c.pr + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><extLst><ext uri=\"{x}\">" +
+               c.ext + "</ext></extLst></workbook>";
+    }
+    auto r = open_book("ext.xlsx", members);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(grid_rows(read(*r)), (V{std::string("[45292.0,\"") + c.dates + "\"]"})) << c.what;
+  }
+}
+
+// Infinite and not-a-number values hold no value, whatever their style, as
+// in the binary formats.
+TEST(XlsxReader, NonFiniteNumbersAreNull) {
+  Book b;
+  b.styles = kStyles;
+  b.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>inf</v></c><c r="B1" s="2"><v>nan</v></c>)"
+                    R"(<c r="C1" s="1"><v>-inf</v></c><c r="D1"><v>inf</v></c><c r="E1" s="1"><v>1</v></c></row>)"}};
+  auto r = open_book("inf.xlsx", book_members(b));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(grid_rows(read(*r)), (V{R"([null,null,null,null,"1/1/1900"])"}));
 }

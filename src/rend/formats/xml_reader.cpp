@@ -6,20 +6,39 @@
 #include <limits>
 
 namespace tavlin::formats {
+namespace {
+
+// Between a namespace URI and the local name in names from a namespace-processing
+// parser; a character XML text cannot hold.
+constexpr char kNsSeparator = '\x1F';
+
+std::string_view uri_of(const char* name) {
+  const char* sep = std::strrchr(name, kNsSeparator);
+  return sep ? std::string_view(name, static_cast<size_t>(sep - name)) : std::string_view();
+}
+
+}  // namespace
 
 struct XmlCallbacks {
   static void XMLCALL start(void* ud, const XML_Char* name, const XML_Char** attrs) {
     auto* self = static_cast<XmlParser*>(ud);
+    if (self->failed_) return;  // the parser may still report what it had read
+    if (++self->depth_ > kMaxXmlDepth) return self->fail(AppError("XML elements nest too deeply"));
+    self->handler_.ns_ = uri_of(name);
     self->handler_.start(local_name(name), attrs);
     self->check_handler();
   }
   static void XMLCALL end(void* ud, const XML_Char* name) {
     auto* self = static_cast<XmlParser*>(ud);
+    if (self->failed_) return;
+    --self->depth_;
+    self->handler_.ns_ = uri_of(name);
     self->handler_.end(local_name(name));
     self->check_handler();
   }
   static void XMLCALL text(void* ud, const XML_Char* s, int len) {
     auto* self = static_cast<XmlParser*>(ud);
+    if (self->failed_) return;
     self->handler_.text(std::string_view(s, static_cast<size_t>(len)));
     self->check_handler();
   }
@@ -30,11 +49,11 @@ struct XmlCallbacks {
 };
 
 std::string_view local_name(const char* qname) {
-  const char* start = qname;
-  const char* p = qname;
-  for (; *p; ++p)
-    if (*p == ':') start = p + 1;
-  return std::string_view(start, static_cast<size_t>(p - start));
+  std::string_view s(qname);
+  // A URI has colons of its own: after a URI, the rest is the local name.
+  size_t cut = s.rfind(kNsSeparator);
+  if (cut == std::string_view::npos) cut = s.rfind(':');
+  return cut == std::string_view::npos ? s : s.substr(cut + 1);
 }
 
 const char* find_attr(const char** attrs, std::string_view local) {
@@ -43,8 +62,8 @@ const char* find_attr(const char** attrs, std::string_view local) {
   return nullptr;
 }
 
-XmlParser::XmlParser(XmlHandler& handler, const char* encoding) : handler_(handler) {
-  p_ = XML_ParserCreate(encoding);
+XmlParser::XmlParser(XmlHandler& handler, const char* encoding, bool namespaces) : handler_(handler) {
+  p_ = namespaces ? XML_ParserCreateNS(encoding, kNsSeparator) : XML_ParserCreate(encoding);
   if (!p_) throw std::bad_alloc();
   XML_SetUserData(p_, this);
   XML_SetElementHandler(p_, XmlCallbacks::start, XmlCallbacks::end);
@@ -82,10 +101,11 @@ Status XmlParser::feed(std::string_view data, bool last) {
   return ok_status();
 }
 
-Status parse_zip_member(const ZipArchive& zip, std::string_view member, XmlHandler& handler, uint64_t max_bytes) {
+Status parse_zip_member(const ZipArchive& zip, std::string_view member, XmlHandler& handler, uint64_t max_bytes,
+                        bool namespaces) {
   auto stream = zip.stream(member, max_bytes);
   if (!stream) return std::move(stream).error();
-  XmlParser parser(handler);
+  XmlParser parser(handler, nullptr, namespaces);
   for (;;) {
     auto chunk = (*stream)->next();
     if (!chunk) return std::move(chunk).error();

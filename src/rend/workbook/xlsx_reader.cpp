@@ -20,6 +20,28 @@ using formats::XmlHandler;
 
 constexpr uint64_t kMaxSmallPart = uint64_t{256} << 20;  // workbook, relationships, styles
 
+// SpreadsheetML's own namespace (transitional or strict). Parts written
+// without any namespace are read too; elements of other namespaces, such as
+// the extension copies inside <extLst>, never count.
+bool main_ns(std::string_view uri) {
+  return uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+         uri == "http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
+
+bool parse_u32(std::string_view s, uint32_t& out) {
+  uint64_t v = 0;
+  if (s.empty() || s.size() > 10) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Reads workbook.xml with namespaces resolved: the root <workbook>, its
+// <workbookPr> and the <sheet> entries of its <sheets>.
 class WorkbookHandler : public XmlHandler {
  public:
   struct Sheet {
@@ -30,61 +52,69 @@ class WorkbookHandler : public XmlHandler {
   bool saw_workbook = false;
 
   void start(std::string_view name, const char** attrs) override {
-    if (name == "workbook") saw_workbook = true;
-    if (name == "sheets") in_sheets_ = true;
-    if (name == "sheet" && in_sheets_) {
+    ++depth_;
+    const bool main = main_ns(element_ns());
+    if (depth_ == 1) {
+      saw_workbook = main && name == "workbook";
+      return;
+    }
+    if (!saw_workbook || !main) return;
+    if (depth_ == 2 && name == "sheets") in_sheets_ = true;
+    if (depth_ == 3 && name == "sheet" && in_sheets_) {
       const char* n = find_attr(attrs, "name");
       const char* id = find_attr(attrs, "id");
       sheets.push_back({n ? n : "", id ? id : ""});
     }
-    if (name == "workbookPr") {
+    if (depth_ == 2 && name == "workbookPr") {
       const char* d = find_attr(attrs, "date1904");
       date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
     }
   }
-  void end(std::string_view name) override {
-    if (name == "sheets") in_sheets_ = false;
+  void end(std::string_view) override {
+    if (depth_ == 2) in_sheets_ = false;
+    --depth_;
   }
 
  private:
+  int depth_ = 0;
   bool in_sheets_ = false;
 };
 
+// Reads styles.xml with namespaces resolved: the number formats of <numFmts>
+// and the cell styles of <cellXfs>, both directly under <styleSheet>. Formats
+// of differential styles (<dxfs>, for conditional formatting) are not cell
+// formats and are left out.
 class StylesHandler : public XmlHandler {
  public:
   explicit StylesHandler(NumberFormats& f) : formats_(f) {}
   void start(std::string_view name, const char** attrs) override {
-    if (name == "numFmt") {
+    ++depth_;
+    if (!main_ns(element_ns())) return;
+    if (depth_ == 1) {
+      in_style_sheet_ = name == "styleSheet";
+    } else if (depth_ == 2 && in_style_sheet_) {
+      in_num_fmts_ = name == "numFmts";
+      in_cell_xfs_ = name == "cellXfs";
+    } else if (depth_ == 3 && in_num_fmts_ && name == "numFmt") {
       const char* id = find_attr(attrs, "numFmtId");
       const char* code = find_attr(attrs, "formatCode");
       uint32_t v = 0;
       if (id && code && parse_u32(id, v)) formats_.add_code(v, code);
-    } else if (name == "cellXfs") {
-      in_cell_xfs_ = true;
-    } else if (name == "xf" && in_cell_xfs_) {
+    } else if (depth_ == 3 && in_cell_xfs_ && name == "xf") {
       const char* id = find_attr(attrs, "numFmtId");
       uint32_t v = 0;
       formats_.add_style(id && parse_u32(id, v) ? v : 0);
     }
   }
-  void end(std::string_view name) override {
-    if (name == "cellXfs") in_cell_xfs_ = false;
+  void end(std::string_view) override {
+    if (depth_ == 2) in_num_fmts_ = in_cell_xfs_ = false;
+    --depth_;
   }
 
  private:
-  static bool parse_u32(std::string_view s, uint32_t& out) {
-    uint64_t v = 0;
-    if (s.empty() || s.size() > 10) return false;
-    for (char c : s) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (v > UINT32_MAX) return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-  }
   NumberFormats& formats_;
-  bool in_cell_xfs_ = false;
+  int depth_ = 0;
+  bool in_style_sheet_ = false, in_num_fmts_ = false, in_cell_xfs_ = false;
 };
 
 // Shared strings: the text of each <si>, rich runs joined, phonetic runs left out.
@@ -152,10 +182,10 @@ class XlsxReader : public WorkbookReader {
     return std::string();
   }
 
-  Status parse_part(const std::string& part, XmlHandler& handler, uint64_t max_bytes) const {
+  Status parse_part(const std::string& part, XmlHandler& handler, uint64_t max_bytes, bool namespaces = false) const {
     std::string member = member_of(part);
     if (member.empty()) return AppError("Missing part: " + part);
-    return formats::parse_zip_member(zip_, member, handler, max_bytes);
+    return formats::parse_zip_member(zip_, member, handler, max_bytes, namespaces);
   }
 
   // The relationships of a part; none when it has no relationship part.
@@ -188,7 +218,7 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
   if (workbook_part.empty()) workbook_part = "xl/workbook.xml";
 
   WorkbookHandler wb;
-  auto st = r->parse_part(workbook_part, wb, kMaxSmallPart);
+  auto st = r->parse_part(workbook_part, wb, kMaxSmallPart, true);
   if (!st) return std::move(st).error();
   if (!wb.saw_workbook) return AppError("Not a workbook: " + workbook_part);
   r->date1904_ = wb.date1904;
@@ -209,7 +239,7 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
 
   if (!styles_part.empty() && !r->member_of(styles_part).empty()) {
     StylesHandler sh(r->formats_);
-    auto s2 = r->parse_part(styles_part, sh, kMaxSmallPart);
+    auto s2 = r->parse_part(styles_part, sh, kMaxSmallPart, true);
     if (!s2) return std::move(s2).error();
     r->formats_.resolve();
   }

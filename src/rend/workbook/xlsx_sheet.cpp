@@ -1,6 +1,7 @@
 #include "workbook/xlsx_sheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -56,7 +57,13 @@ Cell string_cell(std::string_view s) {
 }
 
 constexpr int64_t kUnknownRow = std::numeric_limits<int64_t>::min();
-constexpr uint32_t kMaxCol = (uint32_t{1} << 24) - 1;
+// A sheet has 1,048,576 rows and 16,384 columns; a position beyond is damage.
+constexpr uint32_t kMaxRow = 1048575;
+constexpr uint32_t kMaxCol = 16383;
+
+AppError outside_sheet(const std::string& where) {
+  return AppError("Cell lies outside the 1,048,576 rows x 16,384 columns of a sheet: " + where);
+}
 
 // Turns <row>/<c> elements into cells. In document mode it reads the whole
 // part and takes rows inside <sheetData>; in fragment mode it reads rows
@@ -138,7 +145,8 @@ class SheetHandler : public formats::XmlHandler {
         if (c < '0' || c > '9') return fail(AppError("Invalid row number: " + std::string(s)));
         n = n * 10 + static_cast<uint64_t>(c - '0');
       }
-      if (n == 0 || n > UINT32_MAX) return fail(AppError("Invalid row number: " + std::string(s)));
+      if (n == 0) return fail(AppError("Invalid row number: " + std::string(s)));
+      if (n - 1 > kMaxRow) return fail(outside_sheet("row " + std::string(s)));
       row_ = static_cast<int64_t>(n - 1);
     } else {
       if (prev_row_ == kUnknownRow) {
@@ -146,7 +154,7 @@ class SheetHandler : public formats::XmlHandler {
         return fail(AppError("row without number at the start of a piece"));
       }
       row_ = prev_row_ + 1;
-      if (row_ > int64_t{UINT32_MAX} - 1) return fail(AppError("Too many rows"));
+      if (row_ > int64_t{kMaxRow}) return fail(outside_sheet("row " + std::to_string(row_ + 1)));
     }
     in_row_ = true;
     next_col_ = 0;
@@ -163,10 +171,10 @@ class SheetHandler : public formats::XmlHandler {
       else if (n == "s") s = a[1];
     }
     if (r) {
-      if (!parse_cell_ref(r, cell_row_, cell_col_) || cell_col_ > kMaxCol)
-        return fail(AppError("Invalid cell reference: " + std::string(r)));
+      if (!parse_cell_ref(r, cell_row_, cell_col_)) return fail(AppError("Invalid cell reference: " + std::string(r)));
+      if (cell_row_ > kMaxRow || cell_col_ > kMaxCol) return fail(outside_sheet(r));
     } else {
-      if (next_col_ > kMaxCol) return fail(AppError("Too many columns"));
+      if (next_col_ > kMaxCol) return fail(outside_sheet(cell_ref_text(static_cast<uint32_t>(row_), next_col_)));
       cell_row_ = static_cast<uint32_t>(row_);
       cell_col_ = next_col_;
     }
@@ -199,7 +207,10 @@ class SheetHandler : public formats::XmlHandler {
         if (v.empty()) break;
         auto x = num::parse_numeric(v);
         if (!x) return fail(AppError("Invalid number in cell " + cell_ref_text(cell_row_, cell_col_)));
-        if (ctx_.formats && ctx_.formats->style_is_date(style_))
+        // "inf" and "nan" parse as numbers; like the binary formats' infinities, they hold no value.
+        if (!std::isfinite(*x))
+          cell = Cell::null();
+        else if (ctx_.formats && ctx_.formats->style_is_date(style_))
           cell = Cell::string(date::excel_datetime_str(*x, ctx_.date1904));
         else
           cell = Cell::real(*x);
