@@ -153,11 +153,22 @@ TEST(SaveTable, CreationFailuresNameThePath) {
     EXPECT_EQ(r.error().message(), "Cannot create file: " + d + file);
     EXPECT_EQ(r.error().chain().front(), "No such file or directory");
   }
-  // A NUL inside the path fails instead of writing to the shortened name.
-  std::string nul = d + "/keep" + std::string(1, '\0') + ".csv";
-  auto r = table::save_table(sample(), nul);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().chain().front(), "Invalid argument");
+  // The folder exists but the name cannot be given: a NUL inside the path fails
+  // instead of writing to the shortened name; a name past the system's limit.
+  struct Named {
+    std::string path;
+    const char* cause;
+  } named[] = {
+      {d + "/keep" + std::string(1, '\0') + ".csv", "Invalid argument"},
+      {d + "/keep" + std::string(1, '\0') + ".xlsx", "Invalid argument"},
+      {d + "/" + std::string(300, 'n') + ".csv", "File name too long"},
+  };
+  for (const auto& c : named) {
+    auto r = table::save_table(sample(), c.path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Cannot create file: " + c.path);
+    EXPECT_EQ(r.error().chain().front(), c.cause);
+  }
   EXPECT_TRUE(dir_names(d).empty());
 }
 

@@ -160,6 +160,18 @@ TEST(FsGate, RenameNeverReplaces) {
   EXPECT_EQ(paths::sys::error_text(ENOENT), "No such file or directory");
 }
 
+TEST(FsGate, SyncDir) {
+  std::string d = temp_dir("paths_sync");
+  touch(d + "/f");
+  EXPECT_EQ(paths::sys::sync_dir(d), 0);
+  EXPECT_EQ(paths::sys::sync_dir(d + "/missing"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(paths::sys::sync_dir(d + "/f"), -1);  // a file is no folder
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(paths::sys::sync_dir(d + std::string(1, '\0')), -1);
+  EXPECT_EQ(errno, EINVAL);
+}
+
 TEST(DataDir, FollowsTheEnvironmentOnEachCall) {
   {
     EnvVar xdg("XDG_DATA_HOME", "/tmp/xdg-one");

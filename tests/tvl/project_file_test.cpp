@@ -174,6 +174,12 @@ TEST(ProjectFile, SaveFailures) {
   r = tvl::save_tvl(bad, make({"a"}, {}), nullptr, nullptr, "0.1.0");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "Cannot create: " + bad);
+  // The folder exists but the name cannot be given.
+  for (std::string named : {dir() + "/" + std::string(300, 'n') + ".tvl", dir() + "/k" + std::string(1, '\0') + ".tvl"}) {
+    r = tvl::save_tvl(named, make({"a"}, {{I(1)}}), nullptr, nullptr, "0.1.0");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "Cannot create: " + named);
+  }
   // A taken name is never replaced.
   std::string taken = fresh("taken.tvl");
   tt::write_file(taken, "keep");

@@ -134,23 +134,33 @@ Result<std::string> OutputFile::commit() {
   std::string name = target_;
   uint32_t n = 0;
   while (true) {
-    if (paths::sys::rename_no_replace(temp_, name) == 0) {
-      committed_ = true;
-      return name;
-    }
+    if (paths::sys::rename_no_replace(temp_, name) == 0) break;
     if (errno != EEXIST) {
+      naming_failed_ = true;
       Status st = fail(errno);
       return st.error();
     }
     // Taken since the caller chose it: the next name nothing has.
     do {
       if (++n == 0) {
+        naming_failed_ = true;
         Status st = fail(EEXIST);
         return st.error();
       }
       name = paths::numbered_variant(target_, n);
     } while (paths::name_taken(name));
   }
+  committed_ = true;
+  // The new name is only durable once the folder's entries are on disk; a
+  // save that cannot be made durable is a failed save and leaves nothing.
+  auto folder = paths::parent(name);
+  if (paths::sys::sync_dir(folder && !folder->empty() ? *folder : ".") != 0) {
+    int err = errno;
+    paths::sys::unlink_path(name);
+    Status st = fail(err);
+    return st.error();
+  }
+  return name;
 }
 
 }  // namespace tavlin::file_io

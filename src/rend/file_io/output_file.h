@@ -32,9 +32,13 @@ class OutputFile final : public formats::ByteSink {
   Status write_at(uint64_t offset, std::string_view bytes) override;
   uint64_t size() const override { return flushed_ + buf_.size(); }
 
-  // Writes what is buffered, syncs, closes and names the file. Returns the
-  // path the file now has.
+  // Writes what is buffered, syncs, closes and names the file, then syncs its
+  // folder so that the name is on disk too. Returns the path the file now has.
   Result<std::string> commit();
+
+  // After a failed commit: true when the bytes were safely written but the
+  // file could not be given its name (a name too long, a NUL in the path).
+  bool naming_failed() const { return naming_failed_; }
 
   const std::string& target() const { return target_; }
 
@@ -51,6 +55,7 @@ class OutputFile final : public formats::ByteSink {
   std::string buf_;
   std::unique_ptr<AppError> error_;
   bool committed_ = false;
+  bool naming_failed_ = false;
 };
 
 }  // namespace tavlin::file_io

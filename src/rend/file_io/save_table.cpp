@@ -9,17 +9,29 @@ namespace tavlin::table {
 
 namespace {
 
+AppError cannot_create(AppError cause, const std::string& path) {
+  return std::move(cause).context("Cannot create file: " + paths::path_text_lossy(path));
+}
+
 Result<std::unique_ptr<file_io::OutputFile>> create_output(const std::string& path) {
   auto out = file_io::OutputFile::create(path);
-  if (!out.ok()) return std::move(out).error().context("Cannot create file: " + paths::path_text_lossy(path));
+  if (!out.ok()) return cannot_create(std::move(out).error(), path);
   return out;
+}
+
+// Giving the written file its name is the last step of creating it: a refused
+// name fails as the creation does.
+Result<std::string> commit_output(file_io::OutputFile& out, const std::string& path) {
+  auto done = out.commit();
+  if (!done.ok() && out.naming_failed()) return cannot_create(std::move(done).error(), path);
+  return done;
 }
 
 Result<std::string> save_delimited(const Table& table, const std::string& path, char delimiter) {
   auto out = create_output(path);
   if (!out.ok()) return std::move(out).error();
   if (Status st = file_io::write_delimited(table, delimiter, *out.value()); !st.ok()) return std::move(st).error();
-  return out.value()->commit();
+  return commit_output(*out.value(), path);
 }
 
 }  // namespace
@@ -31,7 +43,7 @@ Result<std::string> save_xlsx(const Table& table, const std::string& path, bool 
   formats::XlsxOptions options;
   options.macro_enabled = macro_enabled;
   if (Status st = formats::write_xlsx(table, *out.value(), options); !st.ok()) return std::move(st).error();
-  return out.value()->commit();
+  return commit_output(*out.value(), path);
 }
 
 Result<std::string> save_table(const Table& table, const std::string& path) {

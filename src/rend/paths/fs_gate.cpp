@@ -93,6 +93,19 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
+int sync_dir(const std::string& path) {
+  int fd = open_path(path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return -1;
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL && err != EROFS) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
 std::optional<std::vector<std::string>> list_dir(const std::string& path) {
   if (refused(path)) return std::nullopt;
   DIR* dir = ::opendir(path.c_str());

@@ -33,6 +33,11 @@ int unlink_path(const std::string& path);
 // unlink do the same; only where neither exists is it a test followed by rename.
 int rename_no_replace(const std::string& from, const std::string& to);
 
+// Flushes a folder's entries to disk (fsync of the folder), so that a file
+// just created or renamed there survives a power cut. File systems that cannot
+// sync a folder (EINVAL, EROFS) count as success.
+int sync_dir(const std::string& path);
+
 // The names of a folder's entries in the order the system returns them
 // ("." and ".." left out); nothing when the folder cannot be opened.
 std::optional<std::vector<std::string>> list_dir(const std::string& path);

@@ -99,7 +99,10 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   JsonValue manifest = make_manifest(rfc3339_utc(now.tv_sec, static_cast<uint32_t>(now.tv_nsec)), app_version, source);
   if (auto s = zip.add_member("manifest.json", pretty(manifest)); !s) return std::move(s).error();
   if (auto s = zip.finish(); !s) return std::move(s).error();
-  return file.commit();
+  auto done = file.commit();
+  // A name the system refuses (too long, a NUL byte) fails as creation does.
+  if (!done && file.naming_failed()) return std::move(done).error().context("Cannot create: " + path);
+  return done;
 }
 
 Result<Project> open_tvl(const std::string& path) {
