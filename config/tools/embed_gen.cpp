@@ -40,7 +40,10 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
+// Leaves an unchanged output untouched, so the build sees nothing to recompile.
 void write_file(const fs::path& p, const std::string& text) {
+  std::error_code ec;
+  if (fs::is_regular_file(p, ec) && fs::file_size(p, ec) == text.size() && !ec && read_file(p) == text) return;
   const fs::path tmp = p.string() + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
