@@ -174,7 +174,8 @@ TEST_F(SavedSets, RenameRefusals) {
       {R"({"rename_filter_file":)" + testing::quoted(filters() + "/a.JSON") + R"(,"new_file_name":"x"})",
        "Wrong path, check the folder."},
       {R"({"rename_filter_file":"a.json","new_file_name":"x"})", "Wrong path, check the folder."},
-      {R"({"rename_filter_file":"/data/old-filters-backup/a.json","new_file_name":"x"})", "file is not found"},
+      {R"({"rename_filter_file":"/data/old-filters-backup/a.json","new_file_name":"x"})",
+       "Wrong path, check the folder."},
       {R"({"rename_filter_file":)" + testing::quoted(filters() + "/missing.json") + R"(,"new_file_name":"x"})",
        "file is not found"},
       {R"({"rename_filter_file":)" + testing::quoted(a) + R"(,"new_file_name":".json"})", "File name cannot be empty"},
@@ -251,10 +252,12 @@ TEST_F(SavedSets, Delete) {
   EXPECT_EQ(del("delete_filter_file", filters() + "/a.json"), ok_message("deleted successfully"));
   EXPECT_FALSE(fs::exists(filters() + "/a.json"));
   EXPECT_EQ(del("delete_filter_file", filters() + "/a.json"), ok_message("file is not found"));
-  EXPECT_EQ(del("delete_filter_file", filters() + "/link.json"), ok_message("deleted successfully"));
+  // Links are refused whatever they point at; the link and its target stay.
+  EXPECT_EQ(del("delete_filter_file", filters() + "/link.json"), failure("Wrong path, check the folder."));
+  EXPECT_EQ(del("delete_filter_file", filters() + "/dangling.json"), failure("Wrong path, check the folder."));
   EXPECT_EQ(read_bytes(outside), "keep");
-  EXPECT_EQ(del("delete_filter_file", filters() + "/dangling.json"), ok_message("deleted successfully"));
-  EXPECT_TRUE(fs::is_empty(filters()));
+  EXPECT_TRUE(fs::is_symlink(filters() + "/link.json"));
+  EXPECT_TRUE(fs::is_symlink(filters() + "/dangling.json"));
   EXPECT_EQ(del("delete_group_file", groups() + "/old.json"), failure("Could not delete: Is a directory"));
   EXPECT_TRUE(fs::is_directory(groups() + "/old.json"));
   // A NUL cuts nothing short: k itself is never touched.
@@ -262,6 +265,51 @@ TEST_F(SavedSets, Delete) {
   EXPECT_EQ(del("delete_filter_file", filters() + "/k" + std::string(1, '\0') + ".json"),
             ok_message("file is not found"));
   EXPECT_EQ(read_bytes(filters() + "/k"), "keep");
+}
+
+// Only a set file directly in its own set folder, once resolved, is renamed or
+// deleted: not through a folder link planted in it, nor in a look-alike folder.
+TEST_F(SavedSets, RenameAndDeleteStayInTheSetFolder) {
+  fs::create_directories(filters());
+  fs::create_directories(groups());
+  const std::string outside = home_.dir() + "/elsewhere";
+  fs::create_directories(outside + "/filters");
+  write_bytes(outside + "/precious.json", "keep");
+  write_bytes(outside + "/filters/precious.json", "keep");
+  ASSERT_EQ(symlink(outside.c_str(), (filters() + "/sub").c_str()), 0);
+  write_bytes(filters() + "/in.json", "{}");
+  fs::create_directories(filters() + "/nested");
+  write_bytes(filters() + "/nested/deep.json", "{}");
+  const std::string paths[] = {
+      filters() + "/sub/precious.json",       // a folder link inside the set folder
+      outside + "/filters/precious.json",     // any folder named like the set folder
+      filters() + "/nested/deep.json",        // not directly in the set folder
+      groups() + "/../filters/in.json",
+  };
+  Processor empty;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(send(empty, R"({"delete_filter_file":)" + testing::quoted(path) + "}"),
+              failure("Wrong path, check the folder."));
+    EXPECT_EQ(send(empty, R"({"rename_filter_file":)" + testing::quoted(path) + R"(,"new_file_name":"moved"})"),
+              failure("Wrong path, check the folder."));
+  }
+  EXPECT_EQ(read_bytes(outside + "/precious.json"), "keep");
+  EXPECT_EQ(read_bytes(outside + "/filters/precious.json"), "keep");
+  EXPECT_EQ(read_bytes(filters() + "/nested/deep.json"), "{}");
+  EXPECT_FALSE(fs::exists(outside + "/moved.json"));
+  // The same folder reached by another spelling is still the set folder.
+  EXPECT_EQ(send(empty, R"({"rename_filter_file":)" + testing::quoted(filters() + "/./in.json") +
+                            R"(,"new_file_name":"out"})")["status"],
+            "ok");
+  EXPECT_EQ(send(empty, R"({"delete_filter_file":)" + testing::quoted(filters() + "//out.json") + "}"),
+            ok_message("deleted successfully"));
+  // Without a set folder yet, its own path names nothing and others are refused.
+  fs::remove_all(groups());
+  EXPECT_EQ(send(empty, R"({"delete_group_file":)" + testing::quoted(groups() + "/g.json") + "}"),
+            ok_message("file is not found"));
+  EXPECT_EQ(send(empty, R"({"delete_group_file":)" + testing::quoted(outside + "/groups/g.json") + "}"),
+            failure("Wrong path, check the folder."));
 }
 
 TEST_F(SavedSets, SaveListRenameDeleteRoundTrip) {

@@ -51,14 +51,28 @@ bool has_parent_component(std::string_view path) {
 }
 
 // The set path a rename or delete request names must lie in a folder whose
-// name holds the folder word, carry the extension json and climb nowhere.
+// name holds the folder word, carry the extension json and climb nowhere. Once
+// resolved, its folder must be the data folder's set folder itself and the
+// entry no symbolic link: a planted link or a look-alike folder elsewhere would
+// otherwise let a request move or delete any file.
 bool set_path_acceptable(const std::string& path, std::string_view folder_word) {
   auto parent = paths::parent(path);
   std::string parent_text = parent ? paths::path_text(*parent) : std::string();
   if (parent_text.find(folder_word) == std::string::npos) return false;
   auto ext = paths::extension(path);
   if (!ext || !text::is_valid_utf8(*ext) || *ext != "json") return false;
-  return !has_parent_component(path);
+  if (has_parent_component(path)) return false;
+  const std::string set_folder = paths::join(paths::get_app_data_dir(), folder_word);
+  struct ::stat folder_st, parent_st;
+  if (paths::sys::stat_path(set_folder, folder_st) != 0) {
+    // No set folder yet: only its own path may be named (and holds nothing).
+    return errno == ENOENT && paths::same_path(*parent, set_folder);
+  }
+  if (paths::sys::stat_path(std::string(*parent), parent_st) != 0) return false;
+  if (folder_st.st_dev != parent_st.st_dev || folder_st.st_ino != parent_st.st_ino) return false;
+  struct ::stat entry;
+  if (paths::sys::lstat_path(path, entry) == 0 && S_ISLNK(entry.st_mode)) return false;
+  return true;
 }
 
 // The file name of a path as reply text ("" when it is not valid UTF-8).
@@ -174,6 +188,7 @@ JsonValue handle_rename_file(Processor&, const JsonValue& request, const SetFold
     if (errno == EEXIST) return err500(exists);
     return err500("Could not rename: " + paths::sys::error_text(errno));
   }
+  paths::sys::sync_dir(parent ? std::string(*parent) : std::string("."));  // best effort: the rename is done
   reply["file_path"] = paths::path_text(target);
   return reply;
 }
