@@ -92,6 +92,14 @@ async function dragChip(testId, from, to) {
   await page.mouse.up();
 }
 
+test("a header row beyond the rows leaves the field on the header row", async () => {
+  const field = tab().locator("#header-row");
+  await field.fill("9");
+  assert.equal(await field.inputValue(), "0");
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(requestsWith("header_row").length, 0);
+});
+
 test("selected chips dragged into a new order are sent in that order; a click removes one", async () => {
   await selectAll();
   assert.deepEqual(await chips("selected-chips"), ["Name", "City", "Price", "When"]);

@@ -1,6 +1,5 @@
 "use client";
 // The header row, the ordered column selection and its buttons.
-import { useEffect, useState } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { NewColumnIcon, ApplyIcon, ResetIcon } from "../layout/icons";
 import { applySelection, changeHeaderRow } from "../main/flows";
@@ -17,13 +16,6 @@ export function SelectionPanel() {
   const columns = usePage((s) => s.columns);
   const headerRow = usePage((s) => s.headerRow);
   const selected = useSelectionStore((s) => s.selectedCols);
-  const [headerText, setHeaderText] = useState(String(headerRow));
-
-  // Follow the header row when it changes elsewhere (a load, a reset).
-  useEffect(() => {
-    setHeaderText((text) => (Number(text) === headerRow ? text : String(headerRow)));
-  }, [headerRow]);
-
   const move = (from: number, to: number) =>
     useSelectionStore.getState().setSelectedCols((old) => {
       const next = [...old];
@@ -44,11 +36,9 @@ export function SelectionPanel() {
           className={styles.number}
           type="number"
           min={0}
-          value={headerText}
-          onChange={(e) => {
-            setHeaderText(e.target.value);
-            changeHeaderRow(ctx, e.target.value);
-          }}
+          // Shows the header row: a refused number leaves the field as it was.
+          value={headerRow}
+          onChange={(e) => changeHeaderRow(ctx, e.target.value)}
         />
         <button type="button" className={styles.button} onClick={() => useSelectionStore.getState().selectAllCols(columns)}>
           {t("buttons.allColumns")}
