@@ -24,14 +24,12 @@ import { initialFiltersState, initialNewColumnState, type FilterSort, type FromC
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
 export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {
   usePopColumnStore.getState().clearSelectedPopCols();
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
   const { recipes, newColumnOpen, ...panel } = initialNewColumnState();
   set(ctx, opts.withRecipes ? { ...panel, recipes: [] } : panel);
 }
 
 /** Resets the filter form; emptyList also empties the filter list. */
 export function resetFilterForm(ctx: PageCtx, opts: { emptyList: boolean }): void {
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
   const { filterList, filterSaveOpen, filterSetName, ...form } = initialFiltersState();
   set(ctx, opts.emptyList ? { ...form, filterList: [] } : form);
 }
