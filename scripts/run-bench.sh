@@ -24,3 +24,9 @@ for s in bench/*.py; do
   echo "== $(basename "$s")"
   /usr/bin/python3 "$s"
 done
+# The page's preview in Chromium against the request runner (skips itself when
+# the front-end export, Chromium, the runner or the data file is missing).
+if command -v node >/dev/null && [ -d fend/node_modules/playwright-core ]; then
+  echo "== bench-preview"
+  node fend/e2e/bench-preview.mjs
+fi
