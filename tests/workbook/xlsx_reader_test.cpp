@@ -167,6 +167,7 @@ TEST(XlsxReader, EveryZipMethod) {
 TEST(XlsxReader, BadWorkbooksFailToOpen) {
   Book good;
   good.shared_strings = "<si><t>s</t></si>";
+  good.styles = "<styleSheet/>";
   good.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}};
   auto with = [&](const std::string& name, const std::string& data) {
     auto m = book_members(good);
@@ -196,11 +197,17 @@ TEST(XlsxReader, BadWorkbooksFailToOpen) {
       {"undefined entity", with("xl/sharedStrings.xml", "<sst><si><t>&nope;</t></si></sst>")},
       {"encrypted member", encrypted},
       {"broken relationships", with("xl/_rels/workbook.xml.rels", "<Relationships><")},
+      {"relationships nested without end", with("xl/_rels/workbook.xml.rels", repeat("<a>", 200000))},
+      {"workbook nested without end", with("xl/workbook.xml", "<workbook>" + repeat("<a>", 200000))},
+      {"styles nested without end", with("xl/styles.xml", repeat("<a>", 200000))},
   };
   std::string dir = temp_dir("xlsx_bad");
   for (const auto& c : cases) {
     auto r = workbook::open_xlsx(write_book(dir, "bad.xlsx", c.members));
     EXPECT_FALSE(r.ok()) << c.what;
+    if (!r.ok() && std::string(c.what).find("nested") != std::string::npos) {
+      EXPECT_NE(r.error().message().find("nest too deeply"), std::string::npos) << r.error().message();
+    }
   }
 }
 

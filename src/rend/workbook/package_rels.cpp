@@ -1,6 +1,6 @@
 #include "workbook/package_rels.h"
 
-#include <pugixml.hpp>
+#include "formats/xml_reader.h"
 
 namespace tavlin::workbook {
 namespace {
@@ -50,24 +50,43 @@ bool rel_type_is(const Relationship& r, std::string_view last) {
          r.type[r.type.size() - last.size() - 1] == '/';
 }
 
-Result<std::vector<Relationship>> parse_relationships(std::string_view xml, std::string_view source_part) {
-  pugi::xml_document doc;
-  // pugixml expands no declared entities, so a DOCTYPE cannot blow up the text.
-  auto res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default);
-  if (!res) return AppError(std::string("Damaged relationship part: ") + res.description());
-  std::vector<Relationship> out;
-  for (pugi::xml_node n : doc.document_element().children()) {
-    std::string_view name = n.name();
-    if (size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-    if (name != "Relationship") continue;
+namespace {
+
+// The <Relationship> children of the root element, in order.
+class RelsHandler : public formats::XmlHandler {
+ public:
+  explicit RelsHandler(std::string_view source_part) : source_part_(source_part) {}
+  std::vector<Relationship> rels;
+
+  void start(std::string_view name, const char** attrs) override {
+    if (++depth_ != 2 || name != "Relationship") return;
+    auto attr = [&](std::string_view n) {
+      const char* v = formats::find_attr(attrs, n);
+      return v ? std::string_view(v) : std::string_view();
+    };
     Relationship r;
-    r.id = n.attribute("Id").value();
-    r.type = n.attribute("Type").value();
-    r.external = std::string_view(n.attribute("TargetMode").value()) == "External";
-    r.target = r.external ? n.attribute("Target").value() : resolve_target(source_part, n.attribute("Target").value());
-    out.push_back(std::move(r));
+    r.id = attr("Id");
+    r.type = attr("Type");
+    r.external = attr("TargetMode") == "External";
+    r.target = r.external ? std::string(attr("Target")) : resolve_target(source_part_, attr("Target"));
+    rels.push_back(std::move(r));
   }
-  return out;
+  void end(std::string_view) override { --depth_; }
+
+ private:
+  std::string_view source_part_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+Result<std::vector<Relationship>> parse_relationships(std::string_view xml, std::string_view source_part) {
+  // Streaming, like every other part: no tree of a crafted part is ever built.
+  RelsHandler handler(source_part);
+  formats::XmlParser parser(handler);
+  auto st = parser.feed(xml, true);
+  if (!st) return AppError("Damaged relationship part: " + st.error().message());
+  return std::move(handler.rels);
 }
 
 }  // namespace tavlin::workbook
