@@ -22,8 +22,10 @@ import {
   chooseMode,
   editFilter,
   refreshFilterColumnInfo,
+  changePopulateFrom,
   requestSelectionReset,
   resetFilterForm,
+  resetFilters,
   resetNewColumnPanel,
   saveFilterSet,
   toggleChosenColumn,
@@ -310,6 +312,45 @@ describe("adding a new column", () => {
     expect(usePopColumnStore.getState().selected_popcols).toEqual([]);
     resetNewColumnPanel(ctx, { withRecipes: true });
     expect(get(ctx).recipes).toEqual([]);
+  });
+});
+
+describe("populate from", () => {
+  it("a source column brings its base-table info and drops a condition it does not offer", async () => {
+    set(ctx, { ncConstant: "c", ncConditionFilter: "starts with", ncValuePlaceholder: "p" });
+    const info = { dtype: "float64", unique_count: 4, null_count: 0, col_filters: ["is in", "math"] };
+    vi.mocked(fetchColumnInfo).mockResolvedValueOnce(info);
+    await changePopulateFrom(ctx, "Price");
+    expect(fetchColumnInfo).toHaveBeenCalledWith(ctx, "Price", "orig");
+    expect(get(ctx)).toMatchObject({
+      ncPopulateFrom: "Price",
+      ncConstant: "",
+      ncSourceInfo: info,
+      ncSourceFilterNames: ["is in", "math"],
+      ncConditionFilter: "None",
+    });
+  });
+
+  it("existing columns and None empty the source info without a request", async () => {
+    set(ctx, { ncSourceInfo: { dtype: "object", unique_count: 1, null_count: 0, col_filters: [] }, ncConstant: "c" });
+    await changePopulateFrom(ctx, "from_columns");
+    expect(get(ctx)).toMatchObject({ ncSourceInfo: null, ncConstant: "" });
+    set(ctx, { ncConstant: "c" });
+    await changePopulateFrom(ctx, "None");
+    expect(get(ctx)).toMatchObject({ ncSourceInfo: null, ncConstant: "c" });
+    expect(fetchColumnInfo).not.toHaveBeenCalled();
+  });
+});
+
+describe("filters head reset", () => {
+  it("empties form and list, closes the save panel and applies the selection", async () => {
+    useSelectionStore.getState().setSelectedCols(["City", "Name"]);
+    form("is in", "a", "None");
+    addFilter(ctx);
+    set(ctx, { filterSaveOpen: true });
+    await resetFilters(ctx);
+    expect(get(ctx)).toMatchObject({ filterList: [], filterColumn: "None", filterSaveOpen: false });
+    expect(applySelection).toHaveBeenCalledWith(ctx, ["City", "Name"]);
   });
 });
 
