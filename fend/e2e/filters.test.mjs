@@ -187,6 +187,8 @@ test("constant, concatenated and calculated columns are added, selected and show
   await available.getByRole("button", { name: "Name", exact: true }).click();
   await available.getByRole("button", { name: "City", exact: true }).click();
   assert.deepEqual(await chips("concat-chips"), ["Name", "City"]);
+  await dragChip("concat-chips", "City", "Name");
+  await eventually(async () => assert.deepEqual(await chips("concat-chips"), ["City", "Name"]));
   await page.getByTestId("concat-chips").locator("input").first().fill("-");
   const concat = await addColumnAndWait("Both");
   assert.deepEqual(concat.filter_terms, {
@@ -195,12 +197,12 @@ test("constant, concatenated and calculated columns are added, selected and show
     filter_value: "",
     true_value: "",
     false_value: "",
-    populate_cols: ["Name", "City"],
+    populate_cols: ["City", "Name"],
     col_seperator: "-",
     from_cols_mode: "concat",
     calc_ops: ["+"],
   });
-  assert.match(await previewText(), /Anna-Rome/);
+  assert.match(await previewText(), /Rome-Anna/);
 
   await openNewColumn("Later");
   await page.locator("#nc-from").selectOption("from_columns");
@@ -277,7 +279,7 @@ test("a saved filter set holds the list and the recipes in their stored forms", 
         filter_value: "",
         true_value: "",
         false_value: "",
-        populate_cols: ["Name", "City"],
+        populate_cols: ["City", "Name"],
         col_seperator: "-",
         from_cols_mode: "concat",
         calc_ops: ["+"],
