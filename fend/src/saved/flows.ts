@@ -16,7 +16,6 @@ import {
   fileName,
   folderOf,
   pickQuickSet,
-  QUICK_EXPANDED_HEIGHT,
   QUICK_WIDTH,
   quickHeight,
   sortByFileName,
@@ -352,12 +351,14 @@ export async function openSetFolder(ctx: PageCtx, kind: SetKind): Promise<void> 
   }
 }
 
-/** Quick mode switched on (or on at start): the Saved tab, no column list, the small window. */
+/**
+ * Quick mode switched on (or on at start): the Saved tab and no column list.
+ * The Saved tab sizes the window itself whenever quick mode, the tab or the
+ * expanded entries change, so sizing here too would only repeat it.
+ */
 export async function enterQuickMode(ctx: PageCtx): Promise<void> {
-  const opening = get(ctx).activeTab !== "saved" ? openSavedTab(ctx) : Promise.resolve();
   set(ctx, { columnListVisible: false });
-  await setQuickWindowSize(ctx, get(ctx).expanded.length > 0 ? QUICK_EXPANDED_HEIGHT : undefined);
-  await opening;
+  if (get(ctx).activeTab !== "saved") await openSavedTab(ctx);
 }
 
 /** The filter page setting switched on (or on at start): the Saved tab. */
