@@ -10,10 +10,12 @@ const shell = {
   pending: null as string | null,
   takes: 0,
   listenGate: Promise.resolve(),
+  listenFails: false,
 };
 vi.mock("../native/shell", () => ({
   listen: async (name: string, h: Handler) => {
     await shell.listenGate;
+    if (shell.listenFails) throw "event.listen not allowed";
     shell.handlers[name] = h;
     return () => shell.unlistened.push(name);
   },
@@ -37,7 +39,7 @@ const preview = (columns: string[]) => ({ columns, rows: [] });
 
 beforeEach(() => {
   useSelectionStore.getState().clearSelectedCols();
-  Object.assign(shell, { handlers: {}, unlistened: [], pending: null, takes: 0, listenGate: Promise.resolve() });
+  Object.assign(shell, { handlers: {}, unlistened: [], pending: null, takes: 0, listenGate: Promise.resolve(), listenFails: false });
 });
 
 describe("saving a project", () => {
@@ -228,6 +230,19 @@ describe("projects from outside", () => {
     await settle();
     expect(ctx.sent).toEqual(sent);
     stop();
+  });
+
+  it("a listener that cannot be installed is only logged; the waiting project still opens", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    shell.listenFails = true;
+    shell.pending = "/d/p.tvl";
+    const ctx = projectCtx();
+    const stop = installProjectListeners(ctx);
+    await settle();
+    expect(logged).toHaveBeenCalled();
+    expect(ctx.sent).toEqual([{ open_tvl: "/d/p.tvl" }]);
+    stop();
+    logged.mockRestore();
   });
 
   it("a cleanup before the listener is in place removes it when it arrives and leaves the slot", async () => {
