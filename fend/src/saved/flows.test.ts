@@ -88,7 +88,7 @@ describe("rename", () => {
   async function renamed(text: string, answers: Record<string, Answer> = {}) {
     const p = page({ rename_filter_file: { status: "ok", message: "renamed successfully", file_path: `${F}${text}.json` }, saved_file_list: filterList, ...answers });
     startRename(p.ctx, entry);
-    set(p.ctx, { renameText: text });
+    set(p.ctx, { renameText: text, expanded: [`${F}a.json`, `${F}b.json`] });
     await renameSavedSet(p.ctx);
     return p;
   }
@@ -102,7 +102,13 @@ describe("rename", () => {
   it("commits once; the blur after success sends nothing", async () => {
     const { ctx, sent } = await renamed("new");
     expect(sent).toEqual([{ rename_filter_file: `${F}a.json`, new_file_name: "new" }, { saved_file_list: "file_list" }]);
-    expect(get(ctx)).toMatchObject({ renameTarget: null, renameText: "", quickSetPath: `${F}new.json`, toastMessage: "renamed successfully " });
+    expect(get(ctx)).toMatchObject({
+      renameTarget: null,
+      renameText: "",
+      quickSetPath: `${F}new.json`,
+      toastMessage: "renamed successfully ",
+      expanded: [`${F}new.json`, `${F}b.json`],
+    });
     await renameSavedSet(ctx); // blur
     expect(sent).toHaveLength(2);
   });
@@ -146,8 +152,9 @@ describe("delete", () => {
       delete_filter_file: { status: "ok", message: "file is not found" },
       saved_file_list: { status: "ok", files: [filterList.files[1]] },
     });
-    set(ctx, { quickSetPath: `${F}b.json` });
+    set(ctx, { quickSetPath: `${F}b.json`, expanded: [`${F}b.json`] });
     await deleteFilterSet(ctx, filterList.files[0]);
+    expect(get(ctx).expanded).toEqual([]);
     expect(sent).toEqual([{ delete_filter_file: `${F}b.json` }, { saved_file_list: "file_list" }]);
     expect(get(ctx).toastMessage).toBe("<message.file is not found>");
     expect(get(ctx).quickSetPath).toBe(`${F}a.json`);

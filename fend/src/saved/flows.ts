@@ -122,7 +122,8 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   if (!isOk(reply)) return;
   showRawMarked(ctx, reply.message);
   const path = typeof reply.file_path === "string" && reply.file_path !== "" ? reply.file_path : target.path;
-  set(ctx, { quickSetPath: path });
+  // An expanded set stays expanded under its new name.
+  set(ctx, (now) => ({ quickSetPath: path, expanded: now.expanded.map((n) => (n === target.path ? path : n)) }));
   cancelRename(ctx);
   await loadList(ctx, target.kind);
 }
@@ -140,6 +141,8 @@ async function deleteSet(ctx: PageCtx, entry: SavedEntry, kind: SetKind): Promis
     return;
   }
   showLookedUpMarked(ctx, reply.message);
+  // A gone set is no longer expanded (the quick window counts expanded sets).
+  set(ctx, (now) => ({ expanded: now.expanded.filter((n) => n !== name) }));
   const listed = await loadList(ctx, kind);
   // Quick apply on a vanished set would write an unfiltered copy: choose again.
   if (get(ctx).quickSetPath === name) {
