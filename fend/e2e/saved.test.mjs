@@ -109,6 +109,12 @@ test("the Saved tab lists the sets newest first; search and the order button", a
   await savedTab(app).getByText("Original", { exact: true }).waitFor();
   assert.deepEqual(await listedNames(app), ["north", "south", "Group: by_region"]);
   assert.deepEqual(app.requests.length, 2, "ordering and searching send nothing");
+
+  // The folder buttons open the set folders, never a set file.
+  await savedTab(app).getByTitle("Filters Folder").click();
+  await savedTab(app).getByTitle("Group Folder").click();
+  await waitUntil(() => app.shellOpenCalls.length === 2, 5000, "two folders opened");
+  assert.deepEqual(app.shellOpenCalls, [F, G]);
 });
 
 test("rename: once, then Escape and a click elsewhere send nothing, then an existing name fails", async () => {
