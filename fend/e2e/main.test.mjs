@@ -5,7 +5,7 @@ import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { startApp, waitUntil } from "./harness.mjs";
+import { startApp, testFile, waitUntil } from "./harness.mjs";
 
 let app;
 let folder;
@@ -32,10 +32,11 @@ const $ = (id) => `[data-testid="${id}"]`;
 const page = () => app.page;
 
 async function load(file) {
+  const before = app.replies.length;
   app.queueDialog(file);
   await page().click($("file-chip"));
-  await waitUntil(() => app.replies.some((r) => r && r.columns), 15000, "the load reply");
-  await page().waitForSelector($("column-chip"));
+  await waitUntil(() => app.replies.slice(before).some((r) => r && r.columns), 15000, "the load reply");
+  await page().waitForFunction((name) => document.querySelector('[data-testid="file-chip"]')?.textContent === name, path.basename(file));
 }
 
 const numbers = () =>
@@ -67,6 +68,24 @@ test("a file chosen in the dialog shows its columns, counts and the peek rows", 
   assert.deepEqual(await numbers(), [...range(1, 10), "...", "...", "...", ...range(991, 1000)]);
   // The folder of the file becomes the dialog's next start.
   await waitUntil(() => app.store.ui?.current_folder === folder, 5000, "current_folder stored");
+});
+
+test("a workbook offers its sheets; choosing one loads that sheet", async () => {
+  const book = testFile("python-calamine/base.xlsx");
+  await load(book);
+  const select = $("sheet-select");
+  assert.deepEqual(await page().$$eval(`${select} option`, (o) => o.map((e) => e.textContent)), [
+    "Sheet1", "Sheet2", "Sheet3", "Merged Cells",
+  ]);
+  assert.equal(await page().getAttribute(select, "title"), "Excel sheet");
+  app.clearRequests();
+  await page().selectOption(select, "Sheet2");
+  await waitUntil(() => app.replies.length === 1, 10000, "the sheet load");
+  assert.deepEqual(app.requests, [{ master_file: book, sheet_name: "Sheet2" }]);
+  await page().waitForFunction((sel) => document.querySelector(sel)?.value === "Sheet2", select);
+  // A text file has no sheets: no selector.
+  await load(people);
+  assert.equal(await page().$(select), null);
 });
 
 test("head, tail and full: one slice each, and a scroll fetches one window", async () => {
