@@ -11,6 +11,7 @@ import {
   changeHeaderRow,
   loadMasterFile,
   resetAll,
+  resetSelection,
   saveView,
 } from "./flows";
 import { saveProject } from "../group/project";
@@ -148,6 +149,25 @@ describe("header row", () => {
     await vi.advanceTimersByTimeAsync(400);
     expect(ctx.sent).toEqual(request ? [request] : []);
     if (!request) expect(get(ctx).headerRow).toBe(7);
+  });
+
+  it("resetting the selection clears the results and sends the current header row again", async () => {
+    const ctx = headerCtx();
+    set(ctx, {
+      headerRow: 4,
+      preview: previewOf(5),
+      groupedPreview: previewOf(2),
+      previewView: "grouped",
+      filterList: [entry("a")],
+      recipes: [{ column: "n", value: "1" }],
+    });
+    useSelectionStore.getState().selectAllCols(["a"]);
+    resetSelection(ctx);
+    expect(get(ctx)).toMatchObject({ preview: null, groupedPreview: null, previewView: "filtered", stats: [], filterList: [], recipes: [] });
+    expect(useSelectionStore.getState().selectedCols).toEqual([]);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(ctx.sent).toEqual(['{"header_row":4}']);
+    expect(get(ctx).columns).toEqual(["h1"]);
   });
 
   it("a failed header-row request changes nothing", async () => {
