@@ -6,6 +6,7 @@ import type { Recipe, ColumnInfo, FilterEntry } from "../filters/state";
 import { resetFilterForm, resetNewColumnPanel } from "../filters/flows";
 import { resetGroupState } from "../group/flows";
 import { saveProject } from "../group/project";
+import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
 import { mark, show, showLookedUp, showRawMarked } from "./messages";
 import { clearSliceCache } from "./preview";
@@ -15,14 +16,12 @@ import {
   applyFilterSetRequest,
   columnInfoRequest,
   convertColTypeRequest,
-  groupRequest,
   headerRowRequest,
   masterFileRequest,
   newColumnRequest,
   resetRequest,
   saveCurrentFileRequest,
   selectedColumnsRequest,
-  type TotalsOverride,
 } from "./requests";
 
 export { fileUrlToPath, parentFolder } from "./paths";
@@ -222,7 +221,7 @@ export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promi
     show(ctx, ctx.t("message.selectFile") + mark(ctx));
     return;
   }
-  const reply = await ctx.backend(groupRequest(s, override));
+  const reply = await ctx.backend(applySqlBuilderRequest(s, override));
   if (!reply) return;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);

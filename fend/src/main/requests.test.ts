@@ -1,11 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { initialGroupState, type GroupState } from "../group/state";
 import type { Recipe } from "../filters/state";
 import {
   columnInfoRequest,
   convertColTypeRequest,
-  derivedPivotSorts,
-  groupRequest,
   masterFileRequest,
   newColumnRequest,
   saveCurrentFileRequest,
@@ -64,37 +61,6 @@ describe("newColumnRequest", () => {
   ];
   it.each(table)("%s", (_, recipe, text) => {
     expect(json(newColumnRequest(recipe))).toBe(text);
-  });
-});
-
-describe("groupRequest", () => {
-  const g = (patch: Partial<GroupState>): GroupState => ({ ...initialGroupState(), ...patch });
-  const result = { id: "r1", agg: "Sum", column: "Sales", name: "" };
-  it.each([
-    [
-      "no pivot: pivot members left out",
-      g({ groupBy: ["Region"], resultColumns: [result], totalRow: true }),
-      undefined,
-      '{"apply_sql_builder":true,"group_by":["Region"],"result_cols":[{"id":"r1","agg":"Sum","column":"Sales","name":""}],"conditions":[],"having":[],"order_by":[],"total_column":false,"total_row":true}',
-    ],
-    [
-      "pivot with derived sorts",
-      g({ groupBy: ["Region"], pivotColumns: ["Year", "Kind"], pivotSortMap: { Kind: "DESC" } }),
-      undefined,
-      '{"apply_sql_builder":true,"group_by":["Region"],"result_cols":[],"conditions":[],"having":[],"order_by":[],"total_column":false,"total_row":false,"pivot_columns":["Year","Kind"],"pivot_sorts":[{"column":"Year","direction":"None"},{"column":"Kind","direction":"DESC"}]}',
-    ],
-    [
-      "override wins over the state for the named total only",
-      g({ totalColumn: true, totalRow: true }),
-      { total_row: false },
-      '{"apply_sql_builder":true,"group_by":[],"result_cols":[],"conditions":[],"having":[],"order_by":[],"total_column":true,"total_row":false}',
-    ],
-  ])("%s", (_, state, override, text) => {
-    expect(json(groupRequest(state, override))).toBe(text);
-  });
-
-  it("derives no pivot sorts without pivot columns", () => {
-    expect(derivedPivotSorts([], { A: "ASC" })).toBeUndefined();
   });
 });
 

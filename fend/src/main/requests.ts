@@ -2,7 +2,6 @@
 // processor documents; a member the page has no value for is left out.
 import type { Request } from "../native/backend";
 import type { FilterEntry, Recipe, RecipeTerms } from "../filters/state";
-import type { PivotDirection, PivotSort, GroupState } from "../group/state";
 import type { View } from "./state";
 
 export type SliceMode = "head" | "tail" | "window";
@@ -51,37 +50,6 @@ export function newColumnRequest(recipe: Recipe): Request {
 }
 
 /** One entry per pivot column in list order; undefined without pivot columns. */
-export function derivedPivotSorts(
-  pivotColumns: string[],
-  map: Record<string, PivotDirection>,
-): PivotSort[] | undefined {
-  if (pivotColumns.length === 0) return undefined;
-  return pivotColumns.map((column) => ({ column, direction: map[column] ?? "None" }));
-}
-
-export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
-
-export function groupRequest(
-  g: Pick<GroupState, "groupBy" | "resultColumns" | "conditions" | "having" | "orderBy" | "totalColumn" | "totalRow" | "pivotColumns" | "pivotSortMap">,
-  override?: TotalsOverride,
-): Request {
-  const request: Request = {
-    apply_sql_builder: true,
-    group_by: g.groupBy,
-    result_cols: g.resultColumns,
-    conditions: g.conditions,
-    having: g.having,
-    order_by: g.orderBy,
-    total_column: override?.total_column ?? g.totalColumn,
-    total_row: override?.total_row ?? g.totalRow,
-  };
-  if (g.pivotColumns.length > 0) {
-    request.pivot_columns = g.pivotColumns;
-    request.pivot_sorts = derivedPivotSorts(g.pivotColumns, g.pivotSortMap);
-  }
-  return request;
-}
-
 export const saveCurrentFileRequest = (masterPath: string, fileName: string, view: View): Request => ({
   save_current_file: masterPath,
   new_file_name: fileName,
