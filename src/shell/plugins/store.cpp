@@ -100,6 +100,15 @@ Status Store::save() const {
     fs::remove(tmp, ignored);
     return AppError("cannot replace " + file_.string() + ": " + ec.message());
   }
+  // The new name is on disk only once the folder is synced too.
+  const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    const int rc = ::fsync(dir);
+    const int e = errno;
+    ::close(dir);
+    if (rc != 0 && e != EINVAL && e != EROFS)
+      return AppError("cannot write " + file_.parent_path().string() + ": " + errno_text(e));
+  }
   return ok_status();
 }
 
