@@ -6,7 +6,8 @@ import { mark, show, showRawMarked } from "../main/messages";
 import { isFailure, isOk } from "../native/backend";
 import * as rules from "./builder";
 import { newId } from "../filters/ids";
-import { lastComponent, saveGroupSetRequest } from "./requests";
+import { lastComponent } from "../main/paths";
+import { saveGroupSetRequest } from "./requests";
 import { initialGroupState, type GroupState, type PivotDirection } from "./state";
 
 function apply(ctx: PageCtx, outcome: rules.Outcome): void {

@@ -4,22 +4,19 @@ import { get, set, type PageCtx } from "../main/pageStore";
 import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendNewColumn } from "../main/flows";
 import { showRaw, showRawMarked, show } from "../main/messages";
 import { emptySliceCache } from "../main/state";
+import { besidePath, isProjectPath, lastComponent } from "../main/paths";
 import { useSelectionStore } from "../main/selectionStore";
 import { isFailure, type Reply } from "../native/backend";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../filters/state";
 import { newId } from "../filters/ids";
 import {
-  besidePath,
   hasGroupWork,
-  lastComponent,
   projectSettings,
   replayGroupRequest,
   sourceInfo,
 } from "./requests";
 import type { GroupState, PivotDirection } from "./state";
-
-const isTvl = (path: string): boolean => /\.tvl$/i.test(path);
 
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
 
@@ -160,7 +157,7 @@ export async function openProject(ctx: PageCtx, path: string): Promise<void> {
 export function openDropped(ctx: PageCtx, paths: unknown): void {
   if (!Array.isArray(paths) || paths.length === 0 || typeof paths[0] !== "string") return;
   const path = fileUrlToPath(paths[0]);
-  if (isTvl(path)) void openProject(ctx, path);
+  if (isProjectPath(path)) void openProject(ctx, path);
   else void loadMasterFile(ctx, path);
 }
 
@@ -186,7 +183,7 @@ export function installProjectListeners(ctx: PageCtx): () => void {
         await listen<unknown>("open-tvl-file", (e) => {
           if (typeof e.payload !== "string") return;
           const path = fileUrlToPath(e.payload);
-          if (!isTvl(path)) return;
+          if (!isProjectPath(path)) return;
           void openProject(ctx, path);
           emptyPendingSlot();
         }),

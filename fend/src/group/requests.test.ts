@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import { initialPageState, type PageState } from "../main/pageStore";
 import {
   applySqlBuilderRequest,
-  besidePath,
   derivePivotSorts,
   groupSettings,
   projectSettings,
@@ -122,12 +121,6 @@ describe("project settings", () => {
     ["", { original_file_name: "project", original_file_type: "" }],
     [null, { original_file_name: "project", original_file_type: "" }],
   ])("source of %j", (path, expected) => expect(js(sourceInfo(path))).toBe(js(expected)));
-
-  it.each([
-    ["/data/sales.csv", "/data/sales_flt.tvl"],
-    ["C:\\data\\sales.csv", "C:\\data\\sales_flt.tvl"],
-    ["sales.csv", "sales_flt.tvl"],
-  ])("project beside %s", (master, target) => expect(besidePath(master, "sales_flt.tvl")).toBe(target));
 });
 
 describe("replayed grouping", () => {

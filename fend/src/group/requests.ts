@@ -3,6 +3,7 @@
 import type { PageState } from "../main/pageStore";
 import type { Request } from "../native/backend";
 import { recipesToSave } from "../filters/recipes";
+import { lastComponent, lowerExtension } from "../main/paths";
 import type { GroupState, PivotDirection, PivotSort } from "./state";
 
 export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
@@ -90,22 +91,9 @@ export function projectSettings(s: ProjectSource, selectedCols: string[]): Recor
   return settings;
 }
 
-/** The last component of a path, split at "/" or "\". */
-export function lastComponent(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(cut + 1);
-}
-
-/** The path with its last component replaced, so the result lands in the same folder. */
-export function besidePath(path: string, fileName: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(0, cut + 1) + fileName;
-}
-
 export function sourceInfo(masterPath: string | null): { original_file_name: string; original_file_type: string } {
   const name = lastComponent(masterPath ?? "") || "project";
-  const dot = name.lastIndexOf(".");
-  return { original_file_name: name, original_file_type: dot >= 0 ? name.slice(dot + 1).toLowerCase() : "" };
+  return { original_file_name: name, original_file_type: lowerExtension(name) };
 }
 
 const listOf = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fileStem, fileUrlToPath, lowerExtension, parentFolder } from "./paths";
+import { baseName, besidePath, fileStem, fileUrlToPath, lastComponent, lowerExtension, parentFolder } from "./paths";
 
 describe("fileUrlToPath", () => {
   it.each([
@@ -25,6 +25,7 @@ describe("parentFolder", () => {
     ["data.csv", ""],
     ["/data.csv", ""],
     ["\\data.csv", ""],
+    ["/top.json", ""],
   ])("%s -> %s", (path, folder) => {
     expect(parentFolder(path)).toBe(folder);
   });
@@ -40,4 +41,25 @@ describe("name parts", () => {
     expect(fileStem(path)).toBe(stem);
     expect(lowerExtension(path)).toBe(ext);
   });
+});
+
+describe("last component and base name", () => {
+  it.each([
+    ["/a/b/c.json", "c.json", "c"],
+    ["C:\\sets\\x.y.json", "x.y.json", "x.y"],
+    ["plain", "plain", "plain"],
+    ["/top.json", "top.json", "top"],
+    ["/d/.hidden", ".hidden", ".hidden"],
+  ])("%s", (path, file, base) => {
+    expect(lastComponent(path)).toBe(file);
+    expect(baseName(path)).toBe(base);
+  });
+});
+
+describe("besidePath", () => {
+  it.each([
+    ["/data/sales.csv", "/data/sales_flt.tvl"],
+    ["C:\\data\\sales.csv", "C:\\data\\sales_flt.tvl"],
+    ["sales.csv", "sales_flt.tvl"],
+  ])("project beside %s", (master, target) => expect(besidePath(master, "sales_flt.tvl")).toBe(target));
 });

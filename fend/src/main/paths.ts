@@ -24,13 +24,18 @@ export function parentFolder(path: string): string {
 /** The text after the last separator (the whole text without one). */
 export const lastComponent = (path: string): string => path.slice(lastSeparator(path) + 1);
 
-/** The last component without its extension, or "file" when that leaves nothing. */
-export function fileStem(path: string): string {
+/** The last component without its extension (a leading dot is part of the name). */
+export function baseName(path: string): string {
   const name = lastComponent(path);
   const dot = name.lastIndexOf(".");
-  const stem = dot > 0 ? name.slice(0, dot) : name;
-  return stem === "" ? "file" : stem;
+  return dot > 0 ? name.slice(0, dot) : name;
 }
+
+/** The base name, or "file" when that leaves nothing. */
+export const fileStem = (path: string): string => baseName(path) || "file";
+
+/** The path with its last component replaced, so the result lands in the same folder. */
+export const besidePath = (path: string, fileName: string): string => path.slice(0, lastSeparator(path) + 1) + fileName;
 
 /** The text after the last "." of the path, lower-cased ("" without a dot). */
 export function lowerExtension(path: string): string {

@@ -9,7 +9,8 @@ import { set } from "../main/pageStore";
 import { describeFromColumns } from "../filters/recipes";
 import type { RecipeTerms } from "../filters/state";
 import { EditIcon, FiltersIcon, FolderIcon, GroupIcon, DeleteIcon, SaveIcon, SortIcon } from "../layout/icons";
-import { baseName, nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
+import { baseName } from "../main/paths";
+import { nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
 import { filterSetBody, groupSetBody, type BodySection } from "./describe";
 import {
   cancelRename,

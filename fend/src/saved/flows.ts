@@ -11,10 +11,8 @@ import type { FilterEntry, Recipe } from "../filters/state";
 import type { ConditionEntry, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../group/state";
 import { newId } from "../filters/ids";
 import type { SavedEntry } from "./state";
+import { baseName, fileStem, isProjectPath, lastComponent, parentFolder } from "../main/paths";
 import {
-  baseName,
-  fileName,
-  folderOf,
   pickQuickSet,
   QUICK_WIDTH,
   quickHeight,
@@ -31,7 +29,6 @@ const objects = <T>(v: unknown): T[] => (Array.isArray(v) ? (v.filter(isObj) as 
 const withIds = <T>(v: unknown): T[] =>
   objects<Obj>(v).map((e) => (typeof e.id === "string" ? e : { ...e, id: newId() }) as T);
 const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
-const isProject = (path: string): boolean => path.toLowerCase().endsWith(".tvl");
 
 /** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
 export function usableData(entry: SavedEntry): Obj | undefined {
@@ -192,7 +189,7 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
   if (!master) return;
   set(ctx, { activeTab: "filters" });
   const d: Obj = isObj(entry.data) ? entry.data : {};
-  if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProject(master)) {
+  if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProjectPath(master)) {
     await loadMasterFile(ctx, master, d.sheet_name);
   }
   if (!(await replayHeaderRow(ctx, d))) return;
@@ -313,7 +310,7 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     show(ctx, ctx.t("message.checkFile") + mark(ctx));
     return;
   }
-  const name = s.quickSaveName !== "" ? s.quickSaveName : `${baseName(master) || "file"}_flt`;
+  const name = s.quickSaveName !== "" ? s.quickSaveName : `${fileStem(master)}_flt`;
   const reply = await ctx.backend({
     quick_filter_apply_save: s.quickSetPath,
     new_file_name: `${name}.${s.quickSaveType}`,
@@ -328,7 +325,7 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${fileName(typeof reply.saved_path === "string" ? reply.saved_path : "")}`);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(typeof reply.saved_path === "string" ? reply.saved_path : "")}`);
 }
 
 /** Sizes the window to the quick panel (620 wide) and centres it. */
@@ -345,7 +342,7 @@ export async function setQuickWindowSize(ctx: PageCtx, height?: number): Promise
 export async function openSetFolder(ctx: PageCtx, kind: SetKind): Promise<void> {
   const s = get(ctx);
   const first = (kind === "filter" ? s.filterSets : s.groupSets).find((e) => typeof e.name === "string");
-  const folder = folderOf(first?.name ?? "");
+  const folder = parentFolder(first?.name ?? "");
   if (folder === "") return;
   try {
     await shellOpen(folder);

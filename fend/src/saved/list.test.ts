@@ -1,8 +1,5 @@
 import { describe, expect, it } from "vitest";
 import {
-  baseName,
-  fileName,
-  folderOf,
   nextSort,
   pickQuickSet,
   quickHeight,
@@ -12,6 +9,7 @@ import {
   visibleEntries,
 } from "./list";
 import type { SavedEntry, SortKey } from "./state";
+import { baseName } from "../main/paths";
 
 const F = "/home/u/.local/share/Tavlin/filters/";
 const G = "/home/u/.local/share/Tavlin/groups/";
@@ -28,19 +26,6 @@ const groups: SavedEntry[] = [
 ];
 
 const names = (list: { kind: string; name: string }[]) => list.map((e) => `${e.kind[0]}:${baseName(e.name)}`);
-
-describe("path names", () => {
-  it.each([
-    ["/a/b/c.json", "c.json", "c", "/a/b"],
-    ["C:\\sets\\x.y.json", "x.y.json", "x.y", "C:\\sets"],
-    ["plain", "plain", "plain", ""],
-    ["/top.json", "top.json", "top", ""],
-  ])("%s", (path, file, base, folder) => {
-    expect(fileName(path)).toBe(file);
-    expect(baseName(path)).toBe(base);
-    expect(folderOf(path)).toBe(folder);
-  });
-});
 
 describe("sort button", () => {
   it("steps through the seven orders and returns to the first", () => {

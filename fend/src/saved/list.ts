@@ -2,6 +2,7 @@
 // quick-mode window size. Plain functions so tests drive them without a page.
 import type { SavedEntry, SortKey } from "./state";
 import type { Tab } from "../main/state";
+import { baseName, lastComponent } from "../main/paths";
 
 export type SetKind = "filter" | "group";
 
@@ -10,25 +11,6 @@ export interface ListedEntry {
   entry: SavedEntry;
   /** The entry's full path (entries without one are never listed). */
   name: string;
-}
-
-/** The last component of a path, either separator. */
-export function fileName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(cut + 1);
-}
-
-/** The last component without its extension. */
-export function baseName(path: string): string {
-  const name = fileName(path);
-  const dot = name.lastIndexOf(".");
-  return dot > 0 ? name.slice(0, dot) : name;
-}
-
-/** The part of a path before its last separator; empty when there is none or it comes first. */
-export function folderOf(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut > 0 ? path.slice(0, cut) : "";
 }
 
 const entryName = (e: SavedEntry): string => (typeof e.name === "string" ? e.name : "");
@@ -42,7 +24,7 @@ export function localeCompare(a: string, b: string): number {
 
 /** A copy ordered by file name in the locale's order. */
 export function sortByFileName(entries: SavedEntry[]): SavedEntry[] {
-  return [...entries].sort((a, b) => localeCompare(fileName(entryName(a)), fileName(entryName(b))));
+  return [...entries].sort((a, b) => localeCompare(lastComponent(entryName(a)), lastComponent(entryName(b))));
 }
 
 export interface SortInfo { key: SortKey; long: string; short: string }
@@ -81,7 +63,7 @@ export function visibleEntries(
   const pick = (list: SavedEntry[], kind: SetKind): ListedEntry[] =>
     list
       .filter((e) => typeof e.name === "string" && e.name !== "")
-      .filter((e) => fileName(e.name as string).toLowerCase().includes(needle))
+      .filter((e) => lastComponent(e.name as string).toLowerCase().includes(needle))
       .map((e) => ({ kind, entry: e, name: e.name as string }));
   const all = [...pick(filterSets, "filter"), ...pick(groupSets, "group")];
   const byName = (a: ListedEntry, b: ListedEntry) => localeCompare(baseName(a.name), baseName(b.name));
