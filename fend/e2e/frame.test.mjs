@@ -1,7 +1,7 @@
 // The page frame in Chromium with the shell played by the harness.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startApp, lookupAsset, distDir } from "./harness.mjs";
+import { startApp, lookupAsset, distDir, waitUntil } from "./harness.mjs";
 import path from "node:path";
 
 test("asset lookup follows the shell's fallbacks", () => {
@@ -145,6 +145,45 @@ test("an unknown path shows the plain not-found view; a document route closes to
     await app.page.waitForURL(app.baseUrl + "/");
     await app.page.waitForFunction(() => !document.body.textContent.includes("could not be found"));
     assert.equal(await app.page.getByRole("button", { name: "Close EULA", exact: true }).count(), 0);
+  } finally {
+    await app.close();
+  }
+});
+
+test("the settings toolbar switches the language and the theme, and both are stored", async () => {
+  const app = await startApp();
+  try {
+    const { page } = app;
+    const hangul = /[\uac00-\ud7a3]/;
+    const chip = page.getByTestId("file-chip");
+    await chip.getByText("Select File", { exact: true }).waitFor();
+    await page.getByTestId("settings-button").click();
+    await page.locator('select[name="language"]').selectOption("ko");
+    await page.waitForFunction(
+      (re) => new RegExp(re).test(document.querySelector('[data-testid="file-chip"]')?.textContent ?? ""),
+      hangul.source,
+    );
+    assert.match(await page.locator('label:has(input[name="dark_mode"])').textContent(), hangul);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+    await waitUntil(() => app.savedStore()?.settings?.language === "ko" && app.savedStore()?.ui?.language === "ko", 5000, "the language saved");
+    assert.deepEqual(app.savedStore().settings, {
+      dark_mode: false,
+      auto_mode: false,
+      filter_page: false,
+      quick_mode: false,
+      left_side: false,
+      language: "ko",
+      current_folder: "",
+    });
+
+    await page.locator('input[name="dark_mode"]').check();
+    await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
+    await waitUntil(() => app.savedStore()?.ui?.dark_mode === true, 5000, "the theme saved");
+    assert.equal(app.savedStore().settings.language, "ko");
+    // a press outside the box closes it
+    await page.mouse.click(300, 400);
+    await page.locator('select[name="language"]').waitFor({ state: "detached" });
+    assert.deepEqual(app.pageErrors, []);
   } finally {
     await app.close();
   }
