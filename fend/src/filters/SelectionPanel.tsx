@@ -5,6 +5,7 @@ import { NewColumnIcon, ApplyIcon, ResetIcon } from "../layout/icons";
 import { applySelection, changeHeaderRow } from "../main/flows";
 import { usePage, usePageCtx } from "../main/PageContext";
 import { useSelectionStore } from "../main/selectionStore";
+import { moveItem } from "../main/lists";
 import { requestSelectionReset } from "./flows";
 import { SortableChips } from "./SortableChips";
 import { columnLabel } from "./recipes";
@@ -16,13 +17,7 @@ export function SelectionPanel() {
   const columns = usePage((s) => s.columns);
   const headerRow = usePage((s) => s.headerRow);
   const selected = useSelectionStore((s) => s.selectedCols);
-  const move = (from: number, to: number) =>
-    useSelectionStore.getState().setSelectedCols((old) => {
-      const next = [...old];
-      const [moved] = next.splice(from, 1);
-      next.splice(to, 0, moved);
-      return next;
-    });
+  const move = (from: number, to: number) => useSelectionStore.getState().setSelectedCols((old) => moveItem(old, from, to));
 
   return (
     <section className={styles.panel} data-testid="selection-panel">

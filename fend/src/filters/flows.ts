@@ -4,6 +4,7 @@ import { get, set, type PageCtx, type PageState } from "../main/pageStore";
 import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
 import { mark, show, showLookedUp, showRaw, showRawMarked } from "../main/messages";
 import { useSelectionStore } from "../main/selectionStore";
+import { moveItem } from "../main/lists";
 import { isFailure, isOk, type Reply } from "../native/backend";
 import { calcCandidates, toggleCalcColumn } from "./calc";
 import { validateCharExtract } from "./charExtract";
@@ -162,13 +163,7 @@ export function toggleChosenColumn(ctx: PageCtx, column: string): void {
 }
 
 export function moveChosenColumn(ctx: PageCtx, from: number, to: number): void {
-  usePopColumnStore.getState().setSelectedPopCols((old) => {
-    if (from < 0 || to < 0 || from >= old.length || to >= old.length) return old;
-    const next = [...old];
-    const [moved] = next.splice(from, 1);
-    next.splice(to, 0, moved);
-    return next;
-  });
+  usePopColumnStore.getState().setSelectedPopCols((old) => moveItem(old, from, to));
 }
 
 export function setCalcOp(ctx: PageCtx, index: number, op: string): void {

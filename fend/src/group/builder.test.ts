@@ -157,7 +157,7 @@ describe("order by", () => {
   });
 });
 
-describe("shown steps and moves", () => {
+describe("shown steps", () => {
   it("shows the later steps by what the lists hold", () => {
     expect(rules.showsGroupSteps(state())).toBe(false);
     expect(rules.showsResultSteps(state({ resultColumns: [result("a", "Sum", "S", "S Sum")] }))).toBe(true);
@@ -165,11 +165,4 @@ describe("shown steps and moves", () => {
     expect(rules.showsActions(state({ conditions: [{ id: "c", column: "a", op: "=", value: "1", join: "AND" }] }))).toBe(true);
     expect(rules.showsActions(state({ groupSaveOpen: true }))).toBe(true);
   });
-
-  it.each([
-    [0, 2, ["b", "c", "a"]],
-    [2, 0, ["c", "a", "b"]],
-    [1, 1, ["a", "b", "c"]],
-    [0, 5, ["a", "b", "c"]],
-  ])("move %i -> %i", (from, to, expected) => expect(rules.move(["a", "b", "c"], from, to)).toEqual(expected));
 });

@@ -190,15 +190,6 @@ export const deleteEntry = (s: GroupState, list: EntryList, id: string): Outcome
 export const deleteName = (s: GroupState, list: NameList, column: string): Outcome =>
   list === "pivotColumns" ? deletePivot(s, column) : { patch: { groupBy: s.groupBy.filter((c) => c !== column) } };
 
-/** Moves the item at index from to index to; out-of-range moves change nothing. */
-export function move<T>(list: T[], from: number, to: number): T[] {
-  if (from === to || from < 0 || to < 0 || from >= list.length || to >= list.length) return list;
-  const next = list.slice();
-  const [item] = next.splice(from, 1);
-  next.splice(to, 0, item);
-  return next;
-}
-
 // ---- how entries read ----
 
 export const describeCondition = (e: { column: string; op: string; value: string }): string =>

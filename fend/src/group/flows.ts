@@ -7,6 +7,7 @@ import { isFailure, isOk } from "../native/backend";
 import * as rules from "./builder";
 import { newId } from "../filters/ids";
 import { lastComponent } from "../main/paths";
+import { moveItem } from "../main/lists";
 import { saveGroupSetRequest } from "./requests";
 import { initialGroupState, type GroupState, type PivotDirection } from "./state";
 
@@ -34,7 +35,7 @@ export const deleteName = (ctx: PageCtx, list: rules.NameList, column: string): 
 /** A drag that ended over another entry of the same list. */
 export function reorder(ctx: PageCtx, list: rules.EntryList | rules.NameList, from: number, to: number): void {
   const current = get(ctx)[list] as unknown[];
-  const next = rules.move(current, from, to);
+  const next = moveItem(current, from, to);
   if (next !== current) set(ctx, { [list]: next } as Partial<GroupState>);
 }
 

@@ -1,9 +1,10 @@
 // The column selection, a client store shared by the panels of the main page.
 import { create } from "zustand";
+import { toggleItem, updatedList, type ListUpdate } from "./lists";
 
 export interface SelectionStore {
   selectedCols: string[];
-  setSelectedCols: (next: string[] | ((old: string[]) => string[])) => void;
+  setSelectedCols: (next: ListUpdate<string>) => void;
   toggleColumn: (column: string) => void;
   clearSelectedCols: () => void;
   selectAllCols: (all: string[]) => void;
@@ -11,14 +12,8 @@ export interface SelectionStore {
 
 export const useSelectionStore = create<SelectionStore>((set) => ({
   selectedCols: [],
-  setSelectedCols: (next) =>
-    set((s) => ({ selectedCols: typeof next === "function" ? next(s.selectedCols) : [...next] })),
-  toggleColumn: (column) =>
-    set((s) => ({
-      selectedCols: s.selectedCols.includes(column)
-        ? s.selectedCols.filter((c) => c !== column)
-        : [...s.selectedCols, column],
-    })),
+  setSelectedCols: (next) => set((s) => ({ selectedCols: updatedList(next, s.selectedCols) })),
+  toggleColumn: (column) => set((s) => ({ selectedCols: toggleItem(s.selectedCols, column) })),
   clearSelectedCols: () => set({ selectedCols: [] }),
   selectAllCols: (all) => set({ selectedCols: [...all] }),
 }));

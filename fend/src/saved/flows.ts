@@ -6,6 +6,7 @@ import { osType, setWindowSize, shellOpen } from "../native/shell";
 import { mark, show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendNewColumn } from "../main/flows";
 import { useSelectionStore } from "../main/selectionStore";
+import { toggleItem } from "../main/lists";
 import { emptySliceCache } from "../main/state";
 import type { FilterEntry, Recipe } from "../filters/state";
 import type { ConditionEntry, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../group/state";
@@ -69,7 +70,7 @@ export async function openSavedTab(ctx: PageCtx): Promise<void> {
 
 export function toggleExpanded(ctx: PageCtx, name: string): void {
   set(ctx, (s) => ({
-    expanded: s.expanded.includes(name) ? s.expanded.filter((n) => n !== name) : [...s.expanded, name],
+    expanded: toggleItem(s.expanded, name),
   }));
 }
 
