@@ -3,6 +3,7 @@
 #include "loader/load.h"
 #include "loader/table_dump.h"
 #include "workbook/xlsx_fixture.h"
+#include "xls/biff_builder.h"
 
 using namespace tavlin;
 using namespace tavlin::testing;
@@ -96,4 +97,18 @@ TEST(WorkbookLoad, EmptySheetGivesEmptyTable) {
   ASSERT_TRUE(t.ok());
   EXPECT_TRUE(t->columns.empty());
   EXPECT_TRUE(t->rows.empty());
+}
+
+// An Excel 95 workbook in a Japanese code page: its sheet is chosen by its
+// real name, and names and cells read as written.
+TEST(WorkbookLoad, Biff5SheetChosenByItsDecodedName) {
+  using namespace xls_test;
+  const std::string name = "\x93\xfa\x96\x7b";  // 日本 in code page 932
+  std::string body = label5(0, 0, "\x96\xbc\x91\x4f") + label5(1, 0, "\x83\x65\x83\x58\x83\x67");  // 名前, テスト
+  auto cf = compound_file("Book", workbook_stream(rec(0x0042, xls_test::u16(932)), {{name, body}}, 0x0500));
+  std::string dir = temp_dir("workbook_cp932");
+  write_file(dir + "/old.xls", cf.bytes);
+  auto t = table::load_table_sheet(dir + "/old.xls", std::string("日本"));
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_EQ(dump_table(*t), (V{R"(["名前"])", R"(["テスト"])"}));
 }
