@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/thrift_compact.h"
 #include "formats/zip_reader.h"
 #include "request_helpers.h"
+#include "support/zip_builder.h"
+#include "table/budget.h"
+#include "table/text.h"
 #include "tvl/project_file.h"
 
 namespace tavlin::processor {
@@ -138,6 +142,80 @@ TEST_F(ProjectRequests, SaveFailureReply) {
   std::string bad = path("no/such/folder/p.tvl");
   Processor q = testing::loaded(make_table({"a"}, {{"1"}}));
   EXPECT_EQ(send(q, save(bad)), failure("Cannot create: " + bad));
+}
+
+// A project whose Parquet member claims `rows` rows of one boolean column
+// (only the footer is real: nothing of it may be decoded).
+std::string claimed_rows_project(int64_t rows) {
+  namespace th = formats::thrift;
+  th::Writer m;
+  m.field_i32(1, 1);
+  m.begin_list(2, th::Type::Struct, 2);
+  m.begin_list_struct();
+  m.field_binary(4, "schema");
+  m.field_i32(5, 1);
+  m.end_struct();
+  m.begin_list_struct();
+  m.field_i32(1, 0);
+  m.field_i32(3, 1);
+  m.field_binary(4, "x");
+  m.end_struct();
+  m.field_i64(3, rows);
+  m.begin_list(4, th::Type::Struct, 1);
+  m.begin_list_struct();
+  m.begin_list(1, th::Type::Struct, 1);
+  m.begin_list_struct();
+  m.field_i64(2, 4);
+  m.begin_struct(3);
+  m.field_i32(1, 0);
+  m.field_i32(4, 0);
+  m.field_i64(5, rows);
+  m.field_i64(7, 10);
+  m.field_i64(9, 4);
+  m.end_struct();
+  m.end_struct();
+  m.field_i64(3, rows);
+  m.end_struct();
+  m.stop();
+  std::string meta = m.bytes();
+  std::string parquet = "PAR1" + std::string(10, '\0') + meta;
+  for (int i = 0; i < 4; ++i) parquet.push_back(static_cast<char>(meta.size() >> (8 * i)));
+  parquet += "PAR1";
+  return tavlin::testing::build_zip({{"raw_data.parquet", parquet},
+                             {"settings.json", "{}"},
+                             {"manifest.json", R"({"format":"tavlin-project"})"}});
+}
+
+// A project is checked as a loaded file is: all the copies the state keeps
+// must fit, and that is known before any cell is built.
+TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
+  // One copy fits the budget, the five a state keeps do not.
+  const int64_t rows = static_cast<int64_t>(budget::max_cells() / 3);
+  ASSERT_TRUE(budget::cells_fit(static_cast<uint64_t>(rows), 1));
+  tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
+  Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
+  EXPECT_EQ(send(p, open(path("big.tvl"))), failure("File is too large to load"));
+  ASSERT_TRUE(p.df.has_value());
+  EXPECT_EQ(p.df->orig.rows.size(), 1u);
+  // Quick apply reloads the same way.
+  std::ofstream(path("set.json")) << R"({"sel_cols":["x"]})";
+  EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +
+                        JsonValue(path("big.tvl")).dump() + "}"),
+            failure("File is too large to load"));
+}
+
+// Column names from a foreign Parquet writer with invalid bytes are made valid
+// before the state takes them, so every later reply can be written.
+TEST_F(ProjectRequests, InvalidColumnNamesAreMadeValid) {
+  ASSERT_TRUE(tvl::save_tvl(path("names.tvl"), make_table({"a\xFF", "b"}, {{"1", "2"}}), nullptr, nullptr, "0.1.0").ok());
+  Processor p;
+  std::string reply = p.process(open(path("names.tvl")));
+  ASSERT_TRUE(text::is_valid_utf8(reply));
+  JsonValue r = JsonValue::parse(reply);
+  ASSERT_EQ(r["status"], "ok") << reply;
+  EXPECT_EQ(r["columns"], JsonValue::parse(R"(["a\ufffd", "b"])"));
+  EXPECT_EQ(JsonValue::parse(p.process(R"({"get_full_preview":1})"))["status"], "ok");
+  EXPECT_EQ(JsonValue::parse(p.process(R"({"selected_columns":["b"]})"))["status"], "ok");
 }
 
 }  // namespace

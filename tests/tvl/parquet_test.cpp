@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/parquet_reader.h"
 #include "formats/parquet_writer.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
@@ -210,4 +211,97 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
     }
   }
   EXPECT_EQ(got["arrow"]["types"], JsonValue::parse(R"(["Float64","Utf8","Bool","Utf8","Utf8","Utf8"])"));
+}
+
+namespace {
+
+using formats::parquet::ByteAllowance;
+using formats::parquet::Column;
+using formats::parquet::ColumnKind;
+
+// A Parquet file of one text column, written from `col`.
+std::string text_column_file(const Column& col, const std::string& name = "t") {
+  formats::StringSink s;
+  formats::parquet::ParquetWriter w(s, {{name, ColumnKind::String}});
+  EXPECT_TRUE(w.begin_row_group(col.size()).ok());
+  EXPECT_TRUE(w.write_column(col).ok());
+  EXPECT_TRUE(w.end_row_group().ok());
+  EXPECT_TRUE(w.finish().ok());
+  return s.take();
+}
+
+}  // namespace
+
+// A dictionary text repeated on every row costs its bytes once: the rows share
+// one cell (a few hundred bytes of file once asked for gigabytes).
+TEST(Parquet, DictionaryTextIsOneSharedCell) {
+  const std::string text(100000, 'x');
+  const size_t rows = 5000;
+  Column col;
+  col.kind = ColumnKind::String;
+  col.share_texts();
+  size_t k = col.add_text(text);
+  for (size_t i = 0; i < rows; ++i) {
+    if (i == 3) col.push_null();
+    else col.push_ref(k);
+  }
+  std::string file = text_column_file(col);
+  ASSERT_LT(file.size(), text.size() + 4096);  // the text is in the file once
+
+  auto pf = formats::parquet::ParquetFile::open(file);
+  ASSERT_TRUE(pf.ok());
+  const uint64_t start = uint64_t{1} << 30;
+  ByteAllowance allowance(start);
+  auto cols = pf->read_row_group(0, allowance);
+  ASSERT_TRUE(cols.ok()) << cols.error().message();
+  EXPECT_LT(start - allowance.left(), 4 * text.size());  // not rows x text
+
+  auto t = tvl::parquet_to_table(file);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  ASSERT_EQ(t->rows.size(), rows);
+  EXPECT_TRUE(t->rows[3][0].is_null());
+  EXPECT_EQ(t->rows[0][0].str(), text);
+  EXPECT_EQ(t->rows[rows - 1][0], t->rows[0][0]);
+  EXPECT_EQ(t->rows[rows - 1][0].str().data(), t->rows[0][0].str().data());
+}
+
+// Texts kept from plain pages count against the allowance as they are decoded.
+TEST(Parquet, DecodedTextStaysWithinTheAllowance) {
+  Column col;
+  col.kind = ColumnKind::String;
+  for (int i = 0; i < 1000; ++i) col.push_string(std::to_string(i) + std::string(100, 'p'));
+  std::string file = text_column_file(col);
+  auto pf = formats::parquet::ParquetFile::open(file);
+  ASSERT_TRUE(pf.ok());
+  ByteAllowance small(50000);
+  auto refused = pf->read_row_group(0, small);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "decoded data too large for memory");
+  ByteAllowance enough(10 << 20);
+  auto cols = pf->read_row_group(0, enough);
+  ASSERT_TRUE(cols.ok()) << cols.error().message();
+  EXPECT_EQ((*cols)[0].str(999), "999" + std::string(100, 'p'));
+  EXPECT_GE((10u << 20) - enough.left(), 1000u * 100u);  // every kept byte was counted
+}
+
+// The shape check runs before any cell is built; a name a foreign writer
+// stored with invalid bytes comes back as valid UTF-8.
+TEST(Parquet, ShapeCheckAndColumnNames) {
+  Column col;
+  col.kind = ColumnKind::String;
+  col.push_string("v");
+  std::string file = text_column_file(col, "a\xFF" "b");
+  uint64_t seen_rows = 0, seen_cols = 0;
+  auto refused = tvl::parquet_to_table(file, [&](uint64_t rows, uint64_t cols) -> Status {
+    seen_rows = rows;
+    seen_cols = cols;
+    return AppError("too big");
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "too big");
+  EXPECT_EQ(seen_rows, 1u);
+  EXPECT_EQ(seen_cols, 1u);
+  auto t = tvl::parquet_to_table(file, [](uint64_t, uint64_t) { return ok_status(); });
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t->columns, std::vector<std::string>{"a\xEF\xBF\xBD" "b"});
 }

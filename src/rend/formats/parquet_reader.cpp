@@ -178,8 +178,35 @@ PageHeader read_page_header(Reader& r) {
   return h;
 }
 
-void decompress(int32_t codec, std::string_view in, size_t out_size, std::string& out) {
+// What a kept text costs: its bytes in the column, and in its cell when too
+// long to sit inside one.
+uint64_t kept_cost(size_t len) { return len + (len > 15 ? len + 16 : 0); }
+
+void spend(ByteAllowance& allowance, uint64_t n) {
+  if (!allowance.take(n)) throw DecodeError("decoded data too large for memory");
+}
+
+// A decoding buffer whose size is charged to the allowance while it lives.
+struct PageBuffer {
+  explicit PageBuffer(ByteAllowance& a) : allowance(a) {}
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  ~PageBuffer() { allowance.give(charged); }
+  // Charges the buffer for n bytes before it grows to them.
+  void fit(size_t n) {
+    if (n <= charged) return;
+    spend(allowance, n - charged);
+    charged = n;
+  }
+  ByteAllowance& allowance;
+  std::string data;
+  uint64_t charged = 0;
+};
+
+void decompress(int32_t codec, std::string_view in, size_t out_size, PageBuffer& buf) {
   if (out_size > budget::max_bytes()) throw DecodeError("page too large for memory");
+  buf.fit(out_size);
+  std::string& out = buf.data;
   out.resize(out_size);
   switch (codec) {
     case kCodecUncompressed:
@@ -328,11 +355,17 @@ void decode_delta(Cursor& c, std::vector<int64_t>& out, size_t max_count) {
 
 // Values of one page (only the non-null ones) appended to `vals`.
 struct Values {
+  Values(ColumnKind k, ByteAllowance& a) : kind(k), allowance(a) {}
+  Values(const Values&) = delete;
+  Values& operator=(const Values&) = delete;
+  ~Values() { allowance.give(owned_charged); }
   ColumnKind kind;
+  ByteAllowance& allowance;
   std::vector<uint8_t> bools;
   std::vector<double> doubles;
   std::vector<std::string_view> strs;  // views into page buffers or `owned`
-  std::vector<std::string> owned;      // DELTA_BYTE_ARRAY results
+  std::vector<std::string> owned;      // DELTA_BYTE_ARRAY results, charged while held
+  uint64_t owned_charged = 0;
   size_t size() const {
     return kind == ColumnKind::Boolean ? bools.size() : kind == ColumnKind::Double ? doubles.size() : strs.size();
   }
@@ -341,6 +374,8 @@ struct Values {
     doubles.clear();
     strs.clear();
     owned.clear();
+    allowance.give(owned_charged);
+    owned_charged = 0;
   }
 };
 
@@ -432,8 +467,14 @@ void decode_values(ColumnKind kind, int32_t encoding, std::string_view data, siz
       for (size_t i = 0; i < n; ++i) {
         if (prefix[i] < 0 || lens[i] < 0 || static_cast<uint64_t>(prefix[i]) > prev.size())
           throw DecodeError("bad prefix length");
+        std::string_view tail = c.take(static_cast<size_t>(lens[i]));
+        // Each value may repeat all of the one before: a few bytes of input
+        // can ask for a great deal of text.
+        const uint64_t len = static_cast<uint64_t>(prefix[i]) + tail.size();
+        spend(v.allowance, len);
+        v.owned_charged += len;
         std::string cur = prev.substr(0, static_cast<size_t>(prefix[i]));
-        cur.append(c.take(static_cast<size_t>(lens[i])));
+        cur.append(tail);
         v.owned.push_back(cur);
         prev = std::move(cur);
       }
@@ -444,8 +485,21 @@ void decode_values(ColumnKind kind, int32_t encoding, std::string_view data, siz
   }
 }
 
+bool is_dictionary_encoding(int32_t encoding) {
+  return encoding == kEncodingPlainDictionary || encoding == kEncodingRleDictionary;
+}
+
+// The dictionary indices of a page's n values, each checked against the dictionary's size.
+void decode_dictionary_indices(std::string_view data, size_t n, size_t dict_size, std::vector<uint32_t>& out) {
+  Cursor c{data};
+  int width = n ? c.byte() : 0;
+  decode_hybrid(data.substr(c.pos), width, n, out);
+  for (uint32_t idx : out)
+    if (idx >= dict_size) throw DecodeError("dictionary index out of range");
+}
+
 void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const ParquetFile::Chunk& ch, int64_t rows,
-                Column& out) {
+                ByteAllowance& allowance, Column& out) {
   if (ch.external) throw DecodeError("column data in another file");
   if (!ch.present) throw DecodeError("column metadata missing");
   int64_t start = ch.data_offset;
@@ -457,10 +511,14 @@ void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const Parq
   size_t pos = 0;
   out.kind = leaf.kind;
   out.reserve(static_cast<size_t>(rows));
-  Values dict{leaf.kind, {}, {}, {}, {}};
+  Values dict(leaf.kind, allowance);
   bool have_dict = false;
-  std::string dict_buf, page_buf;
-  Values vals{leaf.kind, {}, {}, {}, {}};
+  // Where the dictionary's texts start among the column's stored texts, once
+  // a page has used them (each is kept once, whatever the rows repeating it).
+  constexpr size_t kNotStored = static_cast<size_t>(-1);
+  size_t dict_base = kNotStored;
+  PageBuffer dict_buf(allowance), page_buf(allowance);
+  Values vals(leaf.kind, allowance);
   std::vector<uint32_t> levels, scratch;
   int64_t done = 0;
   while (done < rows) {
@@ -475,9 +533,10 @@ void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const Parq
       if (h.num_values < 0) throw DecodeError("bad dictionary size");
       decompress(ch.codec, raw, static_cast<size_t>(h.uncompressed), dict_buf);
       dict.clear();
-      Cursor c{dict_buf};
+      Cursor c{dict_buf.data};
       decode_plain(leaf.kind, c, static_cast<size_t>(h.num_values), dict);
       have_dict = true;
+      dict_base = kNotStored;
       continue;
     }
     if (h.type != kPageData && h.type != kPageDataV2) continue;  // index pages and others
@@ -486,12 +545,12 @@ void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const Parq
     std::string_view values_data, def_data;
     if (h.type == kPageData) {
       decompress(ch.codec, raw, static_cast<size_t>(h.uncompressed), page_buf);
-      Cursor c{page_buf};
+      Cursor c{page_buf.data};
       if (leaf.max_def > 0) {
         uint32_t len = le32(c.take(4).data());
         def_data = c.take(len);
       }
-      values_data = std::string_view(page_buf).substr(c.pos);
+      values_data = std::string_view(page_buf.data).substr(c.pos);
     } else {
       if (h.def_len < 0 || h.rep_len < 0 || static_cast<uint64_t>(h.def_len) + static_cast<uint64_t>(h.rep_len) > raw.size() ||
           static_cast<int64_t>(h.def_len) + h.rep_len > h.uncompressed)
@@ -500,7 +559,7 @@ void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const Parq
       std::string_view body = raw.substr(static_cast<size_t>(h.rep_len) + static_cast<size_t>(h.def_len));
       size_t body_size = static_cast<size_t>(h.uncompressed - h.def_len - h.rep_len);
       decompress(h.v2_compressed ? ch.codec : kCodecUncompressed, body, body_size, page_buf);
-      values_data = page_buf;
+      values_data = page_buf.data;
     }
     size_t defined = n;
     if (leaf.max_def > 0) {
@@ -509,9 +568,33 @@ void read_chunk(std::string_view file, const ParquetFile::Leaf& leaf, const Parq
       defined = 0;
       for (uint32_t l : levels) defined += l == static_cast<uint32_t>(leaf.max_def);
     }
+    if (leaf.kind == ColumnKind::String && is_dictionary_encoding(h.encoding)) {
+      if (!have_dict) throw DecodeError("dictionary page missing");
+      decode_dictionary_indices(values_data, defined, dict.strs.size(), scratch);
+      if (dict_base == kNotStored) {
+        uint64_t cost = 0;
+        for (std::string_view t : dict.strs) cost += kept_cost(t.size());
+        spend(allowance, cost);
+        out.share_texts();
+        dict_base = out.text_count();
+        for (std::string_view t : dict.strs) out.add_text(t);
+      }
+      size_t k = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (leaf.max_def > 0 && levels[i] != static_cast<uint32_t>(leaf.max_def)) out.push_null();
+        else out.push_ref(dict_base + scratch[k++]);
+      }
+      done += h.num_values;
+      continue;
+    }
     vals.clear();
     decode_values(leaf.kind, h.encoding, values_data, defined, have_dict ? &dict : nullptr, vals, scratch);
     if (vals.size() != defined) throw DecodeError("value count mismatch");
+    if (leaf.kind == ColumnKind::String) {
+      uint64_t cost = 0;
+      for (std::string_view t : vals.strs) cost += kept_cost(t.size());
+      spend(allowance, cost);
+    }
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
       if (leaf.max_def > 0 && levels[i] != static_cast<uint32_t>(leaf.max_def)) {
@@ -609,7 +692,15 @@ uint64_t ParquetFile::total_rows() const {
   return n;
 }
 
-Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi) const {
+bool ByteAllowance::take(uint64_t n) {
+  uint64_t left = left_.load(std::memory_order_relaxed);
+  do {
+    if (n > left) return false;
+  } while (!left_.compare_exchange_weak(left, left - n, std::memory_order_relaxed));
+  return true;
+}
+
+Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi, ByteAllowance& allowance) const {
   const Group& g = groups_[gi];
   if (!budget::cells_fit(static_cast<uint64_t>(g.rows), std::max<size_t>(fields_.size(), 1)))
     return AppError("row group too large for memory");
@@ -624,7 +715,7 @@ Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi) const {
         c.valid.assign(static_cast<size_t>(g.rows), 0);
         return;
       }
-      read_chunk(bytes_, leaf, g.chunks[field_leaf_[f]], g.rows, c);
+      read_chunk(bytes_, leaf, g.chunks[field_leaf_[f]], g.rows, allowance, c);
     });
   } catch (const DecodeError& e) {
     return AppError(e.what());

@@ -6,6 +6,7 @@
 // DELTA_LENGTH_BYTE_ARRAY, DELTA_BYTE_ARRAY and BYTE_STREAM_SPLIT; codecs
 // uncompressed, SNAPPY, GZIP, ZSTD and BROTLI. Every size taken from the file
 // is checked against the bytes present and the memory budget before use.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,20 @@
 #include "table/app_error.h"
 
 namespace tavlin::formats::parquet {
+
+// Bytes a reader may still spend on decoded data: page buffers while a page is
+// decoded, and every text kept. Columns decoded side by side share one.
+class ByteAllowance {
+ public:
+  explicit ByteAllowance(uint64_t bytes) : left_(bytes) {}
+  // False, taking nothing, when fewer than n bytes are left.
+  bool take(uint64_t n);
+  void give(uint64_t n) { left_.fetch_add(n, std::memory_order_relaxed); }
+  uint64_t left() const { return left_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> left_;
+};
 
 class ParquetFile {
  public:
@@ -26,7 +41,9 @@ class ParquetFile {
   uint64_t total_rows() const;
 
   // The columns of one row group, one per field, each with the group's rows.
-  Result<std::vector<Column>> read_row_group(size_t g) const;
+  // Decoding fails once it would spend more than the allowance holds; what
+  // the kept texts cost stays taken.
+  Result<std::vector<Column>> read_row_group(size_t g, ByteAllowance& allowance) const;
 
   struct Leaf {
     int32_t type = -1;

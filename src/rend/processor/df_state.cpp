@@ -24,6 +24,11 @@ bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) {
          budget::cells_fit(all_rows, width);
 }
 
+Status DfState::check_fits(uint64_t rows, uint64_t cols) {
+  if (fits_in_memory(rows, cols)) return ok_status();
+  return AppError(std::string(kTooLarge));
+}
+
 Table apply_header_row(const Table& orig, uint64_t n) {
   if (n == 0 || n > orig.row_count()) return orig.clone();
   const Row& header = orig.rows[n - 1];

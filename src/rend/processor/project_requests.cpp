@@ -34,7 +34,8 @@ JsonValue handle_save_tvl(Processor& p, const JsonValue& request) {
 JsonValue handle_open_tvl(Processor& p, const JsonValue& request) {
   std::optional<std::string> path = text_member(request, "open_tvl");
   if (!path) return err500("open_tvl must be a string path");
-  Result<tvl::Project> opened = tvl::open_tvl(*path);
+  // Checked before the cells are built, as a loaded file is.
+  Result<tvl::Project> opened = tvl::open_tvl(*path, DfState::check_fits);
   if (!opened) return err500(opened.error().message());
   tvl::Project& project = opened.value();
   DfState state = DfState::from_loaded_table(std::move(project.table));

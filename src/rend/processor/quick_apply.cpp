@@ -48,13 +48,17 @@ void replay_recipes(Processor& p, const JsonValue& recipes) {
 // names from a workbook or text file.
 Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   if (paths::extension_lower(master) == "tvl") {
-    auto project = tvl::open_tvl(master);
+    auto project = tvl::open_tvl(master, DfState::check_fits);
     if (!project) return std::move(project).error();
     return std::move(project.value().table);
   }
   auto sheet = text_member(set, "sheet_name");
   if (sheet && sheet->empty()) sheet.reset();
-  return table::load_table_sheet(master, sheet);
+  auto loaded = table::load_table_sheet(master, sheet);
+  if (loaded) {
+    if (Status st = DfState::check_fits(loaded->row_count(), loaded->col_count()); !st.ok()) return std::move(st).error();
+  }
+  return loaded;
 }
 
 bool takes_query_path(const JsonValue& set) {

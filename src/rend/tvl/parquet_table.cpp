@@ -140,7 +140,28 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
   return ok_status();
 }
 
-Result<Table> parquet_to_table(std::string bytes) {
+namespace {
+
+// The cell of one stored text (invalid UTF-8 from a foreign writer becomes U+FFFD).
+Cell text_cell(std::string_view s) {
+  return text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s));
+}
+
+// Cells for the stored texts of a column whose rows share them: one cell per
+// text, copied (not rebuilt) into every row that holds it.
+std::vector<Cell> shared_cells(const Column& c) {
+  std::vector<Cell> cells(c.text_count());
+  constexpr size_t kSlice = 32 * 1024;
+  parallel_for((cells.size() + kSlice - 1) / kSlice, [&](size_t slice) {
+    size_t end = std::min(cells.size(), (slice + 1) * kSlice);
+    for (size_t k = slice * kSlice; k < end; ++k) cells[k] = text_cell(c.text(k));
+  });
+  return cells;
+}
+
+}  // namespace
+
+Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   auto file = formats::parquet::ParquetFile::open(bytes);
   if (!file) return std::move(file).error().context("Failed to open Parquet data");
   const auto& pf = file.value();
@@ -148,27 +169,41 @@ Result<Table> parquet_to_table(std::string bytes) {
   uint64_t total = pf.total_rows();
   if (!budget::cells_fit(total, std::max<size_t>(ncols, 1)))
     return AppError("the table is too large for memory").context("Failed to build Parquet reader");
+  if (fits)
+    if (Status st = fits(total, ncols); !st.ok()) return std::move(st).error();
   Table t;
   if (total == 0) return t;
   t.columns.reserve(ncols);
-  for (const auto& f : pf.fields()) t.columns.push_back(f.name);
+  // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
+  for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
   t.rows.reserve(static_cast<size_t>(total));
+  // Decoded data may use what the table's cells leave of the budget.
+  uint64_t cell_bytes = 0;
+  const uint64_t max = budget::max_bytes();
+  if (__builtin_mul_overflow(total, static_cast<uint64_t>(ncols) + 2, &cell_bytes) ||
+      __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes) || cell_bytes > max)
+    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
+  formats::parquet::ByteAllowance allowance(max - cell_bytes);
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
-    auto cols = pf.read_row_group(g);
+    auto cols = pf.read_row_group(g, allowance);
     if (!cols) return std::move(cols).error().context("Error reading Parquet batch");
     size_t n = static_cast<size_t>(pf.row_group_rows(g));
     size_t base = t.rows.size();
     t.rows.resize(base + n);
+    const std::vector<Column>& columns = cols.value();
+    std::vector<std::vector<Cell>> shared(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].kind == ColumnKind::String && columns[i].shared) shared[i] = shared_cells(columns[i]);
     // Rows are built in slices on several threads (cells allocate).
     constexpr size_t kSlice = 32 * 1024;
-    const std::vector<Column>& columns = cols.value();
     parallel_for((n + kSlice - 1) / kSlice, [&](size_t slice) {
       size_t end = std::min(n, (slice + 1) * kSlice);
       for (size_t r = slice * kSlice; r < end; ++r) {
         Row& row = t.rows[base + r];
         row.reserve(ncols);
-        for (const Column& c : columns) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+          const Column& c = columns[i];
           if (!c.is_valid(r)) {
             row.emplace_back();
             continue;
@@ -176,11 +211,9 @@ Result<Table> parquet_to_table(std::string bytes) {
           switch (c.kind) {
             case ColumnKind::Boolean: row.push_back(Cell::boolean(c.bools[r] != 0)); break;
             case ColumnKind::Double: row.push_back(Cell::real(c.doubles[r])); break;  // NaN, inf -> null
-            case ColumnKind::String: {
-              std::string_view s = c.str(r);
-              row.push_back(text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s)));
+            case ColumnKind::String:
+              row.push_back(c.shared ? shared[i][c.text_index(r)] : text_cell(c.str(r)));
               break;
-            }
             case ColumnKind::Other: row.emplace_back(); break;
           }
         }

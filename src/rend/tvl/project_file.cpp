@@ -105,7 +105,7 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   return done;
 }
 
-Result<Project> open_tvl(const std::string& path) {
+Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
   if (path.find('\0') != std::string::npos) return AppError("Cannot open: " + path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AppError("Cannot open: " + path);
@@ -127,7 +127,7 @@ Result<Project> open_tvl(const std::string& path) {
   if (!zip.find("raw_data.parquet")) return AppError("Missing raw_data.parquet in .tvl file");
   auto data = zip.read("raw_data.parquet", budget::max_bytes());
   if (!data) return std::move(data).error();
-  auto table = parquet_to_table(std::move(data).value());
+  auto table = parquet_to_table(std::move(data).value(), fits);
   if (!table) return std::move(table).error();
 
   if (!zip.find("settings.json")) return AppError("Missing settings.json in .tvl file");

@@ -2,6 +2,8 @@
 // Project files (.tvl): a zip archive holding the table as Parquet
 // ("raw_data.parquet"), the front end's settings ("settings.json") and a
 // manifest ("manifest.json").
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,14 +20,20 @@ namespace tavlin::tvl {
 Result<std::string> save_tvl(const std::string& path, const Table& table, const JsonValue& settings,
                              const JsonValue& source, std::string_view app_version);
 
+// Asked with the stored table's rows and columns before its cells are built;
+// a failure ends the reading with that error unchanged.
+using ShapeCheck = std::function<Status(uint64_t rows, uint64_t cols)>;
+
 struct Project {
   Table table;
   JsonValue settings;
 };
-Result<Project> open_tvl(const std::string& path);
+Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits = {});
 
-// The Parquet member as a table (the bytes are taken over).
-Result<Table> parquet_to_table(std::string bytes);
+// The Parquet member as a table (the bytes are taken over). Decoded data,
+// with the cells' own size, stays within the memory budget; a text repeated
+// through the file's dictionary becomes one cell shared by its rows.
+Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits = {});
 
 // The table as a Parquet file (one field per column, typed by its inferred
 // column type; row groups of at most kRowGroupRows rows).
