@@ -1,26 +1,20 @@
 // Project files: saving the page's work with its table, opening a project and
 // replaying its settings, and the routes by which projects reach the page.
 import { get, set, type PageCtx } from "../main/pageStore";
-import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendNewColumn } from "../main/flows";
+import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendNewColumn, takeFilteredReply, takeGroupedReply } from "../main/flows";
 import { showRaw, showRawMarked, show } from "../main/messages";
-import { emptySliceCache } from "../main/state";
+import { isObj, listOf, type Obj } from "../main/values";
 import { besidePath, isProjectPath, lastComponent } from "../main/paths";
 import { useSelectionStore } from "../main/selectionStore";
-import { isFailure, type Reply } from "../native/backend";
+import { isFailure } from "../native/backend";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../filters/state";
-import { newId } from "../filters/ids";
 import {
   hasGroupWork,
   projectSettings,
-  replayGroupRequest,
   sourceInfo,
+  storedGrouping,
 } from "./requests";
-import type { GroupState, PivotDirection } from "./state";
-
-const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
-
-const listOf = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
 
 export async function saveProject(ctx: PageCtx, fileName: string): Promise<void> {
   const s = get(ctx);
@@ -40,32 +34,11 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved)}`);
 }
 
-/** The filtered view after a replayed selection or filter list. */
-function takeFiltered(ctx: PageCtx, reply: Reply): void {
-  set(ctx, (s) => ({
-    filteredPreview: reply.data_preview,
-    preview: reply.data_preview,
-    filteredStats: reply.stats,
-    stats: reply.stats,
-    sliceCache: { ...s.sliceCache, filtered: emptySliceCache() },
-    engineView: "filtered",
-    previewView: "filtered",
-  }));
-}
+// The replay takes each reply without touching the remembered row modes: the
+// user did not ask for these views one by one.
+const keepRowModes = { keepRowModes: true };
 
-/** Stored entries keep their ids; hand-made ones get one so the lists can tell them apart. */
-const withIds = <T>(list: unknown): T[] =>
-  listOf<unknown>(list).map((e) => (isObject(e) && typeof e.id !== "string" ? { ...e, id: newId() } : e) as T);
-
-function pivotSortMapOf(sorts: unknown): Record<string, PivotDirection> {
-  const map: Record<string, PivotDirection> = {};
-  for (const e of listOf<unknown>(sorts)) {
-    if (isObject(e) && typeof e.column === "string") map[e.column] = e.direction as PivotDirection;
-  }
-  return map;
-}
-
-async function replay(ctx: PageCtx, settings: Record<string, unknown>): Promise<void> {
+async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const headerRow = settings.header_row;
   if (headerRow !== undefined && headerRow !== null && headerRow !== 0) {
     set(ctx, { headerRow: headerRow as number });
@@ -88,7 +61,7 @@ async function replay(ctx: PageCtx, settings: Record<string, unknown>): Promise<
     useSelectionStore.getState().setSelectedCols(selected);
     const reply = await ctx.backend({ selected_columns: selected });
     if (!reply) return;
-    if (!isFailure(reply)) takeFiltered(ctx, reply);
+    if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);
   }
 
   const filters = listOf<FilterEntry>(settings.filter_sets);
@@ -97,43 +70,19 @@ async function replay(ctx: PageCtx, settings: Record<string, unknown>): Promise<
     const reply = await ctx.backend({ apply_filter_set: filters });
     if (!reply) return;
     if (isFailure(reply)) showRawMarked(ctx, reply.message);
-    else takeFiltered(ctx, reply);
+    else takeFilteredReply(ctx, reply, keepRowModes);
   }
 
   if (hasGroupWork(settings)) {
-    const groupBy = listOf<string>(settings.group_by);
-    const pivotColumns = listOf<string>(settings.pivot_columns);
-    const group: Partial<GroupState> = {
-      groupBy,
-      pivotColumns,
-      resultColumns: withIds(settings.result_cols),
-      conditions: withIds(settings.conditions),
-      having: withIds(settings.having),
-      orderBy: withIds(settings.order_by),
-      totalColumn: settings.total_column === true,
-      totalRow: settings.total_row === true,
-      pivotSortMap: pivotSortMapOf(settings.pivot_sorts),
-    };
-    set(ctx, { activeTab: "group", ...group });
-    const reply = await ctx.backend(replayGroupRequest(settings));
+    const { lists, request } = storedGrouping(settings);
+    set(ctx, { activeTab: "group", ...lists });
+    const reply = await ctx.backend(request);
     if (!reply) return;
     if (isFailure(reply)) {
       showRawMarked(ctx, reply.message);
       return;
     }
-    const preview = reply.data_preview;
-    const columns: unknown = preview?.columns;
-    set(ctx, (s) => ({
-      groupedPreview: preview,
-      preview,
-      groupedStats: reply.stats,
-      stats: reply.stats,
-      sliceCache: { ...s.sliceCache, grouped: emptySliceCache() },
-      engineView: "grouped",
-      previewView: "grouped",
-      pivotResultColumns:
-        pivotColumns.length > 0 && Array.isArray(columns) ? columns.filter((c) => !groupBy.includes(c)) : [],
-    }));
+    takeGroupedReply(ctx, reply, keepRowModes);
   }
 }
 
@@ -147,7 +96,7 @@ export async function openProject(ctx: PageCtx, path: string): Promise<void> {
       return;
     }
     applyLoadedFile(ctx, reply, path);
-    if (isObject(reply.settings)) await replay(ctx, reply.settings);
+    if (isObj(reply.settings)) await replay(ctx, reply.settings);
   } catch (e) {
     console.error("opening the project failed:", e);
   }

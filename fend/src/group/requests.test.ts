@@ -5,9 +5,9 @@ import {
   derivePivotSorts,
   groupSettings,
   projectSettings,
-  replayGroupRequest,
   saveGroupSetRequest,
   sourceInfo,
+  storedGrouping,
 } from "./requests";
 
 const cond = { id: "c1", column: "Year", op: ">", value: "2020", join: "AND" as const };
@@ -135,5 +135,19 @@ describe("replayed grouping", () => {
       { group_by: "Region", conditions: [cond], pivot_columns: ["Year"], pivot_sorts: [{ column: "Year", direction: "DESC" }] },
       { apply_sql_builder: true, group_by: [], result_cols: [], conditions: [cond], having: [], order_by: [], total_column: false, total_row: false, pivot_columns: ["Year"], pivot_sorts: [{ column: "Year", direction: "DESC" }] },
     ],
-  ])("%s", (_, stored, expected) => expect(js(replayGroupRequest(stored))).toBe(js(expected)));
+  ])("%s", (_, stored, expected) => expect(js(storedGrouping(stored).request)).toBe(js(expected)));
+
+  it("reads the lists of a hand-edited file: texts and objects only, an id for each entry, a direction for each sort", () => {
+    const { lists, request } = storedGrouping({
+      group_by: ["Region", 7],
+      result_cols: [{ agg: "Sum", column: "Sales", name: "S" }, "junk"],
+      pivot_columns: ["Year"],
+      pivot_sorts: [{ column: "Year" }, 3],
+    });
+    expect(lists.groupBy).toEqual(["Region"]);
+    expect(lists.resultColumns).toEqual([{ agg: "Sum", column: "Sales", name: "S", id: expect.any(String) }]);
+    expect(lists.pivotSortMap).toEqual({ Year: "None" });
+    expect(request.result_cols).toBe(lists.resultColumns);
+    expect(request.pivot_sorts).toEqual([{ column: "Year" }]);
+  });
 });

@@ -4,7 +4,8 @@ import type { PageState } from "../main/pageStore";
 import type { Request } from "../native/backend";
 import { recipesToSave } from "../filters/recipes";
 import { lastComponent, lowerExtension } from "../main/paths";
-import type { GroupState, PivotDirection, PivotSort } from "./state";
+import { listOf, objects, texts, withIds, type Obj } from "../main/values";
+import type { ConditionEntry, GroupState, HavingEntry, OrderEntry, PivotDirection, PivotSort, ResultEntry } from "./state";
 
 export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
 
@@ -16,8 +17,7 @@ export function derivePivotSorts(pivotColumns: string[], map: Record<string, Piv
   }));
 }
 
-
-type GroupLists = Pick<
+export type GroupLists = Pick<
   GroupState,
   "groupBy" | "pivotColumns" | "pivotSortMap" | "resultColumns" | "conditions" | "having" | "orderBy" | "totalColumn" | "totalRow"
 >;
@@ -96,27 +96,43 @@ export function sourceInfo(masterPath: string | null): { original_file_name: str
   return { original_file_name: name, original_file_type: lowerExtension(name) };
 }
 
-const listOf = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
-
 /** True when stored settings hold anything for the query builder to replay. */
-export const hasGroupWork = (settings: Record<string, unknown>): boolean =>
+export const hasGroupWork = (settings: Obj): boolean =>
   ["group_by", "pivot_columns", "conditions", "having", "order_by"].some((k) => listOf(settings[k]).length > 0);
 
-/** The grouping request replayed from a project's stored settings. */
-export function replayGroupRequest(settings: Record<string, unknown>): Request {
+/**
+ * The builder's lists read from stored settings (a group set or a project),
+ * and the grouping request that replays them. Stored pivot sorts are sent as
+ * stored; the map keeps one direction per sorted column.
+ */
+export function storedGrouping(settings: Obj): { lists: GroupLists; request: Request } {
+  const pivotSorts = objects<{ column?: unknown; direction?: unknown }>(settings.pivot_sorts);
+  const pivotSortMap: Record<string, PivotDirection> = {};
+  for (const p of pivotSorts) {
+    if (typeof p.column === "string") pivotSortMap[p.column] = (typeof p.direction === "string" ? p.direction : "None") as PivotDirection;
+  }
+  const lists: GroupLists = {
+    groupBy: texts(settings.group_by),
+    pivotColumns: texts(settings.pivot_columns),
+    pivotSortMap,
+    resultColumns: withIds<ResultEntry>(settings.result_cols),
+    conditions: withIds<ConditionEntry>(settings.conditions),
+    having: withIds<HavingEntry>(settings.having),
+    orderBy: withIds<OrderEntry>(settings.order_by),
+    totalColumn: settings.total_column === true,
+    totalRow: settings.total_row === true,
+  };
   const request: Request = {
     apply_sql_builder: true,
-    group_by: listOf(settings.group_by),
-    result_cols: listOf(settings.result_cols),
-    conditions: listOf(settings.conditions),
-    having: listOf(settings.having),
-    order_by: listOf(settings.order_by),
-    total_column: settings.total_column === true,
-    total_row: settings.total_row === true,
+    group_by: lists.groupBy,
+    result_cols: lists.resultColumns,
+    conditions: lists.conditions,
+    having: lists.having,
+    order_by: lists.orderBy,
+    total_column: lists.totalColumn,
+    total_row: lists.totalRow,
   };
-  const pivotColumns = listOf(settings.pivot_columns);
-  const pivotSorts = listOf(settings.pivot_sorts);
-  if (pivotColumns.length > 0) request.pivot_columns = pivotColumns;
+  if (lists.pivotColumns.length > 0) request.pivot_columns = lists.pivotColumns;
   if (pivotSorts.length > 0) request.pivot_sorts = pivotSorts;
-  return request;
+  return { lists, request };
 }

@@ -10,6 +10,7 @@ import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
 import { mark, show, showLookedUp, showRawMarked } from "./messages";
 import { clearSliceCache } from "./preview";
+import { listOf, texts } from "./values";
 import { emptySliceCache, SAVE_TYPES, type DataPreview, type SaveType } from "./state";
 import { fileStem, isProjectPath, lastComponent, lowerExtension, parentFolder } from "./paths";
 import {
@@ -49,19 +50,18 @@ export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string)
   if (isOk(reply)) applyLoadedFile(ctx, reply, path);
 }
 
-const asList = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
 const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
 
 /** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
 export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void {
   const s = get(ctx);
-  const stats = asList<number>(reply.stats);
+  const stats = listOf<number>(reply.stats);
   const folder = parentFolder(path);
   const ext = lowerExtension(path);
   const saveType: SaveType = (SAVE_TYPES as string[]).includes(ext) ? (ext as SaveType) : "csv";
   const preview = asPreview(reply.data_preview);
   set(ctx, {
-    columns: asList<string>(reply.columns),
+    columns: listOf<string>(reply.columns),
     stats,
     loadedRowCount: stats[0] ?? 0,
     masterPath: path,
@@ -75,7 +75,7 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
     rememberedRowMode: { filtered: s.rowMode, grouped: s.rowMode },
     sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
     engineView: "filtered",
-    sheetNames: asList<string>(reply.sheet_names),
+    sheetNames: listOf<string>(reply.sheet_names),
     activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
     saveType,
     quickSaveType: saveType,
@@ -116,9 +116,9 @@ async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
   if (!reply || !isOk(reply)) return;
   clearSelection();
   const preview = asPreview(reply.data_preview);
-  const stats = asList<number>(reply.stats);
+  const stats = listOf<number>(reply.stats);
   set(ctx, {
-    columns: asList<string>(reply.columns),
+    columns: listOf<string>(reply.columns),
     preview,
     filteredPreview: preview,
     stats,
@@ -137,20 +137,41 @@ export function cancelHeaderRow(ctx: PageCtx): void {
   headerTimers.delete(ctx.store);
 }
 
-/** The updates shared by a selection and a filter application. */
-function takeFilteredReply(ctx: PageCtx, reply: Reply): void {
+/**
+ * Takes a reply holding the filtered table (a selection, a filter list) into
+ * the filtered view and shows it. keepRowModes leaves the remembered row modes
+ * as they are (a project replay, which the user did not ask for step by step).
+ */
+export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
   const preview = asPreview(reply.data_preview);
-  const stats = asList<number>(reply.stats);
+  const stats = listOf<number>(reply.stats);
   set(ctx, (s) => ({
     filteredPreview: preview,
     preview,
     filteredStats: stats,
     stats,
     engineView: "filtered",
-    rememberedRowMode: { ...s.rememberedRowMode, filtered: s.rowMode },
+    ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, filtered: s.rowMode } }),
     previewView: "filtered",
   }));
   clearSliceCache(ctx, "filtered");
+}
+
+/** Takes a grouping reply into the grouped view and shows it; keepRowModes as for the filtered one. */
+export function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
+  const preview = asPreview(reply.data_preview);
+  const stats = listOf<number>(reply.stats);
+  set(ctx, (s) => ({
+    groupedPreview: preview,
+    preview,
+    groupedStats: stats,
+    stats,
+    engineView: "grouped",
+    ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode } }),
+    previewView: "grouped",
+    pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
+  }));
+  clearSliceCache(ctx, "grouped");
 }
 
 export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> {
@@ -184,7 +205,7 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
     return;
   }
   const info = await fetchColumnInfo(ctx, column, "curr");
-  if (info && typeof info === "object") set(ctx, { columnInfo: info, offeredFilterNames: asList<string>(info.col_filters) });
+  if (info && typeof info === "object") set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info.col_filters) });
 }
 
 /** "None" and the empty name stand for no column. */
@@ -203,7 +224,7 @@ export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text"
   const reply = await ctx.backend(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
   const info = reply.info && typeof reply.info === "object" ? (reply.info as ColumnInfo) : null;
-  set(ctx, { columnInfo: info, offeredFilterNames: asList<string>(info?.col_filters) });
+  set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 }
 
 /** The parsed reply, the caught exception in its place, or undefined for an empty reply. */
@@ -228,22 +249,7 @@ export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promi
     return;
   }
   if (!isOk(reply)) return;
-  const preview = asPreview(reply.data_preview);
-  const stats = asList<number>(reply.stats);
-  set(ctx, (now) => ({
-    groupedPreview: preview,
-    preview,
-    groupedStats: stats,
-    stats,
-    engineView: "grouped",
-    rememberedRowMode: { ...now.rememberedRowMode, grouped: now.rowMode },
-    previewView: "grouped",
-    pivotResultColumns:
-      now.pivotColumns.length > 0 && Array.isArray(preview?.columns)
-        ? preview.columns.filter((c) => !now.groupBy.includes(c))
-        : [],
-  }));
-  clearSliceCache(ctx, "grouped");
+  takeGroupedReply(ctx, reply);
   showRawMarked(ctx, "Grouping applied");
 }
 

@@ -4,13 +4,12 @@ import { get, set, type PageCtx } from "../main/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize, shellOpen } from "../native/shell";
 import { mark, show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
-import { applyFilterSet, applySelection, loadMasterFile, sendNewColumn } from "../main/flows";
+import { applyFilterSet, applySelection, loadMasterFile, sendNewColumn, takeGroupedReply } from "../main/flows";
 import { useSelectionStore } from "../main/selectionStore";
 import { toggleItem } from "../main/lists";
-import { emptySliceCache } from "../main/state";
+import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values";
 import type { FilterEntry, Recipe } from "../filters/state";
-import type { ConditionEntry, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../group/state";
-import { newId } from "../filters/ids";
+import { storedGrouping } from "../group/requests";
 import type { SavedEntry } from "./state";
 import { baseName, fileStem, isProjectPath, lastComponent, parentFolder } from "../main/paths";
 import {
@@ -22,14 +21,6 @@ import {
   type SetKind,
 } from "./list";
 
-type Obj = Record<string, unknown>;
-
-const isObj = (v: unknown): v is Obj => v !== null && typeof v === "object" && !Array.isArray(v);
-const objects = <T>(v: unknown): T[] => (Array.isArray(v) ? (v.filter(isObj) as T[]) : []);
-/** List entries keep their ids; a hand-edited set may lack them and the lists need one per entry. */
-const withIds = <T>(v: unknown): T[] =>
-  objects<Obj>(v).map((e) => (typeof e.id === "string" ? e : { ...e, id: newId() }) as T);
-const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
 
 /** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
 export function usableData(entry: SavedEntry): Obj | undefined {
@@ -189,7 +180,7 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
   const master = get(ctx).masterPath;
   if (!master) return;
   set(ctx, { activeTab: "filters" });
-  const d: Obj = isObj(entry.data) ? entry.data : {};
+  const d = objOf(entry.data);
   if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProjectPath(master)) {
     await loadMasterFile(ctx, master, d.sheet_name);
   }
@@ -209,29 +200,6 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
   }
 }
 
-/** Takes a grouping reply the way the Apply button of the Group tab does. */
-function takeGroupedReply(ctx: PageCtx, reply: Reply): void {
-  set(ctx, (s) => {
-    const preview = reply.data_preview ?? null;
-    const stats = Array.isArray(reply.stats) ? reply.stats : [];
-    const previewCols: unknown = preview?.columns;
-    return {
-      groupedPreview: preview,
-      preview,
-      groupedStats: stats,
-      stats,
-      sliceCache: { ...s.sliceCache, grouped: emptySliceCache() },
-      engineView: "grouped",
-      rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode },
-      previewView: "grouped",
-      pivotResultColumns:
-        s.pivotColumns.length > 0 && Array.isArray(previewCols)
-          ? texts(previewCols).filter((c) => !s.groupBy.includes(c))
-          : [],
-    };
-  });
-}
-
 /** Replays a group set on the loaded file into the Group tab and groups it. */
 export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
   const master = get(ctx).masterPath;
@@ -246,35 +214,11 @@ export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<voi
   if (!(await replayHeaderRow(ctx, d))) return;
   set(ctx, { activeTab: "group" });
 
-  const groupBy = texts(d.group_by);
-  const pivotColumns = texts(d.pivot_columns);
-  const pivotSorts = objects<{ column?: unknown; direction?: unknown }>(d.pivot_sorts);
-  const pivotSortMap: Record<string, PivotDirection> = {};
-  for (const p of pivotSorts) {
-    if (typeof p.column === "string") pivotSortMap[p.column] = (typeof p.direction === "string" ? p.direction : "None") as PivotDirection;
-  }
-  const resultColumns = withIds<ResultEntry>(d.result_cols);
-  const conditions = withIds<ConditionEntry>(d.conditions);
-  const having = withIds<HavingEntry>(d.having);
-  const orderBy = withIds<OrderEntry>(d.order_by);
-  const totalColumn = d.total_column === true;
-  const totalRow = d.total_row === true;
+  const { lists, request } = storedGrouping(d);
   const recipes = objects<Recipe>(d.new_cols);
-  set(ctx, { groupBy, pivotColumns, pivotSortMap, resultColumns, conditions, having, orderBy, totalColumn, totalRow, recipes });
+  set(ctx, { ...lists, recipes });
   if (!(await replayRecipes(ctx, recipes))) return;
 
-  const request: Request = {
-    apply_sql_builder: true,
-    group_by: groupBy,
-    result_cols: resultColumns,
-    conditions,
-    having,
-    order_by: orderBy,
-    total_column: totalColumn,
-    total_row: totalRow,
-  };
-  if (pivotColumns.length > 0) request.pivot_columns = pivotColumns;
-  if (pivotSorts.length > 0) request.pivot_sorts = pivotSorts;
   const reply = await ctx.backend(request);
   if (!reply) return;
   if (isFailure(reply)) {
