@@ -35,7 +35,6 @@ Status GridBuilder::check_range() const {
 void GridBuilder::append(GridBuilder&& later) {
   if (later.rows_.empty()) return;
   if (!later.in_order_ || (!rows_.empty() && later.rows_.front().row <= rows_.back().row)) in_order_ = false;
-  width_hint_ = std::max(width_hint_, later.width_hint_);
   charged_bytes_ += later.charged_bytes_;
   min_row_ = std::min(min_row_, later.min_row_);
   max_row_ = std::max(max_row_, later.max_row_);
@@ -63,14 +62,17 @@ Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
   // A column left of the row's first starts a new part of the row (folded in
   // at the end), so a row written right to left never shifts its cells.
   if (rows_.empty() || rows_.back().row != row || col < rows_.back().first_col) {
+    // A new row in reading order is likely as wide as the one before it; a
+    // part arriving out of order gets no room ahead of its cells.
+    size_t room = 0;
     if (!rows_.empty()) {
       if (row <= rows_.back().row) in_order_ = false;
-      width_hint_ = std::max(width_hint_, rows_.back().cells.size());
+      else room = rows_.back().cells.size();
     }
     auto st = charge(sizeof(PendingRow) / sizeof(Cell) + 1);
     if (!st) return st;
     rows_.push_back({row, col, {}});
-    rows_.back().cells.reserve(std::min<size_t>(width_hint_, 16384));
+    rows_.back().cells.reserve(room);
   }
   PendingRow& r = rows_.back();
   size_t idx = col - r.first_col;

@@ -50,7 +50,6 @@ class GridBuilder {
   bool in_order_ = true;
   uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
   std::atomic<uint64_t>* shared_bytes_ = nullptr;
-  size_t width_hint_ = 0;
   // Bounds of every cell added so far (empty while min_row_ > max_row_).
   uint32_t min_row_ = UINT32_MAX, max_row_ = 0, min_col_ = UINT32_MAX, max_col_ = 0;
 };
