@@ -10,7 +10,7 @@ import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
 import { mark, show, showLookedUp, showRawMarked } from "./messages";
 import { clearSliceCache } from "./preview";
-import { listOf, texts } from "./values";
+import { isObj, listOf, texts } from "./values";
 import { emptySliceCache, SAVE_TYPES, type DataPreview, type SaveType } from "./state";
 import { fileStem, isProjectPath, lastComponent, lowerExtension, parentFolder } from "./paths";
 import {
@@ -38,16 +38,18 @@ export function isProjectRefusal(path: string, message: unknown): boolean {
   return m.includes(".tvl") && m.includes("unsupported file type");
 }
 
+/** A refused load or selection empties the column list and says why (a project's refusal stays quiet). */
+function takeRefusal(ctx: PageCtx, path: string, reply: Reply): void {
+  if (isProjectRefusal(path, reply.message)) return;
+  set(ctx, { columns: [] });
+  showLookedUp(ctx, reply.message);
+}
+
 export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> {
   const reply = await ctx.backend(masterFileRequest(path, sheet));
   if (!reply) return;
-  if (isFailure(reply)) {
-    if (isProjectRefusal(path, reply.message)) return;
-    set(ctx, { columns: [] });
-    showLookedUp(ctx, reply.message);
-    return;
-  }
-  if (isOk(reply)) applyLoadedFile(ctx, reply, path);
+  if (isFailure(reply)) takeRefusal(ctx, path, reply);
+  else if (isOk(reply)) applyLoadedFile(ctx, reply, path);
 }
 
 const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
@@ -180,9 +182,7 @@ export async function applySelection(ctx: PageCtx, list: string[]): Promise<void
   const reply = await ctx.backend(selectedColumnsRequest(list));
   if (!reply) return;
   if (isFailure(reply)) {
-    if (isProjectRefusal(path, reply.message)) return;
-    set(ctx, { columns: [] });
-    showLookedUp(ctx, reply.message);
+    takeRefusal(ctx, path, reply);
     return;
   }
   if (!isOk(reply)) return;
@@ -211,11 +211,13 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
 /** "None" and the empty name stand for no column. */
 const isRealColumn = (column: string): boolean => column !== "" && column !== "None";
 
+const infoOf = (reply: Reply): ColumnInfo | null => (isObj(reply.info) ? (reply.info as unknown as ColumnInfo) : null);
+
 export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
   if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
   const reply = await ctx.backend(columnInfoRequest(column, which));
   if (!reply || !isOk(reply)) return undefined;
-  return reply.info && typeof reply.info === "object" ? (reply.info as ColumnInfo) : undefined;
+  return infoOf(reply) ?? undefined;
 }
 
 export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
@@ -223,7 +225,7 @@ export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text"
   if (!isRealColumn(column)) return;
   const reply = await ctx.backend(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
-  const info = reply.info && typeof reply.info === "object" ? (reply.info as ColumnInfo) : null;
+  const info = infoOf(reply);
   set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 }
 
@@ -288,6 +290,14 @@ function clearResults(ctx: PageCtx): void {
   });
 }
 
+/** What both resets empty: the selection, the results, the filters and the new columns. */
+function clearWork(ctx: PageCtx): void {
+  clearSelection();
+  clearResults(ctx);
+  resetFilterForm(ctx, { emptyList: true });
+  resetNewColumnPanel(ctx, { withRecipes: true });
+}
+
 export async function resetAll(ctx: PageCtx): Promise<void> {
   await ctx.backend(resetRequest());
   cancelHeaderRow(ctx);
@@ -300,18 +310,12 @@ export async function resetAll(ctx: PageCtx): Promise<void> {
     columns: [],
     columnInfo: null,
   });
-  clearSelection();
-  resetFilterForm(ctx, { emptyList: true });
-  clearResults(ctx);
-  resetNewColumnPanel(ctx, { withRecipes: true });
+  clearWork(ctx);
   resetGroupState(ctx);
 }
 
 export function resetSelection(ctx: PageCtx): void {
-  clearSelection();
-  clearResults(ctx);
-  resetFilterForm(ctx, { emptyList: true });
+  clearWork(ctx);
   // The processor rebuilds its base table from the loaded one, dropping added columns.
   changeHeaderRow(ctx, String(get(ctx).headerRow));
-  resetNewColumnPanel(ctx, { withRecipes: true });
 }
