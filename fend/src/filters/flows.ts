@@ -197,8 +197,6 @@ function panelValues(ctx: PageCtx): PanelValues {
   };
 }
 
-type Sent = Reply | Error | undefined;
-
 /** The Add Column button. */
 export async function addNewColumn(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
@@ -211,25 +209,19 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
   if (p.populateFrom === "from_columns") {
     if (p.chosen.length === 0) return show(ctx, "Select at least one column");
     show(ctx, `${p.name} = ${p.chosen.join(", ")}${mark(ctx)}`);
-    const { sent, stored } = fromColumnsRecipe(p);
-    const reply: Sent = await sendNewColumn(ctx, sent);
-    if (reply === undefined) return;
-    if (reply instanceof Error) return show(ctx, "Error");
-    if (isFailure(reply)) return showLookedUp(ctx, reply.message);
-    storeAndAnnounce(ctx, stored, `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`);
-    return afterNewColumn(ctx, reply, p.name);
+    return sendRecipe(ctx, fromColumnsRecipe(p), p.name, {
+      refused: (reply) => showLookedUp(ctx, reply.message),
+      added: (reply) => `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`,
+    });
   }
 
   if (isNoFilter(p.populateFrom)) {
     if (p.constant === "" || p.constant === "None") return show(ctx, `${t("message.EnterValNewCol")} ${mark(ctx)}`);
     show(ctx, `${t("message.AddingColWithVal")}: ${p.constant}`);
-    const { sent, stored } = constantRecipe(p);
-    const reply: Sent = await sendNewColumn(ctx, sent);
-    if (reply === undefined) return;
-    if (reply instanceof Error) return show(ctx, "Error");
-    if (isFailure(reply)) return showRaw(ctx, reply.message);
-    storeAndAnnounce(ctx, stored, `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`);
-    return afterNewColumn(ctx, reply, p.name);
+    return sendRecipe(ctx, constantRecipe(p), p.name, {
+      refused: (reply) => showRaw(ctx, reply.message),
+      added: (reply) => `${t("message.AddedNewCol")}: ${String(reply.new_col ?? "")}`,
+    });
   }
 
   // A condition on a source column.
@@ -248,18 +240,29 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     if (value.trim() === "") show(ctx, "Enter filter terms");
     return;
   }
-  const { sent, stored } = conditionalRecipe(p, value);
-  const reply: Sent = await sendNewColumn(ctx, sent);
-  if (reply === undefined) return;
-  if (reply instanceof Error) return show(ctx, "Error");
-  if (isFailure(reply)) return showRawMarked(ctx, reply.message);
-  storeAndAnnounce(ctx, stored, `Added new column: ${String(reply.new_col ?? "")} ${mark(ctx)}`);
-  return afterNewColumn(ctx, reply, p.name);
+  return sendRecipe(ctx, conditionalRecipe(p, value), p.name, {
+    refused: (reply) => showRawMarked(ctx, reply.message),
+    added: (reply) => `Added new column: ${String(reply.new_col ?? "")} ${mark(ctx)}`,
+  });
 }
 
-function storeAndAnnounce(ctx: PageCtx, stored: Recipe, message: string): void {
-  set(ctx, (s) => ({ recipes: storeRecipe(s.recipes, stored) }));
-  show(ctx, message);
+/**
+ * Sends the recipe; an added column stores it, announces it and joins the
+ * selection. Each kind of recipe words its refusal and its announcement.
+ */
+async function sendRecipe(
+  ctx: PageCtx,
+  recipe: { sent: Recipe; stored: Recipe },
+  name: string,
+  say: { refused: (reply: Reply) => void; added: (reply: Reply) => string },
+): Promise<void> {
+  const reply = await sendNewColumn(ctx, recipe.sent);
+  if (reply === undefined) return;
+  if (reply instanceof Error) return show(ctx, "Error");
+  if (isFailure(reply)) return say.refused(reply);
+  set(ctx, (s) => ({ recipes: storeRecipe(s.recipes, recipe.stored) }));
+  show(ctx, say.added(reply));
+  return afterNewColumn(ctx, reply, name);
 }
 
 async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise<void> {

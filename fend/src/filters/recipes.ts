@@ -27,45 +27,34 @@ export interface PanelValues {
 export const opsToSend = (chosen: readonly string[], ops: readonly string[]): string[] =>
   chosen.slice(1).map((_, i) => ops[i] ?? "+");
 
+/** The recipe as sent: the panel's values, the source and condition value given; the from-columns terms when asked. */
+function sentRecipe(p: PanelValues, fromCol: string, filterValue: string, withFromColumns: boolean): Recipe {
+  const terms: RecipeTerms = {
+    from_col: fromCol,
+    filter_name: p.conditionFilter,
+    filter_value: filterValue,
+    true_value: p.trueValue,
+    false_value: p.falseValue,
+    populate_cols: [...p.chosen],
+    col_seperator: p.separator,
+  };
+  if (withFromColumns) {
+    terms.from_cols_mode = p.mode;
+    terms.calc_ops = opsToSend(p.chosen, p.ops);
+  }
+  return { column: p.name, value: p.constant, filter_terms: terms };
+}
+
 export function constantRecipe(p: PanelValues): { sent: Recipe; stored: Recipe } {
   return {
-    sent: {
-      column: p.name,
-      value: p.constant,
-      filter_terms: {
-        from_col: p.populateFrom,
-        filter_name: p.conditionFilter,
-        filter_value: p.conditionValue,
-        true_value: p.trueValue,
-        false_value: p.falseValue,
-        populate_cols: [...p.chosen],
-        col_seperator: p.separator,
-        from_cols_mode: p.mode,
-        calc_ops: opsToSend(p.chosen, p.ops),
-      },
-    },
+    sent: sentRecipe(p, p.populateFrom, p.conditionValue, true),
     stored: { column: p.name, value: String(p.constant) },
   };
 }
 
 export function fromColumnsRecipe(p: PanelValues): { sent: Recipe; stored: Recipe } {
-  const calc_ops = opsToSend(p.chosen, p.ops);
   return {
-    sent: {
-      column: p.name,
-      value: p.constant,
-      filter_terms: {
-        from_col: "from_columns",
-        filter_name: p.conditionFilter,
-        filter_value: p.conditionValue,
-        true_value: p.trueValue,
-        false_value: p.falseValue,
-        populate_cols: [...p.chosen],
-        col_seperator: p.separator,
-        from_cols_mode: p.mode,
-        calc_ops,
-      },
-    },
+    sent: sentRecipe(p, "from_columns", p.conditionValue, true),
     stored: {
       column: p.name,
       value: "None",
@@ -78,7 +67,7 @@ export function fromColumnsRecipe(p: PanelValues): { sent: Recipe; stored: Recip
         populate_cols: [...p.chosen],
         col_seperator: p.separator,
         from_cols_mode: p.mode,
-        calc_ops: [...calc_ops],
+        calc_ops: opsToSend(p.chosen, p.ops),
       },
     },
   };
@@ -87,19 +76,7 @@ export function fromColumnsRecipe(p: PanelValues): { sent: Recipe; stored: Recip
 /** filterValue is the value as sent (normalised for "char extract"). */
 export function conditionalRecipe(p: PanelValues, filterValue: string): { sent: Recipe; stored: Recipe } {
   return {
-    sent: {
-      column: p.name,
-      value: p.constant,
-      filter_terms: {
-        from_col: p.populateFrom,
-        filter_name: p.conditionFilter,
-        filter_value: filterValue,
-        true_value: p.trueValue,
-        false_value: p.falseValue,
-        populate_cols: [...p.chosen],
-        col_seperator: p.separator,
-      },
-    },
+    sent: sentRecipe(p, p.populateFrom, filterValue, false),
     stored: {
       column: p.name,
       value: "None",
