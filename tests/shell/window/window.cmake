@@ -13,3 +13,17 @@ set_tests_properties(shell_window PROPERTIES TIMEOUT 300)
 # lifetime caches and nothing of ours.
 set_tests_properties(shell_window PROPERTIES ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+
+# The same window with the front end the application embeds: the real page,
+# a menu item reaching it, and screenshots in the build folder.
+add_executable(test_shell_window_export ${CMAKE_CURRENT_LIST_DIR}/window_export_test.cpp)
+target_include_directories(test_shell_window_export PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_shell_window_export PRIVATE tavlin_app tavlin_assets GTest::gtest)
+target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+if(NOT TAVLIN_EMBEDDED_EXPORT STREQUAL "${CMAKE_SOURCE_DIR}/tests/data/fend-export")
+  target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_REAL_EXPORT=1)
+endif()
+add_test(NAME shell_window_export
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window_export> --gtest_brief=1)
+set_tests_properties(shell_window_export PROPERTIES TIMEOUT 300 ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")

@@ -20,6 +20,7 @@
 #include "main/run_events.h"
 #include "main/startup.h"
 #include "table/json_value.h"
+#include "window_support.h"
 
 namespace tavlin::test {
 config::AssetTable window_test_page();
@@ -28,113 +29,11 @@ config::AssetTable window_test_page();
 using namespace tavlin;
 namespace fs = std::filesystem;
 
+using namespace tavlin::test::window;
+
 namespace {
 
 fs::path g_home;  // fresh home and data folders for the run
-
-// Runs the loop until the condition holds; false after `seconds`.
-bool wait_until(const std::function<bool()>& done, double seconds = 20) {
-  const gint64 end = g_get_monotonic_time() + gint64(seconds * 1e6);
-  while (!done()) {
-    if (g_get_monotonic_time() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
-
-void pump(double seconds) {
-  wait_until([] { return false; }, seconds);
-}
-
-// Runs an async function body in the page; {value} or {error} as JSON.
-JsonValue page(WebKitWebView* view, const std::string& expression) {
-  const std::string body = "try { return JSON.stringify({value: await (" + expression +
-                           ")}); } catch (e) { return JSON.stringify({error: String(e)}); }";
-  struct State {
-    bool done = false;
-    std::string text;
-  } st;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<State*>(data);
-        GError* err = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
-        if (v) {
-          gchar* t = jsc_value_to_string(v);
-          s->text = t ? t : "";
-          g_free(t);
-          g_object_unref(v);
-        } else {
-          s->text = JsonValue{{"error", std::string("script failed: ") + (err ? err->message : "?")}}.dump();
-          g_clear_error(&err);
-        }
-        s->done = true;
-      },
-      &st);
-  if (!wait_until([&] { return st.done; })) return JsonValue{{"error", "timed out: " + expression}};
-  return JsonValue::parse(st.text);
-}
-
-JsonValue value_of(WebKitWebView* view, const std::string& expression) {
-  JsonValue r = page(view, expression);
-  EXPECT_FALSE(r.contains("error")) << expression << " -> " << r.dump();
-  return r.contains("value") ? r["value"] : JsonValue();
-}
-
-std::string error_of(WebKitWebView* view, const std::string& expression) {
-  JsonValue r = page(view, expression);
-  EXPECT_TRUE(r.contains("error")) << expression << " -> " << r.dump();
-  return r.value("error", std::string());
-}
-
-bool received(WebKitWebView* view, const std::string& event, const JsonValue& payload) {
-  const JsonValue all = value_of(view, "window.received");
-  for (const auto& e : all)
-    if (e["event"] == event && e["payload"] == payload) return true;
-  return false;
-}
-
-// The window as the X server shows it, with the page as WebKit last drew it
-// laid over the web view's area: WebKit's first frames can reach the X
-// server later than the test gets here.
-void save_screenshot(GtkWindow* window, WebKitWebView* view, const fs::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  ASSERT_TRUE(gdk);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
-                                               gdk_window_get_height(gdk));
-  ASSERT_TRUE(shot);
-  struct Snap {
-    bool done = false;
-    cairo_surface_t* surface = nullptr;
-  } snap;
-  webkit_web_view_get_snapshot(
-      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Snap*>(data);
-        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-        s->done = true;
-      },
-      &snap);
-  ASSERT_TRUE(wait_until([&] { return snap.done; }));
-  ASSERT_TRUE(snap.surface);
-  int x = 0, y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &x, &y);
-  const int w = cairo_image_surface_get_width(snap.surface);
-  const int h = cairo_image_surface_get_height(snap.surface);
-  GdkPixbuf* page = gdk_pixbuf_get_from_surface(snap.surface, 0, 0, w, h);
-  cairo_surface_destroy(snap.surface);
-  ASSERT_TRUE(page);
-  gdk_pixbuf_composite(page, shot, x, y, std::min(w, gdk_pixbuf_get_width(shot) - x),
-                       std::min(h, gdk_pixbuf_get_height(shot) - y), x, y, 1, 1,
-                       GDK_INTERP_NEAREST, 255);
-  g_object_unref(page);
-  GError* err = nullptr;
-  EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", &err, nullptr)) << (err ? err->message : "");
-  g_clear_error(&err);
-  g_object_unref(shot);
-}
 
 void run_checks(shell::App& app) {
   WebKitWebView* view = app.web_view("main");
@@ -180,8 +79,7 @@ void run_checks(shell::App& app) {
   value_of(view, "window.note('refused: Command plugin:window|close not allowed by ACL')");
 
   // A menu item reaches the page's listener.
-  g_action_group_activate_action(G_ACTION_GROUP(app.gtk_application()), "menu-event",
-                                 g_variant_new_string("manual"));
+  choose_menu(app.gtk_application(), "manual");
   EXPECT_TRUE(wait_until([&] { return received(view, "open-manual", nullptr); }));
 
   // A project file handed over by the desktop.
@@ -216,11 +114,9 @@ void run_checks(shell::App& app) {
   value_of(view, "window.__TAVLIN__.window.getCurrentWindow().center()");
 
   // Maximize from the menu toggles (the window manager answers).
-  g_action_group_activate_action(G_ACTION_GROUP(app.gtk_application()), "menu-event",
-                                 g_variant_new_string("maximize"));
+  choose_menu(app.gtk_application(), "maximize");
   EXPECT_TRUE(wait_until([&] { return gtk_window_is_maximized(window); }));
-  g_action_group_activate_action(G_ACTION_GROUP(app.gtk_application()), "menu-event",
-                                 g_variant_new_string("maximize"));
+  choose_menu(app.gtk_application(), "maximize");
   EXPECT_TRUE(wait_until([&] { return !gtk_window_is_maximized(window); }));
 
   // Navigation away from the application's origin is refused.
@@ -258,14 +154,8 @@ TEST(ShellWindow, TheApplicationRunsInARealWindow) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // A home of its own: the store and WebKit's caches stay out of the user's.
-  char tmpl[] = "/tmp/tavlin-window-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_home = tmpl;
-  setenv("HOME", tmpl, 1);
-  setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
+  g_home = make_test_home();
+  if (g_home.empty()) return 1;
   // A comma-decimal locale when the machine has one (CI generates ru_RU).
   if (locale_t ru = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr)) {
     freelocale(ru);
