@@ -5,6 +5,8 @@ import { useTranslation } from "../i18n/TranslationProvider";
 import { convertColumnType } from "../main/flows";
 import { usePage, usePageCtx } from "../main/PageContext";
 import { useSelectionStore } from "../main/selectionStore";
+import { NameOptions } from "../main/Options";
+import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
 import { addFilter, changeFilterColumn, chooseFilterName } from "./flows";
 import type { FilterSort } from "./state";
@@ -38,24 +40,12 @@ export function FilterForm() {
         </label>
         <select id="filter-column" className={styles.select} value={column} onChange={(e) => changeFilterColumn(ctx, e.target.value)}>
           <option value="None">{t("options.none")}</option>
-          {selected.map((c) => (
-            <option key={c} value={c}>
-              {c}
-            </option>
-          ))}
+          <NameOptions names={selected} />
         </select>
       </div>
       {info && (
         <div className={styles.info} data-testid="column-info">
-          <span>
-            {t("info.dataType")}: <b>{info.dtype}</b>
-          </span>
-          <span>
-            {t("info.unique")}: <b>{info.unique_count}</b>
-          </span>
-          <span>
-            {t("info.null")}: <b>{info.null_count}</b>
-          </span>
+          <ColumnFacts info={info} t={t} />
           {CONVERSIONS.map((c) => (
             <button
               key={c.target}

@@ -4,6 +4,8 @@
 import { useTranslation } from "../i18n/TranslationProvider";
 import { usePage, usePageCtx } from "../main/PageContext";
 import { operatorChoices } from "./calc";
+import { NameOptions } from "../main/Options";
+import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
 import { isCleanFilter, isModifyFilter, type Translate } from "./filterOptions";
 import {
@@ -18,7 +20,6 @@ import {
 import { usePopColumnStore } from "./popColumnStore";
 import { columnLabel, ROW_INDEX } from "./recipes";
 import { SortableChips } from "./SortableChips";
-import type { ColumnInfo } from "./state";
 import styles from "./FiltersTab.module.css";
 
 export function NewColumnPanel() {
@@ -45,11 +46,7 @@ export function NewColumnPanel() {
         <select id="nc-from" className={styles.select} value={populateFrom} onChange={(e) => void changePopulateFrom(ctx, e.target.value)}>
           <option value="None">{t("options.none")}</option>
           <option value="from_columns">{t("options.existingColumns")}</option>
-          {columns.map((c) => (
-            <option key={c} value={c}>
-              {c}
-            </option>
-          ))}
+          <NameOptions names={columns} />
         </select>
       </div>
       {populateFrom === "None" || populateFrom === "" ? (
@@ -158,11 +155,7 @@ function Calculate({ t }: { t: Translate }) {
             </button>
             {i < chosen.length - 1 && (
               <select className={styles.op} value={ops[i] ?? "+"} onChange={(e) => setCalcOp(ctx, i, e.target.value)}>
-                {operatorChoices(chosen, i, dates).map((op) => (
-                  <option key={op} value={op}>
-                    {op}
-                  </option>
-                ))}
+                <NameOptions names={operatorChoices(chosen, i, dates)} />
               </select>
             )}
           </span>
@@ -200,22 +193,6 @@ function Calculate({ t }: { t: Translate }) {
   );
 }
 
-function SourceInfo({ info, t }: { info: ColumnInfo; t: Translate }) {
-  return (
-    <div className={styles.info}>
-      <span>
-        {t("info.dataType")}: <b>{info.dtype}</b>
-      </span>
-      <span>
-        {t("info.unique")}: <b>{info.unique_count}</b>
-      </span>
-      <span>
-        {t("info.null")}: <b>{info.null_count}</b>
-      </span>
-    </div>
-  );
-}
-
 function Condition({ t }: { t: Translate }) {
   const ctx = usePageCtx();
   const info = usePage((s) => s.ncSourceInfo);
@@ -229,7 +206,11 @@ function Condition({ t }: { t: Translate }) {
   const withTexts = !isCleanFilter(filter) && !isModifyFilter(filter);
   return (
     <>
-      {info && <SourceInfo info={info} t={t} />}
+      {info && (
+        <div className={styles.info}>
+          <ColumnFacts info={info} t={t} />
+        </div>
+      )}
       <div className={styles.row}>
         <label className={styles.label} htmlFor="nc-filter">
           {t("newColumn.generateValueIf")}

@@ -11,6 +11,7 @@ import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../layout/
 import * as rules from "./builder";
 import * as flows from "./flows";
 import { initialGroupState, type GroupState, type Join, type PivotDirection } from "./state";
+import { NameOptions } from "../main/Options";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
 import styles from "./GroupTab.module.css";
@@ -46,7 +47,7 @@ export default function GroupTab() {
           </select>
           <select aria-label="condition column" value={s.condColumn} onChange={(e) => put({ condColumn: e.target.value })}>
             <option value="None">Column</option>
-            {s.columns.map((c) => <option key={c} value={c}>{c}</option>)}
+            <NameOptions names={s.columns} />
           </select>
           <OperatorSelect label="condition operator" value={s.condOp} onChange={(op) => put({ condOp: op })} />
           <ValueField label="condition value" op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
@@ -78,7 +79,7 @@ export default function GroupTab() {
         <div className={styles.controls}>
           <select aria-label="group by column" value={s.gbPick} onChange={(e) => put({ gbPick: e.target.value })}>
             <option value="None">{t("options.none")}</option>
-            {s.columns.map((c) => <option key={c} value={c}>{c}</option>)}
+            <NameOptions names={s.columns} />
           </select>
           <AddButton label="add group by" onClick={() => flows.addGroupBy(ctx)} />
         </div>
@@ -105,7 +106,7 @@ export default function GroupTab() {
           <div className={styles.controls}>
             <select aria-label="pivot column" value={s.pivotPick} onChange={(e) => put({ pivotPick: e.target.value })}>
               <option value="None">{t("options.none")}</option>
-              {rules.pivotChoices(s.columns, s).map((c) => <option key={c} value={c}>{c}</option>)}
+              <NameOptions names={rules.pivotChoices(s.columns, s)} />
             </select>
             <AddButton label="add pivot column" onClick={() => flows.addPivot(ctx)} />
           </div>
@@ -145,7 +146,7 @@ export default function GroupTab() {
             </select>
             <select aria-label="result column" value={s.resultColPick} onChange={(e) => flows.chooseResultColumn(ctx, e.target.value)}>
               <option value="None">{t("options.none")}</option>
-              {rules.resultColumnChoices(s.columns, s).map((c) => <option key={c} value={c}>{c}</option>)}
+              <NameOptions names={rules.resultColumnChoices(s.columns, s)} />
             </select>
             <input
               aria-label="result name"
@@ -178,7 +179,7 @@ export default function GroupTab() {
           <div className={styles.controls}>
             <select aria-label="having column" value={s.havingColumn} onChange={(e) => put({ havingColumn: e.target.value })}>
               <option value="None">Column</option>
-              {rules.havingChoices(s).map((c) => <option key={c} value={c}>{c}</option>)}
+              <NameOptions names={rules.havingChoices(s)} />
             </select>
             <OperatorSelect label="having operator" value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
             <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
@@ -204,7 +205,7 @@ export default function GroupTab() {
           <div className={styles.controls}>
             <select aria-label="order column" value={s.orderPick} onChange={(e) => put({ orderPick: e.target.value })}>
               <option value="None">{t("options.none")}</option>
-              {rules.orderChoices(s).map((c) => <option key={c} value={c}>{c}</option>)}
+              <NameOptions names={rules.orderChoices(s)} />
             </select>
             <select
               aria-label="order direction"

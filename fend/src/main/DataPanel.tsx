@@ -12,7 +12,8 @@ import { changeSheet, saveView } from "./flows";
 import { parentFolder } from "./paths";
 import { changeRowMode } from "./preview";
 import { countsLine, matchingColumns, selectViewTab } from "./screen";
-import { SAVE_TYPES, type RowMode, type SaveType, type View } from "./state";
+import type { RowMode, SaveType, View } from "./state";
+import { NameOptions, SaveTypeOptions } from "./Options";
 import PreviewTable from "./PreviewTable";
 import styles from "./DataPanel.module.css";
 
@@ -45,11 +46,7 @@ function PanelHead() {
           onChange={(e) => void changeSheet(ctx, e.target.value)}
           data-testid="sheet-select"
         >
-          {sheets.map((name) => (
-            <option key={name} value={name}>
-              {name}
-            </option>
-          ))}
+          <NameOptions names={sheets} />
         </select>
       )}
       <span className={styles.label}>{t("labels.columns")}</span>
@@ -192,11 +189,7 @@ function SaveControls() {
         onChange={(e) => set(ctx, { saveType: e.target.value as SaveType })}
         data-testid="save-type"
       >
-        {SAVE_TYPES.map((type) => (
-          <option key={type} value={type}>
-            {type.toUpperCase()}
-          </option>
-        ))}
+        <SaveTypeOptions />
       </select>
       <button type="button" className={styles.primary} onClick={() => void saveView(ctx)} data-testid="save-view">
         {t("save")}

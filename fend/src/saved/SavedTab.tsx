@@ -4,7 +4,8 @@
 import { useEffect, useMemo, type KeyboardEvent, type MouseEvent } from "react";
 import { usePage, usePageCtx } from "../main/PageContext";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { SAVE_TYPES, type SaveType } from "../main/state";
+import type { SaveType } from "../main/state";
+import { SaveTypeOptions } from "../main/Options";
 import { set } from "../main/pageStore";
 import { describeFromColumns } from "../filters/recipes";
 import type { RecipeTerms } from "../filters/state";
@@ -69,11 +70,7 @@ function QuickRow() {
         value={quickSaveType}
         onChange={(e) => set(ctx, { quickSaveType: e.target.value as SaveType })}
       >
-        {SAVE_TYPES.map((type) => (
-          <option key={type} value={type}>
-            {type.toUpperCase()}
-          </option>
-        ))}
+        <SaveTypeOptions />
       </select>
       <button type="button" className={styles.saveButton} onClick={() => void quickApplySave(ctx)}>
         <SaveIcon /> {t("save")}
