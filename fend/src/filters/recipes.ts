@@ -2,6 +2,7 @@
 // (and so in filter sets, group sets and projects), and their description.
 import type { Recipe, RecipeTerms } from "./state";
 import type { Translate } from "./filterOptions";
+import { asText, objOf } from "../main/values";
 
 export const ROW_INDEX = "__row_index__";
 export const ROW_INDEX_LABEL = "# Index";
@@ -105,6 +106,22 @@ export function recipeKind(r: Recipe): RecipeKind {
   if (!r.filter_terms) return "constant";
   return r.filter_terms.from_col === "from_columns" ? "fromColumns" : "conditional";
 }
+
+/**
+ * The kind of a recipe read from a set or a project, where any member may be
+ * missing: a value makes a constant, else the source decides; "none" without either.
+ */
+export function storedRecipeKind(x: unknown): RecipeKind | "none" {
+  const r = objOf(x);
+  const value = asText(r.value);
+  if (value !== "" && value !== "None") return "constant";
+  const from = asText(objOf(r.filter_terms).from_col);
+  if (from === "from_columns") return "fromColumns";
+  return from !== "" ? "conditional" : "none";
+}
+
+/** How a from-columns recipe is named where the translation is already chosen. */
+export type DescribeFromColumns = (terms: RecipeTerms) => string;
 
 /** Names a from-columns recipe: "= A + B" or "from columns : [ A ]-[ B ]". */
 export function describeFromColumns(terms: RecipeTerms | undefined, t: Translate): string {

@@ -1,8 +1,9 @@
 // What the group-set save panel lists: the sheet, the header row and every
 // list the set will carry, each entry as one line.
 import type { PageState } from "../main/pageStore";
-import { describeFromColumns, recipeKind, recipesToSave } from "../filters/recipes";
-import type { Recipe } from "../filters/state";
+import { describeFromColumns, recipesToSave, storedRecipeKind, type DescribeFromColumns } from "../filters/recipes";
+import type { RecipeTerms } from "../filters/state";
+import { asText, objOf } from "../main/values";
 import { describeCondition, describeResult } from "./builder";
 
 export interface SummarySection {
@@ -20,18 +21,30 @@ export interface SaveSummary {
 
 type Translate = (key: string) => string;
 
-export function describeRecipe(r: Recipe, t: Translate): string {
-  const terms = r.filter_terms;
-  switch (recipeKind(r)) {
+/**
+ * One recipe as the group-set save panel and an expanded group set show it.
+ * Any member may be missing (a set file can be edited by hand).
+ */
+export function describeRecipe(
+  x: unknown,
+  t: Translate,
+  describe: DescribeFromColumns = (terms) => describeFromColumns(terms, t),
+): string {
+  const r = objOf(x);
+  const terms = objOf(r.filter_terms);
+  const head = `${asText(r.column)}: `;
+  switch (storedRecipeKind(r)) {
+    case "constant":
+      return head + asText(r.value);
     case "fromColumns":
-      return `${r.column}: ${describeFromColumns(terms, t)}`;
+      return head + describe(terms as RecipeTerms);
     case "conditional":
       return (
-        `${r.column}: If [${terms?.from_col ?? ""}] ${terms?.filter_name ?? ""}: [${terms?.filter_value ?? ""}]` +
-        ` then [${terms?.true_value ?? ""}] else [${terms?.false_value ?? ""}]`
+        `${head}If [${asText(terms.from_col)}] ${asText(terms.filter_name)}: [${asText(terms.filter_value)}]` +
+        ` then [${asText(terms.true_value)}] else [${asText(terms.false_value)}]`
       );
     default:
-      return `${r.column}: ${r.value}`;
+      return `${head}N/A`;
   }
 }
 

@@ -22,3 +22,11 @@ export const texts = (v: unknown): string[] => listOf(v).filter((x): x is string
 /** The array's objects, each with an id: the page's lists need one per entry, a hand-edited file may lack them. */
 export const withIds = <T>(v: unknown): T[] =>
   objects<Obj>(v).map((e) => (typeof e.id === "string" ? e : { ...e, id: newId() }) as T);
+
+/** A stored value as text: nothing for a missing one, JSON for lists and objects. */
+export function asText(v: unknown): string {
+  if (v === undefined || v === null) return "";
+  if (typeof v === "string") return v;
+  if (typeof v === "number" || typeof v === "boolean") return String(v);
+  return JSON.stringify(v);
+}
