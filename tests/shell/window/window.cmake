@@ -23,7 +23,15 @@ target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_BINARY_DIR="$
 if(NOT TAVLIN_EMBEDDED_EXPORT STREQUAL "${CMAKE_SOURCE_DIR}/tests/data/fend-export")
   target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_REAL_EXPORT=1)
 endif()
-add_test(NAME shell_window_export
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window_export> --gtest_brief=1)
-set_tests_properties(shell_window_export PROPERTIES TIMEOUT 300 ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+# One application per process: each test of the file runs on its own.
+foreach(window_test "shell_window_export:*ManualAndLoadsADroppedFile" "shell_window_project:*ProjectOnTheCommandLine*")
+  string(REPLACE ":" ";" parts ${window_test})
+  list(GET parts 0 window_test_name)
+  list(GET parts 1 window_test_filter)
+  add_test(NAME ${window_test_name}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window_export> --gtest_brief=1
+            --gtest_filter=${window_test_filter})
+  set_tests_properties(${window_test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+endforeach()
+

@@ -1,15 +1,22 @@
 // The application with the front end it embeds, in a real window: the page
-// comes up opaque, and the Help > Manual item shows the manual over it.
+// comes up opaque, Help > Manual shows the manual over it, a dropped CSV file
+// loads into the preview, and a project named on the command line opens with
+// its grouping. Each test builds its own application: ctest runs them in
+// separate processes.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "config/embedded_assets.h"
 #include "main/run_events.h"
 #include "main/startup.h"
+#include "processor/processor.h"
 #include "table/json_value.h"
 #include "window_support.h"
 
@@ -24,6 +31,75 @@ const fs::path kShots = fs::path(TAVLIN_BINARY_DIR);
 
 bool has(WebKitWebView* view, const std::string& selector) {
   return value_of(view, "document.querySelector(" + JsonValue(selector).dump() + ") !== null") == true;
+}
+
+// The preview's rows as the page shows them, one text per cell.
+JsonValue preview_rows(WebKitWebView* view) {
+  return value_of(view,
+                  "[...document.querySelectorAll('[data-testid=\"preview-row\"]')]"
+                  ".map(r => [...r.children].map(c => c.textContent.trim()))");
+}
+
+// True once the preview shows rows whose cells include each of `cells`.
+bool shows_rows(WebKitWebView* view, const std::vector<std::string>& cells) {
+  const JsonValue rows = preview_rows(view);
+  for (const auto& want : cells) {
+    bool found = false;
+    for (const auto& row : rows)
+      for (const auto& cell : row) found = found || cell == want;
+    if (!found) return false;
+  }
+  return true;
+}
+
+fs::path people_csv() { return g_home / "people.csv"; }
+fs::path people_project() { return g_home / "people.tvl"; }
+
+// A small table, and a project of it grouped by city, written by the same
+// processor the application uses.
+void write_fixtures() {
+  std::ofstream(people_csv()) << "name,city,age\nAda,London,36\nAlan,London,41\nGrace,Arlington,85\n";
+  processor::Processor p;
+  const JsonValue load = JsonValue::parse(p.process(JsonValue{{"master_file", people_csv().string()}}.dump()));
+  ASSERT_EQ(load["status"], "ok") << load.dump();
+  const JsonValue settings = {
+      {"header_row", 0},
+      {"sel_cols", JsonValue::array()},
+      {"filter_sets", JsonValue::array()},
+      {"new_cols", JsonValue::array()},
+      {"group_by", JsonValue::array({"city"})},
+      {"result_cols", JsonValue::array({{{"id", "r1"}, {"agg", "Sum"}, {"column", "age"}, {"name", "age Sum"}}})},
+      {"conditions", JsonValue::array()},
+      {"having", JsonValue::array()},
+      {"order_by", JsonValue::array()},
+      {"total_column", false},
+      {"total_row", false}};
+  const JsonValue save = JsonValue::parse(p.process(
+      JsonValue{{"save_tvl", people_project().string()},
+                {"settings", settings},
+                {"source_info", {{"original_file_name", "people.csv"}, {"original_file_type", "csv"}}}}
+          .dump()));
+  ASSERT_EQ(save["status"], "ok") << save.dump();
+  ASSERT_TRUE(fs::exists(people_project()));
+}
+
+// Runs the checks once the loop runs; the application's exit status.
+int run_app(std::vector<std::string> args, void (*checks)(shell::App&)) {
+  auto app = app::build_tavlin_app(args, config::embedded_asset_table());
+  struct Run {
+    shell::App* app;
+    void (*checks)(shell::App&);
+  } run{app.get(), checks};
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* r = static_cast<Run*>(data);
+        r->checks(*r->app);
+        if (::testing::Test::HasFailure()) r->app->handle().exit(1);
+        return G_SOURCE_REMOVE;
+      },
+      &run, nullptr);
+  return app->run(app::handle_run_event);
 }
 
 void run_checks(shell::App& app) {
@@ -59,24 +135,48 @@ void run_checks(shell::App& app) {
   value_of(view, "document.querySelector('[data-overlay] button[aria-label=\"Close manual\"]').click()");
   EXPECT_TRUE(wait_until([&] { return !has(view, "[data-overlay]"); }));
 
+  // A CSV file dropped on the window, delivered as the shell delivers drops,
+  // loads and its first rows show.
+  app.handle().emit("tavlin://drag-drop", JsonValue{{"type", "drop"},
+                                                    {"paths", JsonValue::array({people_csv().string()})},
+                                                    {"position", {{"x", 300}, {"y", 200}}}});
+  EXPECT_TRUE(wait_until([&] { return shows_rows(view, {"Ada", "Alan", "Grace"}); }))
+      << preview_rows(view).dump();
+  EXPECT_EQ(value_of(view, "document.querySelector('[data-testid=\"file-chip\"]').textContent"), "people.csv");
+  pump(1);
+  save_screenshot(window, view, kShots / "window-drop.png");
+
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
-TEST(ShellWindowExport, TheEmbeddedPageShowsTheManualFromTheMenu) {
+void run_project_checks(shell::App& app) {
+  WebKitWebView* view = app.web_view("main");
+  GtkWindow* window = app.gtk_window("main");
+  ASSERT_TRUE(view && window);
+  // The page takes the project from the pending slot and replays its grouping.
+  EXPECT_TRUE(wait_until([&] { return shows_rows(view, {"London", "77", "Arlington", "85"}); }, 30))
+      << preview_rows(view).dump();
+  EXPECT_EQ(value_of(view, "document.querySelector('[data-testid=\"preview-table\"]').textContent.includes('age Sum')"),
+            true);
+  pump(1);
+  save_screenshot(window, view, kShots / "window-project.png");
+  page(view, "window.__TAVLIN__.process.exit(3)");
+}
+
+TEST(ShellWindowExport, TheEmbeddedPageShowsTheManualAndLoadsADroppedFile) {
 #ifndef TAVLIN_REAL_EXPORT
   GTEST_SKIP() << "the front end is not built: the application embeds the test export";
 #endif
-  auto app = app::build_tavlin_app({"tavlin"}, config::embedded_asset_table());
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer data) -> gboolean {
-        auto* a = static_cast<shell::App*>(data);
-        run_checks(*a);
-        if (::testing::Test::HasFailure()) a->handle().exit(1);
-        return G_SOURCE_REMOVE;
-      },
-      app.get(), nullptr);
-  EXPECT_EQ(app->run(app::handle_run_event), 3);
+  ASSERT_NO_FATAL_FAILURE(write_fixtures());
+  EXPECT_EQ(run_app({"tavlin"}, run_checks), 3);
+}
+
+TEST(ShellWindowExport, AProjectOnTheCommandLineOpensWithItsGrouping) {
+#ifndef TAVLIN_REAL_EXPORT
+  GTEST_SKIP() << "the front end is not built: the application embeds the test export";
+#endif
+  ASSERT_NO_FATAL_FAILURE(write_fixtures());
+  EXPECT_EQ(run_app({"tavlin", people_project().string()}, run_project_checks), 3);
 }
 
 }  // namespace
