@@ -17,7 +17,7 @@ export type AddFilterOutcome =
   /** Refused before anything changes; errorKey is the message's key. */
   | { kind: "refused"; errorKey: string };
 
-export const sameFilter = (a: Omit<FilterEntry, "id">, b: Omit<FilterEntry, "id">): boolean =>
+const sameFilter = (a: Omit<FilterEntry, "id">, b: Omit<FilterEntry, "id">): boolean =>
   a.column === b.column && a.name === b.name && a.value === b.value && a.sort === b.sort;
 
 /** Checks the form in order; id is used only when the entry is added. */
@@ -34,7 +34,7 @@ export function checkNewFilter(form: FilterForm, list: readonly FilterEntry[], i
   return { kind: "added", entry: { id, ...candidate } };
 }
 
-export const hasFilterName = (e: FilterEntry): boolean => !isNoFilter(e.name);
+const hasFilterName = (e: FilterEntry): boolean => !isNoFilter(e.name);
 
 /** The entry's line after its column: filter and value, then its sort. */
 export function describeFilterEntry(e: FilterEntry, t: Translate): string {

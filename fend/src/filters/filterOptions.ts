@@ -6,7 +6,7 @@ export type Translate = (key: string) => string;
 
 export type FilterGroupKey = "clean" | "modify" | "contains" | "list" | "position" | "exact" | "compare";
 
-export const FILTER_GROUPS: ReadonlyArray<{ key: FilterGroupKey; names: readonly string[] }> = [
+const FILTER_GROUPS: ReadonlyArray<{ key: FilterGroupKey; names: readonly string[] }> = [
   { key: "clean", names: ["delete duplicates", "delete all if duplicates", "delete empty cells", "delete non-empty cells"] },
   { key: "modify", names: ["replace", "math", "char extract"] },
   { key: "contains", names: ["only contains", "delete contains"] },
@@ -19,7 +19,7 @@ export const FILTER_GROUPS: ReadonlyArray<{ key: FilterGroupKey; names: readonly
   },
 ];
 
-export function filterGroupOf(name: string): FilterGroupKey | undefined {
+function filterGroupOf(name: string): FilterGroupKey | undefined {
   return FILTER_GROUPS.find((g) => g.names.includes(name))?.key;
 }
 
@@ -57,7 +57,7 @@ export function filterOptionGroups(offered: readonly string[], t: Translate): Fi
 const CASE_FREE = new Set(["is exactly", "not exactly", "only contains", "delete contains"]);
 
 /** The placeholder a filter has of its own, or undefined. */
-export function filterPlaceholder(name: string, t: Translate): string | undefined {
+function filterPlaceholder(name: string, t: Translate): string | undefined {
   if (name === "replace") {
     return `${t("filter.oldNew")}, ${t("filter.oldNew")}, (${t("filter.caseInsensitive")})`;
   }

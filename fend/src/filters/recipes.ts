@@ -5,7 +5,7 @@ import type { Translate } from "./filterOptions";
 import { asText, objOf } from "../main/values";
 
 export const ROW_INDEX = "__row_index__";
-export const ROW_INDEX_LABEL = "# Index";
+const ROW_INDEX_LABEL = "# Index";
 
 export const columnLabel = (column: string): string => (column === ROW_INDEX ? ROW_INDEX_LABEL : column);
 
@@ -25,7 +25,7 @@ export interface PanelValues {
 }
 
 /** The operators between chosen columns: one fewer than the columns. */
-export const opsToSend = (chosen: readonly string[], ops: readonly string[]): string[] =>
+const opsToSend = (chosen: readonly string[], ops: readonly string[]): string[] =>
   chosen.slice(1).map((_, i) => ops[i] ?? "+");
 
 /** The recipe as sent: the panel's values, the source and condition value given; the from-columns terms when asked. */

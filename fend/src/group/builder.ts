@@ -3,7 +3,7 @@
 // change to make (and, for a refused group-by column, a message key).
 import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "./state";
 
-export const NONE = "None";
+const NONE = "None";
 
 export interface OperatorInfo {
   op: string;
@@ -126,7 +126,7 @@ export function setPivotSort(s: GroupState, column: string, direction: PivotDire
   return { patch: { pivotSortMap: { ...s.pivotSortMap, [column]: direction } } };
 }
 
-export function deletePivot(s: GroupState, column: string): Outcome {
+function deletePivot(s: GroupState, column: string): Outcome {
   const pivotSortMap = { ...s.pivotSortMap };
   delete pivotSortMap[column];
   return { patch: { pivotColumns: s.pivotColumns.filter((c) => c !== column), pivotSortMap } };
@@ -149,7 +149,7 @@ export function addResult(s: GroupState, id: string): Outcome {
 }
 
 /** Removing a result also removes the ordering on its name. */
-export function deleteResult(s: GroupState, id: string): Outcome {
+function deleteResult(s: GroupState, id: string): Outcome {
   const gone = s.resultColumns.find((r) => r.id === id);
   if (!gone) return nothing();
   const patch: Partial<GroupState> = {

@@ -103,7 +103,7 @@ export async function openProject(ctx: PageCtx, path: string): Promise<void> {
 }
 
 /** A dropped file: the first path only, a project or a data file. */
-export function openDropped(ctx: PageCtx, paths: unknown): void {
+function openDropped(ctx: PageCtx, paths: unknown): void {
   if (!Array.isArray(paths) || paths.length === 0 || typeof paths[0] !== "string") return;
   const path = fileUrlToPath(paths[0]);
   if (isProjectPath(path)) void openProject(ctx, path);

@@ -27,12 +27,12 @@ import {
 
 export { fileUrlToPath, parentFolder } from "./paths";
 
-export const HEADER_ROW_DELAY_MS = 400;
+const HEADER_ROW_DELAY_MS = 400;
 
 const clearSelection = (): void => useSelectionStore.getState().clearSelectedCols();
 
 /** A project's data file cannot be loaded as a sheet: that refusal is expected and kept quiet. */
-export function isProjectRefusal(path: string, message: unknown): boolean {
+function isProjectRefusal(path: string, message: unknown): boolean {
   if (!isProjectPath(path)) return false;
   const m = String(message ?? "").toLowerCase();
   return m.includes(".tvl") && m.includes("unsupported file type");

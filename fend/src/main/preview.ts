@@ -7,8 +7,8 @@ import { emptySliceCache } from "./state";
 import { SLICE_SIZE, sliceRequest, switchPreviewRequest, WINDOW_SIZE } from "./requests";
 import { cacheHasRowsFor, scrollFetchArgs, windowCovers, windowRange, zoomStep, type ScrollBox } from "./previewMath";
 
-export const SCROLL_SETTLE_MS = 80;
-export const RESTORE_GUARD_MS = 120;
+const SCROLL_SETTLE_MS = 80;
+const RESTORE_GUARD_MS = 120;
 
 interface PreviewRuntime {
   /** Head and tail fetches under way, with the preview they were asked for. */
@@ -55,12 +55,10 @@ export function setPreviewFrame(ctx: PageCtx, frame: (cb: () => void) => void): 
   runtime(ctx).frame = frame;
 }
 
-export const isWindowLoading = (ctx: PageCtx): boolean => runtime(ctx).loading;
-
 // ---- selectors ----
 
 /** The result a view shows: the grouped preview, or the filtered one with the general one behind it. */
-export const viewPreview = (s: PageState, view: View): DataPreview | null =>
+const viewPreview = (s: PageState, view: View): DataPreview | null =>
   view === "grouped" ? s.groupedPreview : (s.filteredPreview ?? s.preview);
 
 export const shownPreview = (s: PageState): DataPreview | null => viewPreview(s, s.previewView);

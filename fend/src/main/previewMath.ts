@@ -3,11 +3,11 @@
 import type { DataPreview, RowMode, RowObject, SliceCache } from "./state";
 import { SLICE_SIZE, WINDOW_SIZE } from "./requests";
 
-export const ROW_HEIGHT = 28;
-export const ELLIPSIS = "...";
+const ROW_HEIGHT = 28;
+const ELLIPSIS = "...";
 
 /** A row whose every cell holds "..." (the gap marker of a short preview). */
-export function isEllipsisRow(row: RowObject): boolean {
+function isEllipsisRow(row: RowObject): boolean {
   const cells = Object.values(row);
   return cells.length > 0 && cells.every((c) => c === ELLIPSIS);
 }
@@ -97,8 +97,8 @@ export function scrollFetchArgs(box: ScrollBox, total: number, zoom: number): { 
   return { offset: Math.max(0, Math.floor(box.scrollTop / h) - SLICE_SIZE), limit: WINDOW_SIZE };
 }
 
-export const ZOOM_MIN = 0.5;
-export const ZOOM_MAX = 2;
+const ZOOM_MIN = 0.5;
+const ZOOM_MAX = 2;
 
 export function zoomStep(zoom: number, step: number): number {
   return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, Math.round((zoom + step) * 10) / 10));

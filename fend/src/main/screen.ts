@@ -10,12 +10,12 @@ import { shownStats, switchView } from "./preview";
 import { zoomPercent } from "./previewMath";
 import type { Tab, View } from "./state";
 
-export const DIALOG_FILTERS = [
+const DIALOG_FILTERS = [
   { name: "Data Files", extensions: ["tvl", "xlsx", "xls", "xlsm", "xlsb", "csv", "tsv", "txt"] },
   { name: "All Files", extensions: ["*"] },
 ];
 
-export function dialogOptions(currentFolder: string): DialogOptions {
+function dialogOptions(currentFolder: string): DialogOptions {
   return {
     multiple: false,
     directory: false,

@@ -23,7 +23,7 @@ import {
 
 
 /** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
-export function usableData(entry: SavedEntry): Obj | undefined {
+function usableData(entry: SavedEntry): Obj | undefined {
   const d: unknown = entry.data;
   return isObj(d) && !("error" in d) ? d : undefined;
 }
@@ -42,12 +42,12 @@ async function loadList(ctx: PageCtx, kind: SetKind): Promise<SavedEntry[] | und
 }
 
 /** Lists the filter sets; answers them in the order the processor listed them. */
-export async function loadFilterSetList(ctx: PageCtx): Promise<SavedEntry[]> {
+async function loadFilterSetList(ctx: PageCtx): Promise<SavedEntry[]> {
   return (await loadList(ctx, "filter")) ?? [];
 }
 
 /** Lists the group sets; answers the sorted list. */
-export async function loadGroupSetList(ctx: PageCtx): Promise<SavedEntry[]> {
+async function loadGroupSetList(ctx: PageCtx): Promise<SavedEntry[]> {
   return (await loadList(ctx, "group")) ? get(ctx).groupSets : [];
 }
 

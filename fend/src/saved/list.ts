@@ -17,7 +17,7 @@ const entryName = (e: SavedEntry): string => (typeof e.name === "string" ? e.nam
 
 let collator: Intl.Collator | undefined;
 /** Name order of the runtime's locale. */
-export function localeCompare(a: string, b: string): number {
+function localeCompare(a: string, b: string): number {
   collator ??= new Intl.Collator();
   return collator.compare(a, b);
 }
@@ -30,7 +30,7 @@ export function sortByFileName(entries: SavedEntry[]): SavedEntry[] {
 export interface SortInfo { key: SortKey; long: string; short: string }
 
 /** The orders in the order the sort button steps through them. */
-export const SORTS: SortInfo[] = [
+const SORTS: SortInfo[] = [
   { key: "none", long: "Original order", short: "Original" },
   { key: "nameAsc", long: "Name A → Z", short: "A-Z" },
   { key: "nameDesc", long: "Name Z → A", short: "Z-A" },
@@ -96,7 +96,7 @@ export function pickQuickSet(filterSetsReceived: SavedEntry[], sortedGroupSets: 
 }
 
 export const QUICK_WIDTH = 620;
-export const QUICK_EXPANDED_HEIGHT = 560;
+const QUICK_EXPANDED_HEIGHT = 560;
 
 /** The quick panel's height when none is given, by the operating system's name. */
 export function quickHeight(os: string): number {
