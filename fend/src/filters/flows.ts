@@ -2,9 +2,10 @@
 // saving of filter sets. Requests go through the main page's flows.
 import { get, set, type PageCtx, type PageState } from "../main/pageStore";
 import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
-import { mark, show, showLookedUp, showRaw, showRawMarked } from "../main/messages";
+import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../main/messages";
 import { useSelectionStore } from "../main/selectionStore";
 import { moveItem } from "../main/lists";
+import { listOf } from "../main/values";
 import { isFailure, isOk, type Reply } from "../native/backend";
 import { calcCandidates, toggleCalcColumn } from "./calc";
 import { validateCharExtract } from "./charExtract";
@@ -56,7 +57,7 @@ export async function refreshFilterColumnInfo(ctx: PageCtx, column: string): Pro
   if (get(ctx).filterColumn !== column) return;
   set(ctx, {
     columnInfo: info ?? null,
-    offeredFilterNames: Array.isArray(info?.col_filters) ? [...info.col_filters] : [],
+    offeredFilterNames: listOf<string>(info?.col_filters),
     columnInfoFor: column,
   });
 }
@@ -78,7 +79,7 @@ export function addFilter(ctx: PageCtx): void {
     show(ctx, ctx.t(outcome.errorKey) + mark(ctx));
     return;
   }
-  if (outcome.kind === "exists") show(ctx, ctx.t("message.filterExists") + mark(ctx));
+  if (outcome.kind === "exists") showLookedUpMarked(ctx, "filterExists");
   else set(ctx, { filterList: [...s.filterList, outcome.entry] });
   set(ctx, { filterName: "None", filterSort: "None", filterValue: "" });
 }
@@ -130,7 +131,7 @@ export async function changePopulateFrom(ctx: PageCtx, value: string): Promise<v
   }
   const info = await fetchColumnInfo(ctx, value, "orig");
   if (get(ctx).ncPopulateFrom !== value) return;
-  const names = Array.isArray(info?.col_filters) ? [...info.col_filters] : [];
+  const names = listOf<string>(info?.col_filters);
   set(ctx, (s) => ({
     ncSourceInfo: info ?? null,
     ncConstant: "",

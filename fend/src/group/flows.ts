@@ -2,7 +2,7 @@
 // the saving of a group set and the reset.
 import { get, set, type PageCtx } from "../main/pageStore";
 import { applyGroup } from "../main/flows";
-import { mark, show, showRawMarked } from "../main/messages";
+import { mark, show, showLookedUpMarked, showRawMarked } from "../main/messages";
 import { isFailure, isOk } from "../native/backend";
 import * as rules from "./builder";
 import { newId } from "../filters/ids";
@@ -48,7 +48,7 @@ export async function toggleTotal(ctx: PageCtx, which: "total_column" | "total_r
 export async function saveGroupSet(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
   if (!s.masterPath) {
-    show(ctx, ctx.t("message.selectFile") + mark(ctx));
+    showLookedUpMarked(ctx, "selectFile");
     return;
   }
   const reply = await ctx.backend(saveGroupSetRequest(s));

@@ -8,7 +8,7 @@ import { resetGroupState } from "../group/flows";
 import { saveProject } from "../group/project";
 import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
-import { mark, show, showLookedUp, showRawMarked } from "./messages";
+import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearSliceCache } from "./preview";
 import { isObj, listOf, texts } from "./values";
 import { emptySliceCache, SAVE_TYPES, type DataPreview, type SaveType } from "./state";
@@ -241,7 +241,7 @@ export async function sendNewColumn(ctx: PageCtx, recipe: Recipe): Promise<Reply
 export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promise<void> {
   const s = get(ctx);
   if (!s.masterPath) {
-    show(ctx, ctx.t("message.selectFile") + mark(ctx));
+    showLookedUpMarked(ctx, "selectFile");
     return;
   }
   const reply = await ctx.backend(applySqlBuilderRequest(s, override));

@@ -49,7 +49,6 @@ export function newColumnRequest(recipe: Recipe): Request {
   return request;
 }
 
-/** One entry per pivot column in list order; undefined without pivot columns. */
 export const saveCurrentFileRequest = (masterPath: string, fileName: string, view: View): Request => ({
   save_current_file: masterPath,
   new_file_name: fileName,

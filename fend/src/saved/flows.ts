@@ -206,7 +206,7 @@ export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<voi
   if (!master) return;
   const d = usableData(entry);
   if (!d) {
-    show(ctx, ctx.t("message.checkFile") + mark(ctx));
+    showLookedUpMarked(ctx, "checkFile");
     return;
   }
   // Also for a project: the load refuses it quietly and the replay goes on.
@@ -242,17 +242,17 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
   const master = s.masterPath;
   if (!master) {
-    show(ctx, ctx.t("message.selectFile") + mark(ctx));
+    showLookedUpMarked(ctx, "selectFile");
     return;
   }
   // Without a usable set the processor would write an unfiltered copy and call it saved.
   const chosen = s.quickSetPath ? findSet(ctx, s.quickSetPath) : undefined;
   if (!chosen) {
-    show(ctx, ctx.t("message.selectFilter") + mark(ctx));
+    showLookedUpMarked(ctx, "selectFilter");
     return;
   }
   if (!usableData(chosen)) {
-    show(ctx, ctx.t("message.checkFile") + mark(ctx));
+    showLookedUpMarked(ctx, "checkFile");
     return;
   }
   const name = s.quickSaveName !== "" ? s.quickSaveName : `${fileStem(master)}_flt`;
