@@ -124,17 +124,25 @@ function Concat({ t }: { t: Translate }) {
       <div className={styles.label}>{t("labels.availableColumns")}</div>
       <div className={styles.row} data-testid="available-columns">
         {[ROW_INDEX, ...columns].map((c) => (
-          <button
-            key={c}
-            type="button"
-            className={chosen.includes(c) ? styles.chipSelected : styles.chip}
-            onClick={() => toggleChosenColumn(ctx, c)}
-          >
-            {columnLabel(c)}
-          </button>
+          <ColumnChip key={c} column={c} chosen={chosen.includes(c)} />
         ))}
       </div>
     </>
+  );
+}
+
+/** An offered column: a click adds it to the chosen ones or takes it off. */
+function ColumnChip({ column, chosen, text, title }: { column: string; chosen: boolean; text?: string; title?: string }) {
+  const ctx = usePageCtx();
+  return (
+    <button
+      type="button"
+      title={title}
+      className={chosen ? styles.chipSelected : styles.chip}
+      onClick={() => toggleChosenColumn(ctx, column)}
+    >
+      {text ?? columnLabel(column)}
+    </button>
   );
 }
 
@@ -167,25 +175,16 @@ function Calculate({ t }: { t: Translate }) {
       ) : (
         <div className={styles.row} data-testid="available-columns">
           {numeric.map((c) => (
-            <button
-              key={c}
-              type="button"
-              className={chosen.includes(c) ? styles.chipSelected : styles.chip}
-              onClick={() => toggleChosenColumn(ctx, c)}
-            >
-              {columnLabel(c)}
-            </button>
+            <ColumnChip key={c} column={c} chosen={chosen.includes(c)} />
           ))}
           {dates.map((c) => (
-            <button
+            <ColumnChip
               key={`date:${c}`}
-              type="button"
+              column={c}
+              chosen={chosen.includes(c)}
+              text={`${c} (${t("labels.date")})`}
               title={t("labels.dateColumn")}
-              className={chosen.includes(c) ? styles.chipSelected : styles.chip}
-              onClick={() => toggleChosenColumn(ctx, c)}
-            >
-              {`${c} (${t("labels.date")})`}
-            </button>
+            />
           ))}
         </div>
       )}

@@ -157,13 +157,11 @@ export default function GroupTab() {
             />
             <AddButton label="add result" onClick={() => flows.addResult(ctx)} />
           </div>
-          <SortableList
+          <EntryRows
+            list="resultColumns"
             testId="result-list"
-            ids={s.resultColumns.map((r) => r.id)}
-            onMove={(a, b) => flows.reorder(ctx, "resultColumns", a, b)}
-            render={(id, i) => (
-              <Row index={i} text={rules.describeResult(s.resultColumns[i])} onDelete={() => flows.deleteEntry(ctx, "resultColumns", id)} />
-            )}
+            entries={s.resultColumns}
+            text={(i) => rules.describeResult(s.resultColumns[i])}
           />
         </>
       ),
@@ -185,14 +183,7 @@ export default function GroupTab() {
             <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
             <AddButton label="add having" onClick={() => flows.addHaving(ctx)} />
           </div>
-          <SortableList
-            testId="having-list"
-            ids={s.having.map((h) => h.id)}
-            onMove={(a, b) => flows.reorder(ctx, "having", a, b)}
-            render={(id, i) => (
-              <Row index={i} text={rules.describeHaving(s.having[i])} onDelete={() => flows.deleteEntry(ctx, "having", id)} />
-            )}
-          />
+          <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i])} />
         </>
       ),
     });
@@ -217,17 +208,11 @@ export default function GroupTab() {
             </select>
             <AddButton label="add order" onClick={() => flows.addOrder(ctx)} />
           </div>
-          <SortableList
+          <EntryRows
+            list="orderBy"
             testId="order-list"
-            ids={s.orderBy.map((o) => o.id)}
-            onMove={(a, b) => flows.reorder(ctx, "orderBy", a, b)}
-            render={(id, i) => (
-              <Row
-                index={i}
-                text={`${t("labels.orderBy")} ${s.orderBy[i].column} - ${s.orderBy[i].direction}`}
-                onDelete={() => flows.deleteEntry(ctx, "orderBy", id)}
-              />
-            )}
+            entries={s.orderBy}
+            text={(i) => `${t("labels.orderBy")} ${s.orderBy[i].column} - ${s.orderBy[i].direction}`}
           />
         </>
       ),
@@ -335,6 +320,29 @@ function AddButton({ label, onClick }: { label: string; onClick: () => void }) {
     <button type="button" className={styles.button} aria-label={label} onClick={onClick}>
       {t("buttons.add")} +
     </button>
+  );
+}
+
+/** A builder list of entries with ids: each a numbered row that can be dragged and deleted. */
+function EntryRows({
+  list,
+  testId,
+  entries,
+  text,
+}: {
+  list: rules.EntryList;
+  testId: string;
+  entries: { id: string }[];
+  text: (index: number) => string;
+}) {
+  const ctx = usePageCtx();
+  return (
+    <SortableList
+      testId={testId}
+      ids={entries.map((e) => e.id)}
+      onMove={(a, b) => flows.reorder(ctx, list, a, b)}
+      render={(id, i) => <Row index={i} text={text(i)} onDelete={() => flows.deleteEntry(ctx, list, id)} />}
+    />
   );
 }
 
