@@ -4,14 +4,13 @@
 import { useState } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { FolderIcon, SaveIcon, TriangleDownIcon, TriangleUpIcon } from "../layout/icons";
-import { shellOpen } from "../native/shell";
 import { usePage, usePageCtx } from "./PageContext";
 import { set } from "./pageStore";
 import { useSelectionStore } from "./selectionStore";
 import { changeSheet, saveView } from "./flows";
-import { parentFolder } from "./paths";
 import { changeRowMode } from "./preview";
 import { countsLine, matchingColumns, selectViewTab } from "./screen";
+import { openFolderOf } from "./openFolder";
 import type { RowMode, SaveType, View } from "./state";
 import { NameOptions, SaveTypeOptions } from "./Options";
 import PreviewTable from "./PreviewTable";
@@ -200,10 +199,7 @@ function SaveControls() {
           type="button"
           className={styles.iconButton}
           title={t("buttons.viewInFolder")}
-          onClick={() => {
-            const folder = parentFolder(masterPath);
-            if (folder) shellOpen(folder).catch((e) => console.error("open folder:", e));
-          }}
+          onClick={() => void openFolderOf(masterPath)}
           data-testid="view-in-folder"
         >
           <FolderIcon />

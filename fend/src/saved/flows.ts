@@ -2,7 +2,7 @@
 // the loaded file, quick apply and the quick-mode window.
 import { get, set, type PageCtx } from "../main/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
-import { osType, setWindowSize, shellOpen } from "../native/shell";
+import { osType, setWindowSize } from "../native/shell";
 import { mark, show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendNewColumn, takeGroupedReply } from "../main/flows";
 import { useSelectionStore } from "../main/selectionStore";
@@ -11,7 +11,8 @@ import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values"
 import type { FilterEntry, Recipe } from "../filters/state";
 import { storedGrouping } from "../group/requests";
 import type { SavedEntry } from "./state";
-import { baseName, fileStem, isProjectPath, lastComponent, parentFolder } from "../main/paths";
+import { baseName, fileStem, isProjectPath, lastComponent } from "../main/paths";
+import { openFolderOf } from "../main/openFolder";
 import {
   pickQuickSet,
   QUICK_WIDTH,
@@ -287,13 +288,7 @@ export async function setQuickWindowSize(ctx: PageCtx, height?: number): Promise
 export async function openSetFolder(ctx: PageCtx, kind: SetKind): Promise<void> {
   const s = get(ctx);
   const first = (kind === "filter" ? s.filterSets : s.groupSets).find((e) => typeof e.name === "string");
-  const folder = parentFolder(first?.name ?? "");
-  if (folder === "") return;
-  try {
-    await shellOpen(folder);
-  } catch (e) {
-    console.error("open folder:", e);
-  }
+  await openFolderOf(first?.name ?? "");
 }
 
 /**
