@@ -9,6 +9,7 @@
 #include "formats/parquet_writer.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
+#include "table/budget.h"
 #include "tvl/project_file.h"
 
 using namespace tavlin;
@@ -292,7 +293,7 @@ TEST(Parquet, ShapeCheckAndColumnNames) {
   col.push_string("v");
   std::string file = text_column_file(col, "a\xFF" "b");
   uint64_t seen_rows = 0, seen_cols = 0;
-  auto refused = tvl::parquet_to_table(file, [&](uint64_t rows, uint64_t cols) -> Status {
+  auto refused = tvl::parquet_to_table(file, [&](uint64_t rows, uint64_t cols) -> Result<uint64_t> {
     seen_rows = rows;
     seen_cols = cols;
     return AppError("too big");
@@ -301,7 +302,11 @@ TEST(Parquet, ShapeCheckAndColumnNames) {
   EXPECT_EQ(refused.error().message(), "too big");
   EXPECT_EQ(seen_rows, 1u);
   EXPECT_EQ(seen_cols, 1u);
-  auto t = tvl::parquet_to_table(file, [](uint64_t, uint64_t) { return ok_status(); });
+  auto t = tvl::parquet_to_table(file, [](uint64_t, uint64_t) -> Result<uint64_t> { return uint64_t{1000}; });
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(t->columns, std::vector<std::string>{"a\xEF\xBF\xBD" "b"});
+  // Cells planned to take the whole budget leave nothing to decode into.
+  auto full = tvl::parquet_to_table(file, [](uint64_t, uint64_t) -> Result<uint64_t> { return budget::max_bytes(); });
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error().message(), "Failed to build Parquet reader");
 }

@@ -17,16 +17,16 @@ DfState DfState::from_loaded_table(Table table) {
 }
 
 bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) {
-  constexpr uint64_t kCopies = 5;
   uint64_t all_rows = 0, width = 0;
   // Each row also holds a vector header, about two cells' worth.
   return !__builtin_mul_overflow(rows, kCopies, &all_rows) && !__builtin_add_overflow(cols, 2, &width) &&
          budget::cells_fit(all_rows, width);
 }
 
-Status DfState::check_fits(uint64_t rows, uint64_t cols) {
-  if (fits_in_memory(rows, cols)) return ok_status();
-  return AppError(std::string(kTooLarge));
+Result<uint64_t> DfState::check_fits(uint64_t rows, uint64_t cols) {
+  if (!fits_in_memory(rows, cols)) return AppError(std::string(kTooLarge));
+  // Within the budget, so the product cannot overflow; 24 bytes a cell, as the budget counts one.
+  return rows * kCopies * (cols + 2) * 24;
 }
 
 Table apply_header_row(const Table& orig, uint64_t n) {

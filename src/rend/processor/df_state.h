@@ -33,8 +33,10 @@ struct DfState {
   // a large file fails with kTooLarge instead of exhausting memory later.
   static bool fits_in_memory(uint64_t rows, uint64_t cols);
   static constexpr std::string_view kTooLarge = "File is too large to load";
-  // The same check as a status: kTooLarge when the copies would not fit.
-  static Status check_fits(uint64_t rows, uint64_t cols);
+  static constexpr uint64_t kCopies = 5;
+  // The same check for a reader that asks before building the table: the
+  // bytes the copies' cells take, or kTooLarge.
+  static Result<uint64_t> check_fits(uint64_t rows, uint64_t cols);
 
   // Row n (from 1) of orig becomes the header; 0 or a number past the last
   // row restores orig's own header. Clears the selection, the forced types

@@ -56,7 +56,7 @@ Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   if (sheet && sheet->empty()) sheet.reset();
   auto loaded = table::load_table_sheet(master, sheet);
   if (loaded) {
-    if (Status st = DfState::check_fits(loaded->row_count(), loaded->col_count()); !st.ok()) return std::move(st).error();
+    if (!DfState::fits_in_memory(loaded->row_count(), loaded->col_count())) return AppError(std::string(DfState::kTooLarge));
   }
   return loaded;
 }

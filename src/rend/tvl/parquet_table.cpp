@@ -169,21 +169,27 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   uint64_t total = pf.total_rows();
   if (!budget::cells_fit(total, std::max<size_t>(ncols, 1)))
     return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  if (fits)
-    if (Status st = fits(total, ncols); !st.ok()) return std::move(st).error();
+  // What the cells will take: one copy unless the caller keeps more.
+  uint64_t cell_bytes = 0;
+  if (fits) {
+    auto planned = fits(total, ncols);
+    if (!planned) return std::move(planned).error();
+    cell_bytes = planned.value();
+  } else if (__builtin_mul_overflow(total, static_cast<uint64_t>(ncols) + 2, &cell_bytes) ||
+             __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes)) {
+    cell_bytes = UINT64_MAX;
+  }
+  // Decoded data may use what the cells and the file's own bytes leave.
+  const uint64_t max = budget::max_bytes();
+  if (cell_bytes > max || bytes.size() > max - cell_bytes)
+    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
+  formats::parquet::ByteAllowance allowance(max - cell_bytes - bytes.size());
   Table t;
   if (total == 0) return t;
   t.columns.reserve(ncols);
   // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
   for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
   t.rows.reserve(static_cast<size_t>(total));
-  // Decoded data may use what the table's cells leave of the budget.
-  uint64_t cell_bytes = 0;
-  const uint64_t max = budget::max_bytes();
-  if (__builtin_mul_overflow(total, static_cast<uint64_t>(ncols) + 2, &cell_bytes) ||
-      __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes) || cell_bytes > max)
-    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  formats::parquet::ByteAllowance allowance(max - cell_bytes);
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
     auto cols = pf.read_row_group(g, allowance);

@@ -20,9 +20,11 @@ namespace tavlin::tvl {
 Result<std::string> save_tvl(const std::string& path, const Table& table, const JsonValue& settings,
                              const JsonValue& source, std::string_view app_version);
 
-// Asked with the stored table's rows and columns before its cells are built;
-// a failure ends the reading with that error unchanged.
-using ShapeCheck = std::function<Status(uint64_t rows, uint64_t cols)>;
+// Asked with the stored table's rows and columns before its cells are built:
+// the bytes the caller's cells will take (every copy it keeps), or a failure
+// that ends the reading with that error unchanged. Without one, a single copy
+// is planned for.
+using ShapeCheck = std::function<Result<uint64_t>(uint64_t rows, uint64_t cols)>;
 
 struct Project {
   Table table;
