@@ -4,6 +4,7 @@
 # e.g. fuzz/run.sh xls 300 ../shared/testdata/calamine
 #      fuzz/run.sh delimited 300 ../shared/testdata/csv-spectrum/csvs ../shared/testdata/duckdb
 #      fuzz/run.sh xlsx_file 300 ../shared/testdata/poi; fuzz/run.sh xlsx_parts 300
+#      fuzz/run.sh parquet 300 tests/data/parquet
 # Needs clang with its fuzzer runtime (Debian: clang). Not part of `make test`.
 # Inputs that crash are written to build-fuzz/crash-*; keep each as a small
 # regression file under tests/data/fuzz/<name>/.
