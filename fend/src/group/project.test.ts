@@ -153,6 +153,12 @@ describe("opening a project", () => {
     expect(get(ctx).activeTab).toBe("filters");
   });
 
+  it("a recipe reply without a column list keeps the columns", async () => {
+    const ctx = testCtx({ open_tvl: opened({ header_row: 0, new_cols: [{ column: "A", value: "1" }] }), adding_new_column_one: ok() });
+    await openProject(ctx, "/d/p.tvl");
+    expect(get(ctx).columns).toEqual(["Region", "Year", "Sales"]);
+  });
+
   it("a refused open shows the message unchanged and keeps the page", async () => {
     const ctx = testCtx({ open_tvl: fail("Not a valid .tvl file (ZIP open failed)") });
     set(ctx, { masterPath: "/d/a.csv", groupBy: ["Region"] });

@@ -3,10 +3,11 @@
 import { get, set, type PageCtx } from "../main/pageStore";
 import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendNewColumn, takeFilteredReply, takeGroupedReply } from "../main/flows";
 import { showRaw, showRawMarked, show } from "../main/messages";
-import { isObj, listOf, type Obj } from "../main/values";
+import { isObj, listOf, texts, type Obj } from "../main/values";
+import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../main/requests";
 import { besidePath, isProjectPath, lastComponent } from "../main/paths";
 import { useSelectionStore } from "../main/selectionStore";
-import { isFailure } from "../native/backend";
+import { isFailure, isOk } from "../native/backend";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../filters/state";
 import {
@@ -42,7 +43,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const headerRow = settings.header_row;
   if (headerRow !== undefined && headerRow !== null && headerRow !== 0) {
     set(ctx, { headerRow: headerRow as number });
-    const reply = await ctx.backend({ header_row: headerRow });
+    const reply = await ctx.backend(headerRowRequest(headerRow as number));
     if (!reply) return;
     if (Array.isArray(reply.columns)) set(ctx, { columns: reply.columns });
   }
@@ -52,14 +53,14 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     set(ctx, { recipes });
     for (const recipe of recipes) {
       const reply = await sendNewColumn(ctx, recipe);
-      if (reply && !(reply instanceof Error) && reply.status === "ok") set(ctx, { columns: reply.all_cols });
+      if (reply && !(reply instanceof Error) && isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
     }
   }
 
   const selected = listOf<string>(settings.sel_cols);
   if (selected.length > 0) {
     useSelectionStore.getState().setSelectedCols(selected);
-    const reply = await ctx.backend({ selected_columns: selected });
+    const reply = await ctx.backend(selectedColumnsRequest(selected));
     if (!reply) return;
     if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);
   }
@@ -67,7 +68,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const filters = listOf<FilterEntry>(settings.filter_sets);
   if (filters.length > 0) {
     set(ctx, { filterList: filters });
-    const reply = await ctx.backend({ apply_filter_set: filters });
+    const reply = await ctx.backend(applyFilterSetRequest(filters));
     if (!reply) return;
     if (isFailure(reply)) showRawMarked(ctx, reply.message);
     else takeFilteredReply(ctx, reply, keepRowModes);

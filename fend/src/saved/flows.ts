@@ -10,6 +10,7 @@ import { toggleItem } from "../main/lists";
 import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values";
 import type { FilterEntry, Recipe } from "../filters/state";
 import { storedGrouping } from "../group/requests";
+import { headerRowRequest } from "../main/requests";
 import type { SavedEntry } from "./state";
 import { baseName, fileStem, isProjectPath, lastComponent } from "../main/paths";
 import { openFolderOf } from "../main/openFolder";
@@ -152,7 +153,7 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   if (typeof d.header_row !== "number") return true;
   const n = d.header_row;
   set(ctx, { headerRow: n });
-  const reply = await ctx.backend({ header_row: n });
+  const reply = await ctx.backend(headerRowRequest(n));
   if (!reply) return false;
   if (Array.isArray(reply.columns)) set(ctx, { columns: texts(reply.columns) });
   return true;
@@ -163,11 +164,7 @@ async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> 
   for (const recipe of recipes) {
     const reply = await sendNewColumn(ctx, recipe);
     if (reply === undefined) return false;
-    if (reply instanceof Error) {
-      showLookedUpMarked(ctx, reply.message);
-      return false;
-    }
-    if (isFailure(reply)) {
+    if (reply instanceof Error || isFailure(reply)) {
       showLookedUpMarked(ctx, reply.message);
       return false;
     }
