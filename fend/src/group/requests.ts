@@ -1,5 +1,6 @@
-// Request objects and stored settings built from the page state. Member order
-// matters: the processor keeps it in the files it writes.
+// Grouping requests and stored settings built from the page state, and the
+// builder's lists read back from stored settings. Member order matters: the
+// processor keeps it in the files it writes.
 import type { PageState } from "../main/pageStore";
 import type { Request } from "../native/backend";
 import { recipesToSave } from "../filters/recipes";
@@ -22,45 +23,38 @@ export type GroupLists = Pick<
   "groupBy" | "pivotColumns" | "pivotSortMap" | "resultColumns" | "conditions" | "having" | "orderBy" | "totalColumn" | "totalRow"
 >;
 
-export function applySqlBuilderRequest(s: GroupLists, override?: TotalsOverride): Request {
-  const request: Request = {
-    apply_sql_builder: true,
-    group_by: s.groupBy,
-    result_cols: s.resultColumns,
-    conditions: s.conditions,
-    having: s.having,
-    order_by: s.orderBy,
-    total_column: override?.total_column ?? s.totalColumn,
-    total_row: override?.total_row ?? s.totalRow,
-  };
-  if (s.pivotColumns.length > 0) {
-    request.pivot_columns = s.pivotColumns;
-    request.pivot_sorts = derivePivotSorts(s.pivotColumns, s.pivotSortMap);
-  }
-  return request;
-}
+/** The builder's lists and totals, in the order requests and stored settings keep them. */
+const listMembers = (s: GroupLists, totals?: TotalsOverride): Obj => ({
+  group_by: s.groupBy,
+  result_cols: s.resultColumns,
+  conditions: s.conditions,
+  having: s.having,
+  order_by: s.orderBy,
+  total_column: totals?.total_column ?? s.totalColumn,
+  total_row: totals?.total_row ?? s.totalRow,
+});
+
+/** The pivot columns and one sort for each, only when there are pivot columns. */
+const pivotMembers = (s: GroupLists): Obj =>
+  s.pivotColumns.length > 0
+    ? { pivot_columns: s.pivotColumns, pivot_sorts: derivePivotSorts(s.pivotColumns, s.pivotSortMap) }
+    : {};
+
+export const applySqlBuilderRequest = (s: GroupLists, override?: TotalsOverride): Request => ({
+  apply_sql_builder: true,
+  ...listMembers(s, override),
+  ...pivotMembers(s),
+});
 
 type SetSource = GroupLists & Pick<PageState, "recipes" | "activeSheet" | "headerRow">;
 
-export function groupSettings(s: SetSource): Record<string, unknown> {
-  const settings: Record<string, unknown> = {
-    group_by: s.groupBy,
-    result_cols: s.resultColumns,
-    conditions: s.conditions,
-    having: s.having,
-    order_by: s.orderBy,
-    total_column: s.totalColumn,
-    total_row: s.totalRow,
-  };
-  if (s.pivotColumns.length > 0) {
-    settings.pivot_columns = s.pivotColumns;
-    settings.pivot_sorts = derivePivotSorts(s.pivotColumns, s.pivotSortMap);
-  }
-  settings.new_cols = recipesToSave(s.recipes);
-  if (s.activeSheet) settings.sheet_name = s.activeSheet;
-  if (s.headerRow !== 0) settings.header_row = s.headerRow;
-  return settings;
-}
+export const groupSettings = (s: SetSource): Obj => ({
+  ...listMembers(s),
+  ...pivotMembers(s),
+  new_cols: recipesToSave(s.recipes),
+  ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
+  ...(s.headerRow !== 0 ? { header_row: s.headerRow } : {}),
+});
 
 export const saveGroupSetRequest = (s: SetSource & Pick<GroupState, "groupSetName">): Request => ({
   save_group_set: true,
@@ -71,25 +65,15 @@ export const saveGroupSetRequest = (s: SetSource & Pick<GroupState, "groupSetNam
 type ProjectSource = SetSource & Pick<PageState, "filterList">;
 
 /** Everything a project file keeps of the page's editing state. */
-export function projectSettings(s: ProjectSource, selectedCols: string[]): Record<string, unknown> {
-  const settings: Record<string, unknown> = { header_row: s.headerRow };
-  if (s.activeSheet) settings.sheet_name = s.activeSheet;
-  settings.sel_cols = selectedCols;
-  settings.filter_sets = s.filterList;
-  settings.new_cols = recipesToSave(s.recipes);
-  settings.group_by = s.groupBy;
-  settings.result_cols = s.resultColumns;
-  settings.conditions = s.conditions;
-  settings.having = s.having;
-  settings.order_by = s.orderBy;
-  settings.total_column = s.totalColumn;
-  settings.total_row = s.totalRow;
-  if (s.pivotColumns.length > 0) {
-    settings.pivot_columns = s.pivotColumns;
-    settings.pivot_sorts = derivePivotSorts(s.pivotColumns, s.pivotSortMap);
-  }
-  return settings;
-}
+export const projectSettings = (s: ProjectSource, selectedCols: string[]): Obj => ({
+  header_row: s.headerRow,
+  ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
+  sel_cols: selectedCols,
+  filter_sets: s.filterList,
+  new_cols: recipesToSave(s.recipes),
+  ...listMembers(s),
+  ...pivotMembers(s),
+});
 
 export function sourceInfo(masterPath: string | null): { original_file_name: string; original_file_type: string } {
   const name = lastComponent(masterPath ?? "") || "project";
@@ -124,15 +108,9 @@ export function storedGrouping(settings: Obj): { lists: GroupLists; request: Req
   };
   const request: Request = {
     apply_sql_builder: true,
-    group_by: lists.groupBy,
-    result_cols: lists.resultColumns,
-    conditions: lists.conditions,
-    having: lists.having,
-    order_by: lists.orderBy,
-    total_column: lists.totalColumn,
-    total_row: lists.totalRow,
+    ...listMembers(lists),
+    ...(lists.pivotColumns.length > 0 ? { pivot_columns: lists.pivotColumns } : {}),
+    ...(pivotSorts.length > 0 ? { pivot_sorts: pivotSorts } : {}),
   };
-  if (lists.pivotColumns.length > 0) request.pivot_columns = lists.pivotColumns;
-  if (pivotSorts.length > 0) request.pivot_sorts = pivotSorts;
   return { lists, request };
 }
