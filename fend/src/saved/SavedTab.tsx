@@ -11,7 +11,7 @@ import { describeFromColumns } from "../filters/recipes";
 import type { RecipeTerms } from "../filters/state";
 import { EditIcon, FiltersIcon, FolderIcon, GroupIcon, DeleteIcon, SaveIcon, SortIcon } from "../layout/icons";
 import { baseName } from "../main/paths";
-import { nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
+import { namedEntries, nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
 import { filterSetBody, groupSetBody, type BodySection } from "./describe";
 import {
   cancelRename,
@@ -40,13 +40,11 @@ function QuickRow() {
   const quickSaveName = usePage((s) => s.quickSaveName);
   const quickSaveType = usePage((s) => s.quickSaveType);
   const options = (list: SavedEntry[]) =>
-    list
-      .filter((e) => typeof e.name === "string" && e.name !== "")
-      .map((e) => (
-        <option key={e.name} value={e.name}>
-          {baseName(e.name as string)}
-        </option>
-      ));
+    namedEntries(list).map((e) => (
+      <option key={e.name} value={e.name}>
+        {baseName(e.name)}
+      </option>
+    ));
   return (
     <div className={styles.quickRow}>
       <select

@@ -15,6 +15,12 @@ export interface ListedEntry {
 
 const entryName = (e: SavedEntry): string => (typeof e.name === "string" ? e.name : "");
 
+export type NamedEntry = SavedEntry & { name: string };
+
+/** The entries with a path; the others are never listed or offered. */
+export const namedEntries = (list: SavedEntry[]): NamedEntry[] =>
+  list.filter((e): e is NamedEntry => typeof e.name === "string" && e.name !== "");
+
 let collator: Intl.Collator | undefined;
 /** Name order of the runtime's locale. */
 function localeCompare(a: string, b: string): number {
@@ -61,10 +67,9 @@ export function visibleEntries(
 ): ListedEntry[] {
   const needle = search.toLowerCase();
   const pick = (list: SavedEntry[], kind: SetKind): ListedEntry[] =>
-    list
-      .filter((e) => typeof e.name === "string" && e.name !== "")
-      .filter((e) => lastComponent(e.name as string).toLowerCase().includes(needle))
-      .map((e) => ({ kind, entry: e, name: e.name as string }));
+    namedEntries(list)
+      .filter((e) => lastComponent(e.name).toLowerCase().includes(needle))
+      .map((e) => ({ kind, entry: e, name: e.name }));
   const all = [...pick(filterSets, "filter"), ...pick(groupSets, "group")];
   const byName = (a: ListedEntry, b: ListedEntry) => localeCompare(baseName(a.name), baseName(b.name));
   switch (sort) {
