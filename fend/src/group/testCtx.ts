@@ -1,9 +1,10 @@
-// A page context for flow tests: a fresh store and a processor stand-in that
-// records every request and answers by the request's first member.
-import { createPageStore, type PageCtx } from "../main/pageStore";
-import type { Reply, Request } from "../native/backend";
+// The main page's test context with the requests read back as objects, for
+// tests that compare whole requests rather than their JSON text.
+import type { PageCtx } from "../main/pageStore";
+import type { Request } from "../native/backend";
+import { testCtx as pageTestCtx, type Answer } from "../main/testCtx";
 
-export type Answer = Reply | undefined | ((request: Request) => Reply | undefined);
+export { fail, ok, type Answer } from "../main/testCtx";
 
 export interface TestCtx extends PageCtx {
   sent: Request[];
@@ -11,20 +12,14 @@ export interface TestCtx extends PageCtx {
 }
 
 export function testCtx(answers: Record<string, Answer> = {}): TestCtx {
-  const sent: Request[] = [];
-  const ctx: TestCtx = {
-    store: createPageStore(),
-    sent,
-    answers,
-    t: (key) => `t(${key})`,
-    backend: async (request) => {
-      sent.push(JSON.parse(JSON.stringify(request)));
-      const answer = ctx.answers[Object.keys(request)[0]];
-      return typeof answer === "function" ? answer(request) : answer;
+  const page = pageTestCtx(answers);
+  return {
+    store: page.store,
+    backend: page.backend,
+    t: page.t,
+    answers: page.answers,
+    get sent() {
+      return page.sent.map((text) => JSON.parse(text) as Request);
     },
   };
-  return ctx;
 }
-
-export const ok = (extra: Reply = {}): Reply => ({ status: "ok", ...extra });
-export const fail = (message: string): Reply => ({ status: "500", message });
