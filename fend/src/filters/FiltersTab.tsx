@@ -10,7 +10,7 @@ import { get } from "../main/pageStore";
 import { FilterForm } from "./FilterForm";
 import { FilterList } from "./FilterList";
 import { FilterSavePanel } from "./FilterSavePanel";
-import { refreshFilterColumnInfo, resetFilters, saveButton } from "./flows";
+import { resetFilters, saveButton, watchFilterColumn } from "./flows";
 import { NewColumnPanel } from "./NewColumnPanel";
 import { SelectionPanel } from "./SelectionPanel";
 import styles from "./FiltersTab.module.css";
@@ -21,15 +21,7 @@ export default function FiltersTab() {
   const newColumnOpen = usePage((s) => s.newColumnOpen);
   const saveOpen = usePage((s) => s.filterSaveOpen);
 
-  // Every change of the filter column brings its info; a change made while
-  // the tab was hidden is caught up when it shows again.
-  useEffect(() => {
-    const now = get(ctx);
-    if (now.filterColumn !== now.columnInfoFor) void refreshFilterColumnInfo(ctx, now.filterColumn);
-    return ctx.store.subscribe((s, prev) => {
-      if (s.filterColumn !== prev.filterColumn) void refreshFilterColumnInfo(ctx, s.filterColumn);
-    });
-  }, [ctx]);
+  useEffect(() => watchFilterColumn(ctx), [ctx]);
 
   return (
     <div className={styles.tab} data-testid="filters-tab">

@@ -29,6 +29,7 @@ import {
   resetNewColumnPanel,
   saveFilterSet,
   toggleChosenColumn,
+  watchFilterColumn,
 } from "./flows";
 
 let requests: Request[];
@@ -155,6 +156,17 @@ describe("filter form", () => {
     set(ctx, { filterColumn: "Name" });
     await late;
     expect(get(ctx).offeredFilterNames).toEqual(["math"]);
+  });
+
+  it("the watch catches up a column changed while the tab was hidden, then follows each change until stopped", () => {
+    set(ctx, { filterColumn: "Price", columnInfoFor: "None" });
+    const stop = watchFilterColumn(ctx);
+    expect(fetchColumnInfo).toHaveBeenLastCalledWith(ctx, "Price", "curr");
+    set(ctx, { filterColumn: "When" });
+    expect(fetchColumnInfo).toHaveBeenLastCalledWith(ctx, "When", "curr");
+    stop();
+    set(ctx, { filterColumn: "Name" });
+    expect(fetchColumnInfo).toHaveBeenCalledTimes(2);
   });
 
   it("a clean filter empties the value; a date column gets the date placeholder", () => {

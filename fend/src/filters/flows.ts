@@ -62,6 +62,18 @@ export async function refreshFilterColumnInfo(ctx: PageCtx, column: string): Pro
   });
 }
 
+/**
+ * Keeps the column info in line with the filter column while the tab shows;
+ * a change made while it was hidden is caught up at once. Returns the stop.
+ */
+export function watchFilterColumn(ctx: PageCtx): () => void {
+  const now = get(ctx);
+  if (now.filterColumn !== now.columnInfoFor) void refreshFilterColumnInfo(ctx, now.filterColumn);
+  return ctx.store.subscribe((s, prev) => {
+    if (s.filterColumn !== prev.filterColumn) void refreshFilterColumnInfo(ctx, s.filterColumn);
+  });
+}
+
 export function chooseFilterName(ctx: PageCtx, name: string): void {
   const s = get(ctx);
   const placeholder = formPlaceholder(name, s.columnInfo?.dtype, ctx.t);
