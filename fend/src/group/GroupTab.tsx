@@ -12,6 +12,7 @@ import * as rules from "./builder";
 import * as flows from "./flows";
 import { initialGroupState, type GroupState, type Join, type PivotDirection } from "./state";
 import { NameOptions } from "../main/Options";
+import { pivotDirection } from "./requests";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
 import styles from "./GroupTab.module.css";
@@ -118,7 +119,7 @@ export default function GroupTab() {
               <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "pivotColumns", c)}>
                 <select
                   aria-label={`sort of ${c}`}
-                  value={Object.prototype.hasOwnProperty.call(s.pivotSortMap, c) ? s.pivotSortMap[c] : "None"}
+                  value={pivotDirection(s.pivotSortMap, c)}
                   onChange={(e) => flows.setPivotSort(ctx, c, e.target.value as PivotDirection)}
                   onPointerDown={(e) => e.stopPropagation()}
                 >

@@ -10,13 +10,13 @@ import type { ConditionEntry, GroupState, HavingEntry, OrderEntry, PivotDirectio
 
 export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
 
-/** One sort per pivot column, in list order; "None" where none was chosen. */
-export function derivePivotSorts(pivotColumns: string[], map: Record<string, PivotDirection>): PivotSort[] {
-  return pivotColumns.map((column) => ({
-    column,
-    direction: Object.prototype.hasOwnProperty.call(map, column) ? map[column] : "None",
-  }));
-}
+/** The sort chosen for a pivot column; "None" where none was chosen (only the map's own entries count). */
+export const pivotDirection = (map: Record<string, PivotDirection>, column: string): PivotDirection =>
+  Object.prototype.hasOwnProperty.call(map, column) ? map[column] : "None";
+
+/** One sort per pivot column, in list order. */
+export const derivePivotSorts = (pivotColumns: string[], map: Record<string, PivotDirection>): PivotSort[] =>
+  pivotColumns.map((column) => ({ column, direction: pivotDirection(map, column) }));
 
 export type GroupLists = Pick<
   GroupState,
