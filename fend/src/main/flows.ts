@@ -201,15 +201,19 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
   takeFilteredReply(ctx, reply);
   const column = get(ctx).filterColumn;
   if (!isRealColumn(column)) {
-    set(ctx, { columnInfo: null, offeredFilterNames: [] });
+    takeColumnInfo(ctx, null);
     return;
   }
   const info = await fetchColumnInfo(ctx, column, "curr");
-  if (info && typeof info === "object") set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info.col_filters) });
+  if (info) takeColumnInfo(ctx, info);
 }
 
 /** "None" and the empty name stand for no column. */
 const isRealColumn = (column: string): boolean => column !== "" && column !== "None";
+
+/** The filter column's info and the filter names it offers (none without info). */
+const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
+  set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 
 const infoOf = (reply: Reply): ColumnInfo | null => (isObj(reply.info) ? (reply.info as unknown as ColumnInfo) : null);
 
@@ -225,8 +229,7 @@ export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text"
   if (!isRealColumn(column)) return;
   const reply = await ctx.backend(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
-  const info = infoOf(reply);
-  set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
+  takeColumnInfo(ctx, infoOf(reply));
 }
 
 /** The parsed reply, the caught exception in its place, or undefined for an empty reply. */
