@@ -23,7 +23,6 @@ import {
   type SetKind,
 } from "./list";
 
-
 /** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
 function usableData(entry: SavedEntry): Obj | undefined {
   const d: unknown = entry.data;
