@@ -15,13 +15,17 @@ export interface BodySection {
 
 const spaced = (...parts: string[]): string => parts.filter((p) => p !== "").join(" ");
 
-/** The body of an expanded filter set. */
-export function filterSetBody(data: unknown, t: T, describe: DescribeFromColumns): BodySection[] {
+/** What both bodies start from: the set's object, the upper-cased lookup, and the sheet line when there is a sheet. */
+function bodyStart(data: unknown, t: T): { d: Obj; up: (key: string) => string; out: BodySection[] } {
   const d = objOf(data);
   const up = (key: string) => t(key).toUpperCase();
-  const out: BodySection[] = [];
   const sheet = asText(d.sheet_name);
-  if (sheet !== "") out.push({ items: [[`${up("labels.sheet")} : ${sheet}`]] });
+  return { d, up, out: sheet !== "" ? [{ items: [[`${up("labels.sheet")} : ${sheet}`]] }] : [] };
+}
+
+/** The body of an expanded filter set. */
+export function filterSetBody(data: unknown, t: T, describe: DescribeFromColumns): BodySection[] {
+  const { d, up, out } = bodyStart(data, t);
   out.push({ items: [[`${up("filter.header")} : ${asText(d.header_row)}`]] });
 
   const recipes = listOf(d.new_cols).map((x) => {
@@ -62,11 +66,7 @@ export function filterSetBody(data: unknown, t: T, describe: DescribeFromColumns
 
 /** The body of an expanded group set. */
 export function groupSetBody(data: unknown, t: T, describe: DescribeFromColumns): BodySection[] {
-  const d = objOf(data);
-  const up = (key: string) => t(key).toUpperCase();
-  const out: BodySection[] = [];
-  const sheet = asText(d.sheet_name);
-  if (sheet !== "") out.push({ items: [[`${up("labels.sheet")} : ${sheet}`]] });
+  const { d, up, out } = bodyStart(data, t);
   if (typeof d.header_row === "number" && d.header_row > 0) out.push({ items: [[`HEADER ROW : ${d.header_row}`]] });
   const pivots = listOf(d.pivot_columns).map(asText);
   if (pivots.length > 0) out.push({ items: [[`${up("labels.pivot")} : ${pivots.join(", ")}`]] });
