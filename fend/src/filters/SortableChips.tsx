@@ -1,10 +1,10 @@
 "use client";
 // A row of chips that can be dragged into a new order and removed by a click.
-// A drag starts only after 4 pixels, so a plain click still removes.
 import type { ReactNode } from "react";
-import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
+import { closestCenter, DndContext } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext, useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
+import { useSortDrag } from "../main/useSortDrag";
 import styles from "./FiltersTab.module.css";
 
 interface Props {
@@ -18,13 +18,7 @@ interface Props {
 }
 
 export function SortableChips({ items, label, onMove, onRemove, between, testId }: Props) {
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
-  const onDragEnd = ({ active, over }: DragEndEvent) => {
-    if (!over || active.id === over.id) return;
-    const from = items.indexOf(String(active.id));
-    const to = items.indexOf(String(over.id));
-    if (from >= 0 && to >= 0) onMove(from, to);
-  };
+  const { sensors, onDragEnd } = useSortDrag(items, onMove);
   return (
     <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
       <SortableContext items={items} strategy={horizontalListSortingStrategy}>

@@ -1,10 +1,10 @@
 "use client";
-// A vertical list whose entries can be dragged into a new order; a drag starts
-// after 4 pixels so clicks on the entry's own buttons still work.
+// A vertical list whose entries can be dragged into a new order.
 import { useId, type ReactNode } from "react";
-import { DndContext, PointerSensor, closestCenter, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
+import { DndContext, closestCenter } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
+import { useSortDrag } from "../main/useSortDrag";
 import styles from "./GroupTab.module.css";
 
 interface Props {
@@ -16,11 +16,7 @@ interface Props {
 
 export default function SortableList({ ids, onMove, render, testId }: Props) {
   const dndId = useId();
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
-  const onDragEnd = ({ active, over }: DragEndEvent) => {
-    if (!over || active.id === over.id) return;
-    onMove(ids.indexOf(String(active.id)), ids.indexOf(String(over.id)));
-  };
+  const { sensors, onDragEnd } = useSortDrag(ids, onMove);
   return (
     <DndContext id={dndId} sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
       <SortableContext items={ids} strategy={verticalListSortingStrategy}>
