@@ -1,8 +1,9 @@
 // The filter vocabulary as the tab offers it: option groups, the group of a
 // name, and the value placeholders. Names always travel in English; only the
 // option texts are translated.
+import type { Translate } from "../i18n/t";
 
-export type Translate = (key: string) => string;
+export type { Translate };
 
 export type FilterGroupKey = "clean" | "modify" | "contains" | "list" | "position" | "exact" | "compare";
 

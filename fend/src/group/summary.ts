@@ -4,6 +4,7 @@ import type { PageState } from "../main/pageStore";
 import { describeFromColumns, recipesToSave, storedRecipeKind, type DescribeFromColumns } from "../filters/recipes";
 import type { RecipeTerms } from "../filters/state";
 import { asText, objOf } from "../main/values";
+import type { Translate } from "../i18n/t";
 import { describeCondition, describeResult } from "./builder";
 
 export interface SummarySection {
@@ -18,8 +19,6 @@ export interface SaveSummary {
   headerRow: number | null;
   sections: SummarySection[];
 }
-
-type Translate = (key: string) => string;
 
 /**
  * One recipe as the group-set save panel and an expanded group set show it.

@@ -3,6 +3,7 @@
 // them with a fake processor and no DOM.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Backend } from "../native/backend";
+import type { Translate } from "../i18n/t";
 import { initialMainState, type MainState } from "./state";
 import { initialFiltersState, initialNewColumnState, type FiltersState, type NewColumnState } from "../filters/state";
 import { initialGroupState, type GroupState } from "../group/state";
@@ -29,7 +30,7 @@ export interface PageCtx {
   store: PageStore;
   backend: Backend;
   /** Translation of a key in the current language. */
-  t: (key: string) => string;
+  t: Translate;
 }
 
 export const get = (ctx: PageCtx): PageState => ctx.store.getState();

@@ -9,6 +9,7 @@ import { fileUrlToPath, isProjectPath } from "./paths";
 import { shownStats, switchView } from "./preview";
 import { zoomPercent } from "./previewMath";
 import type { Tab, View } from "./state";
+import type { Translate } from "../i18n/t";
 
 const DIALOG_FILTERS = [
   { name: "Data Files", extensions: ["tvl", "xlsx", "xls", "xlsm", "xlsb", "csv", "tsv", "txt"] },
@@ -72,7 +73,7 @@ export function matchingColumns(columns: string[], search: string): string[] {
 }
 
 /** "Columns: c | Rows: r | z%" of the preview head (blank counts when the view has none). */
-export function countsLine(s: PageState, t: (key: string) => string): string {
+export function countsLine(s: PageState, t: Translate): string {
   const stats = shownStats(s);
   const cols = stats.length > 1 ? String(stats[1]) : "";
   const rows = stats.length > 0 ? String(stats[0]) : "";

@@ -4,8 +4,7 @@
 import { storedRecipeKind, type DescribeFromColumns } from "../filters/recipes";
 import { describeRecipe } from "../group/summary";
 import { asText, listOf, objOf, type Obj } from "../main/values";
-
-type T = (key: string) => string;
+import type { Translate } from "../i18n/t";
 
 /** One block of the body: an optional heading over items of one or more lines. */
 export interface BodySection {
@@ -16,7 +15,7 @@ export interface BodySection {
 const spaced = (...parts: string[]): string => parts.filter((p) => p !== "").join(" ");
 
 /** What both bodies start from: the set's object, the upper-cased lookup, and the sheet line when there is a sheet. */
-function bodyStart(data: unknown, t: T): { d: Obj; up: (key: string) => string; out: BodySection[] } {
+function bodyStart(data: unknown, t: Translate): { d: Obj; up: (key: string) => string; out: BodySection[] } {
   const d = objOf(data);
   const up = (key: string) => t(key).toUpperCase();
   const sheet = asText(d.sheet_name);
@@ -24,7 +23,7 @@ function bodyStart(data: unknown, t: T): { d: Obj; up: (key: string) => string; 
 }
 
 /** The body of an expanded filter set. */
-export function filterSetBody(data: unknown, t: T, describe: DescribeFromColumns): BodySection[] {
+export function filterSetBody(data: unknown, t: Translate, describe: DescribeFromColumns): BodySection[] {
   const { d, up, out } = bodyStart(data, t);
   out.push({ items: [[`${up("filter.header")} : ${asText(d.header_row)}`]] });
 
@@ -65,7 +64,7 @@ export function filterSetBody(data: unknown, t: T, describe: DescribeFromColumns
 }
 
 /** The body of an expanded group set. */
-export function groupSetBody(data: unknown, t: T, describe: DescribeFromColumns): BodySection[] {
+export function groupSetBody(data: unknown, t: Translate, describe: DescribeFromColumns): BodySection[] {
   const { d, up, out } = bodyStart(data, t);
   if (typeof d.header_row === "number" && d.header_row > 0) out.push({ items: [[`HEADER ROW : ${d.header_row}`]] });
   const pivots = listOf(d.pivot_columns).map(asText);
