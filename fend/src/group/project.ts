@@ -1,7 +1,7 @@
 // Project files: saving the page's work with its table, opening a project and
 // replaying its settings, and the routes by which projects reach the page.
 import { get, set, type PageCtx } from "../main/pageStore";
-import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendNewColumn, takeFilteredReply, takeGroupedReply } from "../main/flows";
+import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn, takeFilteredReply } from "../main/flows";
 import { showRaw, showRawMarked, show } from "../main/messages";
 import { isObj, listOf, texts, type Obj } from "../main/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../main/requests";
@@ -77,13 +77,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   if (hasGroupWork(settings)) {
     const { lists, request } = storedGrouping(settings);
     set(ctx, { activeTab: "group", ...lists });
-    const reply = await ctx.backend(request);
-    if (!reply) return;
-    if (isFailure(reply)) {
-      showRawMarked(ctx, reply.message);
-      return;
-    }
-    takeGroupedReply(ctx, reply, keepRowModes);
+    await sendGrouping(ctx, request, keepRowModes);
   }
 }
 

@@ -1,7 +1,7 @@
 // Main page flows: each turns one user action into its requests, awaited in
 // order, and takes the replies into the page state.
 import { get, set, type PageCtx, type PageStore } from "./pageStore";
-import { isFailure, isOk, type Reply } from "../native/backend";
+import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../filters/state";
 import { resetFilterForm, resetNewColumnPanel } from "../filters/flows";
 import { resetGroupState } from "../group/flows";
@@ -160,7 +160,7 @@ export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: { keepRowMod
 }
 
 /** Takes a grouping reply into the grouped view and shows it; keepRowModes as for the filtered one. */
-export function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
+function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
   const preview = asPreview(reply.data_preview);
   const stats = listOf<number>(reply.stats);
   set(ctx, (s) => ({
@@ -247,15 +247,23 @@ export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promi
     showLookedUpMarked(ctx, "selectFile");
     return;
   }
-  const reply = await ctx.backend(applySqlBuilderRequest(s, override));
-  if (!reply) return;
+  if (await sendGrouping(ctx, applySqlBuilderRequest(s, override))) showRawMarked(ctx, "Grouping applied");
+}
+
+/**
+ * Sends a grouping request and takes the grouped result (keepRowModes as for
+ * takeGroupedReply); a refusal shows as it came. True when the result came.
+ */
+export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepRowModes?: boolean } = {}): Promise<boolean> {
+  const reply = await ctx.backend(request);
+  if (!reply) return false;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
-    return;
+    return false;
   }
-  if (!isOk(reply)) return;
-  takeGroupedReply(ctx, reply);
-  showRawMarked(ctx, "Grouping applied");
+  if (!isOk(reply)) return false;
+  takeGroupedReply(ctx, reply, opts);
+  return true;
 }
 
 export async function saveView(ctx: PageCtx): Promise<void> {

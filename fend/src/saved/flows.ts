@@ -3,8 +3,8 @@
 import { get, set, type PageCtx } from "../main/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
-import { mark, show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
-import { applyFilterSet, applySelection, loadMasterFile, sendNewColumn, takeGroupedReply } from "../main/flows";
+import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
+import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../main/flows";
 import { useSelectionStore } from "../main/selectionStore";
 import { toggleItem } from "../main/lists";
 import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values";
@@ -216,15 +216,7 @@ export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<voi
   set(ctx, { ...lists, recipes });
   if (!(await replayRecipes(ctx, recipes))) return;
 
-  const reply = await ctx.backend(request);
-  if (!reply) return;
-  if (isFailure(reply)) {
-    showRawMarked(ctx, reply.message);
-    return;
-  }
-  if (!isOk(reply)) return;
-  takeGroupedReply(ctx, reply);
-  show(ctx, `Group applied ${mark(ctx)}`);
+  if (await sendGrouping(ctx, request)) showRawMarked(ctx, "Group applied");
 }
 
 // ---- quick apply and quick mode ----
