@@ -4,14 +4,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { usePage, usePageCtx } from "./PageContext";
 import { onPreviewScroll, setPreviewScroller, shownPreview, viewRowTotal, zoomBy } from "./preview";
-import { cellText, rowNumbers, rowsShown, spacerHeights } from "./previewMath";
+import { cellText, hoverPlacement, rowNumbers, rowsShown, spacerHeights } from "./previewMath";
 import { buildPivotHeader } from "./pivotHeader";
 import styles from "./PreviewTable.module.css";
 
 interface Hover {
   text: string;
   left: number;
-  top: number;
+  top?: number;
+  bottom?: number;
 }
 
 export default function PreviewTable() {
@@ -69,7 +70,7 @@ export default function PreviewTable() {
       return;
     }
     const r = cell.getBoundingClientRect();
-    setHover({ text, left: r.left, top: r.bottom + 2 });
+    setHover({ text, ...hoverPlacement(r, { width: window.innerWidth, height: window.innerHeight }) });
   };
 
   return (
@@ -136,7 +137,7 @@ export default function PreviewTable() {
         </tbody>
       </table>
       {hover && (
-        <div className={styles.hover} style={{ left: hover.left, top: hover.top }}>
+        <div className={styles.hover} style={{ left: hover.left, top: hover.top, bottom: hover.bottom }}>
           {hover.text}
         </div>
       )}

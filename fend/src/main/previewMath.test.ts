@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { emptySliceCache, type RowMode, type SliceCache } from "./state";
 import {
   cellText,
+  hoverPlacement,
   rowNumbers,
   rowsShown,
   scrollFetchArgs,
@@ -146,5 +147,17 @@ describe("cell text", () => {
     [{ a: 1 }, '{"a":1}'],
   ])("%j", (v, text) => {
     expect(cellText(v)).toBe(text);
+  });
+});
+
+describe("full-text box of a hovered cell", () => {
+  const view = { width: 1688, height: 1000 };
+  it.each([
+    ["below a cell in the upper part", { left: 300, top: 100, bottom: 128 }, { left: 300, top: 130 }],
+    ["kept inside the right edge", { left: 1500, top: 100, bottom: 128 }, { left: 1688 - 480 - 8, top: 130 }],
+    ["kept inside the left edge", { left: -40, top: 100, bottom: 128 }, { left: 8, top: 130 }],
+    ["above a cell in the lower part", { left: 300, top: 900, bottom: 928 }, { left: 300, bottom: 102 }],
+  ])("%s", (_, cell, placed) => {
+    expect(hoverPlacement(cell, view)).toEqual(placed);
   });
 });

@@ -119,3 +119,21 @@ export function cellText(v: unknown): string {
   if (typeof v === "object") return JSON.stringify(v);
   return String(v);
 }
+
+/** Widest the full-text box of a cell gets; keep in step with the stylesheet. */
+export const HOVER_BOX_WIDTH = 480;
+
+/**
+ * Where the full-text box of a hovered cell goes: below the cell, moved left
+ * to stay inside the window, and above the cell when the cell sits in the
+ * window's lower part (the box would otherwise run off the bottom).
+ */
+export function hoverPlacement(
+  cell: { left: number; top: number; bottom: number },
+  view: { width: number; height: number },
+): { left: number; top?: number; bottom?: number } {
+  const margin = 8;
+  const left = Math.max(margin, Math.min(cell.left, view.width - HOVER_BOX_WIDTH - margin));
+  if (cell.bottom > view.height * 0.6) return { left, bottom: view.height - cell.top + 2 };
+  return { left, top: cell.bottom + 2 };
+}
