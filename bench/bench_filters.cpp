@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/json_value.h"
 #include "filters/apply.h"
 #include "filters/computed_columns.h"
 #include "filters/filter_set.h"
@@ -15,7 +16,6 @@
 #include "filters/sort.h"
 #include "loader/load.h"
 #include "support/bench_data.h"
-#include "table/json_value.h"
 
 using namespace tavlin;
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/number_text.h"
 #include "loader/load.h"
 #include "processor/query/group_table.h"
 #include "processor/query/pivot_table.h"
 #include "support/bench_data.h"
 #include "support/python_figure.h"
-#include "table/number_text.h"
 
 using namespace tavlin;
 

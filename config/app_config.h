@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/json_value.h"
 #include "config/permissions.h"
 #include "config/url.h"
-#include "table/json_value.h"
 
 namespace tavlin::config {
 

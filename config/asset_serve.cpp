@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/text.h"
 #include "config/url.h"
-#include "table/text.h"
 
 namespace tavlin::config {
 namespace {

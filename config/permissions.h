@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::config {
 

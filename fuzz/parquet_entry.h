@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text.h"
 #include "formats/parquet_reader.h"
-#include "table/text.h"
 #include "tvl/project_file.h"
 
 namespace tavlin::fuzz {

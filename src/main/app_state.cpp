@@ -1,7 +1,7 @@
 #include "main/app_state.h"
 
+#include "base/text.h"
 #include "config/url.h"
-#include "table/text.h"
 
 namespace tavlin::app {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
+#include "base/json_value.h"
 #include "config/app_config.h"
 #include "config/app_context.h"
 #include "shell/menu_model.h"
 #include "shell/state_registry.h"
-#include "table/app_error.h"
-#include "table/json_value.h"
 
 namespace tavlin::shell {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "table/app_error.h"
-#include "table/json_value.h"
+#include "base/app_error.h"
+#include "base/json_value.h"
 
 namespace tavlin::shell {
 

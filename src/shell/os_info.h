@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's name and kind, handed to the page with its scripts
 // (the page reads them without a command).
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::shell {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/json_value.h"
 #include "loader/load.h"
-#include "table/json_value.h"
 
 using namespace tavlin;
 namespace fs = std::filesystem;

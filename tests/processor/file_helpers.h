@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::processor::testing {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/budget.h"
+#include "base/text.h"
 #include "formats/thrift_compact.h"
 #include "formats/zip_reader.h"
 #include "request_helpers.h"
 #include "support/zip_builder.h"
-#include "table/budget.h"
-#include "table/text.h"
 #include "tvl/project_file.h"
 
 namespace tavlin::processor {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "processor/processor.h"
 #include "table/table.h"
-#include "table/text.h"
 
 namespace tavlin::processor::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/df_state.h"
-#include "table/budget.h"
+#include "base/budget.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {

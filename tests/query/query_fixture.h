@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "table/json_value.h"
-#include "table/number_text.h"
+#include "base/json_value.h"
+#include "base/number_text.h"
 #include "table/table.h"
 
 namespace qtest {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "table/number_text.h"
+#include "base/number_text.h"
 #include "table/preview.h"
 #include "table/table.h"
 

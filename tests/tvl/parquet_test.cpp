@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/budget.h"
 #include "formats/parquet_reader.h"
 #include "formats/parquet_writer.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
-#include "table/budget.h"
 #include "tvl/project_file.h"
 
 using namespace tavlin;

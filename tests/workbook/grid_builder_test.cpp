@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "table/budget.h"
+#include "base/budget.h"
 #include "table/table.h"
 #include "workbook/grid_builder.h"
 

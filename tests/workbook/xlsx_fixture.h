@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_value.h"
 #include "support/zip_builder.h"
-#include "table/json_value.h"
 #include "workbook/workbook.h"
 
 namespace tavlin::testing {

@@ -2,7 +2,7 @@
 // formats, the 1904 system, sheets, and damaged or forged parts.
 #include <gtest/gtest.h>
 
-#include "table/budget.h"
+#include "base/budget.h"
 #include "workbook/xlsb_reader.h"
 #include "xlsb/xlsb_writer.h"
 #include "xls/grid_text.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "formats/byte_sink.h"
 #include "formats/zip_writer.h"
-#include "table/text.h"
 
 namespace xlsb_test {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/budget.h"
+#include "base/text.h"
 #include "encoding/windows1251.h"
-#include "table/budget.h"
-#include "table/text.h"
 
 namespace tavlin::encoding {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::encoding {
 namespace {

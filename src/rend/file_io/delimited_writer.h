@@ -5,8 +5,8 @@
 // (quotes inside doubled); a record that would be empty is written as "".
 // UTF-8 without a byte-order mark. Missing cells of a short row are empty
 // fields; cells past the last column are not part of the table.
+#include "base/app_error.h"
 #include "formats/byte_sink.h"
-#include "table/app_error.h"
 #include "table/table.h"
 
 namespace tavlin::file_io {

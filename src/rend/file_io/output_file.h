@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "formats/byte_sink.h"
-#include "table/app_error.h"
 
 namespace tavlin::file_io {
 

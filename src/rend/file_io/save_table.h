@@ -9,7 +9,7 @@
 // A failed save leaves no file behind. The table is never changed.
 #include <string>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 #include "table/table.h"
 
 namespace tavlin::table {

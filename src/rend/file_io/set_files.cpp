@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "file_io/output_file.h"
 #include "paths/fs_gate.h"
-#include "table/text.h"
 
 namespace tavlin::file_io {
 

@@ -3,8 +3,8 @@
 // system's pretty form and read back as whatever JSON they hold.
 #include <string>
 
-#include "table/app_error.h"
-#include "table/json_value.h"
+#include "base/app_error.h"
+#include "base/json_value.h"
 
 namespace tavlin::file_io {
 

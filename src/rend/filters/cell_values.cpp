@@ -1,9 +1,9 @@
 #include "filters/cell_values.h"
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "table/col_type.h"
 #include "table/date.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "filters/cell_values.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

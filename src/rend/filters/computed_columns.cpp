@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "filters/outcome.h"
 #include "math_eval/eval_math.h"
 #include "table/col_type.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

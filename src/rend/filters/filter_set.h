@@ -1,7 +1,7 @@
 #pragma once
 // Replay of a filter set: entries {column, name, value, sort} applied in order,
 // each on the table the earlier ones left.
-#include "table/json_value.h"
+#include "base/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

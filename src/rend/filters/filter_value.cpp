@@ -1,6 +1,6 @@
 #include "filters/filter_value.h"
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::filters {
 

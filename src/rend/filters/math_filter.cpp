@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "filters/cell_values.h"
 #include "filters/unicode_case.h"
 #include "math_eval/eval_math.h"
-#include "table/text.h"
 
 namespace tavlin::math_eval {
 

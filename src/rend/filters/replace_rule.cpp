@@ -1,7 +1,7 @@
 #include "filters/replace_rule.h"
 
+#include "base/text.h"
 #include "filters/unicode_case.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/index_sort.h"
+#include "base/number_text.h"
 #include "filters/cell_values.h"
 #include "filters/outcome.h"
 #include "filters/unicode_case.h"
-#include "table/index_sort.h"
-#include "table/number_text.h"
 
 namespace tavlin::filters {
 

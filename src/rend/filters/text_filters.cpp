@@ -3,11 +3,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "filters/cell_values.h"
 #include "filters/literal_search.h"
 #include "filters/unicode_case.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "filters/replace_rule.h"
 #include "filters/unicode_case.h"
-#include "table/text.h"
 
 namespace tavlin::filters {
 

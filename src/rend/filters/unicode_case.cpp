@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::filters {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "table/parallel.h"
+#include "base/parallel.h"
 
 namespace tavlin::formats {
 

@@ -9,10 +9,10 @@
 #include <limits>
 #include <string>
 
+#include "base/budget.h"
+#include "base/parallel.h"
 #include "formats/parquet_format.h"
 #include "formats/thrift_compact.h"
-#include "table/budget.h"
-#include "table/parallel.h"
 
 namespace tavlin::formats::parquet {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "formats/parquet_columns.h"
-#include "table/app_error.h"
 
 namespace tavlin::formats::parquet {
 

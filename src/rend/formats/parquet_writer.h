@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "formats/byte_sink.h"
 #include "formats/parquet_columns.h"
-#include "table/app_error.h"
 
 namespace tavlin::formats::parquet {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "formats/zip_writer.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::formats {
 

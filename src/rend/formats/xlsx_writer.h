@@ -15,8 +15,8 @@
 // is not read back as a line feed, and invalid UTF-8 bytes become U+FFFD.
 #include <ctime>
 
+#include "base/app_error.h"
 #include "formats/byte_sink.h"
-#include "table/app_error.h"
 #include "table/table.h"
 
 namespace tavlin::formats {

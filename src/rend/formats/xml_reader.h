@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_error.h"
 #include "formats/zip_reader.h"
-#include "table/app_error.h"
 
 typedef struct XML_ParserStruct* XML_Parser;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "table/budget.h"
+#include "base/budget.h"
 
 namespace tavlin::formats {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 
 struct archive;
 

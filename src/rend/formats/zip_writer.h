@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "formats/byte_sink.h"
-#include "table/app_error.h"
 
 namespace tavlin::formats {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/budget.h"
 #include "loader/load.h"
-#include "table/budget.h"
 
 namespace tavlin::table {
 namespace {

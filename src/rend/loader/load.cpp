@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "base/text.h"
 #include "encoding/text_file.h"
 #include "loader/delimited.h"
-#include "table/text.h"
 #include "workbook/workbook.h"
 
 namespace tavlin::table {

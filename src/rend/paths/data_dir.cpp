@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text.h"
 #include "paths/fs_gate.h"
 #include "paths/output_names.h"
 #include "paths/path_parts.h"
-#include "table/text.h"
 
 namespace tavlin::paths {
 

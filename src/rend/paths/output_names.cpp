@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "paths/fs_gate.h"
 #include "paths/path_parts.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::paths {
 

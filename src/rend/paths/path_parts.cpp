@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::paths {
 

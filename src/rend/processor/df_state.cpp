@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/budget.h"
+#include "base/text.h"
 #include "loader/load.h"
-#include "table/budget.h"
-#include "table/text.h"
 
 namespace tavlin::processor {
 

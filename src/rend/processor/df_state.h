@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

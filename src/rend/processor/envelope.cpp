@@ -1,6 +1,6 @@
 #include "processor/envelope.h"
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::processor {
 

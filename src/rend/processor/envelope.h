@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

@@ -1,7 +1,7 @@
 #pragma once
 // The four actions the dispatcher answers itself: loading a data file,
 // resetting the state, changing the header row and selecting columns.
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::processor {
 

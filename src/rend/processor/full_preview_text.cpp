@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::processor {
 namespace {

@@ -6,7 +6,7 @@
 // calls the handler (save_tvl checks its own value first).
 #include <string_view>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::processor {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_value.h"
 #include "processor/df_state.h"
-#include "table/json_value.h"
 
 namespace tavlin::processor {
 

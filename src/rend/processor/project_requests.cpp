@@ -1,10 +1,10 @@
 // Project requests: save_tvl stores the loaded table with the page's settings,
 // open_tvl makes a project's table the loaded file.
+#include "base/text.h"
 #include "paths/output_names.h"
 #include "processor/envelope.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
-#include "table/text.h"
 #include "tvl/project_file.h"
 
 namespace tavlin::processor {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::processor {
 

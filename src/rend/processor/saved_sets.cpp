@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/text.h"
 #include "file_io/set_files.h"
 #include "paths/data_dir.h"
 #include "paths/fs_gate.h"
@@ -14,7 +15,6 @@
 #include "processor/envelope.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
-#include "table/text.h"
 
 namespace tavlin::processor {
 

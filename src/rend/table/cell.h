@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin {
 

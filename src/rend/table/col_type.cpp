@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "table/number_text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "table/table.h"
-#include "table/text.h"
 
 namespace tavlin {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "table/number_text.h"
+#include "base/number_text.h"
 
 namespace tavlin::date {
 

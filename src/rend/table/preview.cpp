@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/number_text.h"
 #include "table/col_type.h"
-#include "table/number_text.h"
 
 namespace tavlin {
 namespace table {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::table {

@@ -1,8 +1,8 @@
 #include "table/table.h"
 
-#include "table/number_text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "table/preview.h"
-#include "table/text.h"
 
 namespace tavlin {
 

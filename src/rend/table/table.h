@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_value.h"
 #include "table/cell.h"
-#include "table/json_value.h"
 
 namespace tavlin {
 

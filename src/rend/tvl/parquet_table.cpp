@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "base/budget.h"
+#include "base/number_text.h"
+#include "base/parallel.h"
+#include "base/text.h"
 #include "formats/parquet_reader.h"
 #include "formats/parquet_writer.h"
-#include "table/budget.h"
 #include "table/col_type.h"
-#include "table/number_text.h"
-#include "table/parallel.h"
-#include "table/text.h"
 #include "tvl/project_file.h"
 
 namespace tavlin::tvl {

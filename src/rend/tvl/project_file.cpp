@@ -5,12 +5,12 @@
 
 #include <ctime>
 
+#include "base/budget.h"
+#include "base/text.h"
 #include "file_io/output_file.h"
 #include "formats/parallel_deflate.h"
 #include "formats/zip_reader.h"
 #include "formats/zip_writer.h"
-#include "table/budget.h"
-#include "table/text.h"
 
 namespace tavlin::tvl {
 

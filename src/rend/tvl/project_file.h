@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_error.h"
+#include "base/json_value.h"
 #include "formats/byte_sink.h"
-#include "table/app_error.h"
-#include "table/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::tvl {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "table/text.h"
+#include "base/text.h"
 #include "workbook/codepage.h"
 
 namespace tavlin::workbook::biff {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "encoding/windows1251.h"
-#include "table/text.h"
 
 namespace tavlin::workbook {
 namespace {

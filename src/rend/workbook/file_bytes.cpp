@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "table/budget.h"
+#include "base/budget.h"
 
 namespace tavlin::workbook {
 

@@ -2,7 +2,7 @@
 // A whole workbook file in memory, after checking its size against the budget.
 #include <string>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 
 namespace tavlin::workbook {
 

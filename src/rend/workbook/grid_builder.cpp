@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "table/budget.h"
+#include "base/budget.h"
 
 namespace tavlin::workbook {
 

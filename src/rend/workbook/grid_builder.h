@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 #include "workbook/workbook.h"
 
 namespace tavlin::workbook {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::workbook {
 namespace {

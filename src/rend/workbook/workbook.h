@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/app_error.h"
+#include "base/app_error.h"
 #include "table/table.h"
 
 namespace tavlin::workbook {

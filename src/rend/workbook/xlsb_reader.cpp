@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "base/budget.h"
 #include "formats/zip_reader.h"
-#include "table/budget.h"
 #include "workbook/biff_records.h"
 #include "workbook/grid_builder.h"
 #include "workbook/le_bytes.h"

@@ -3,9 +3,9 @@
 // read when the workbook opens; each sheet streams when it is read.
 #include <algorithm>
 
+#include "base/budget.h"
 #include "formats/xml_reader.h"
 #include "formats/zip_reader.h"
-#include "table/budget.h"
 #include "workbook/number_format.h"
 #include "workbook/ooxml_text.h"
 #include "workbook/package_rels.h"

@@ -9,11 +9,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/budget.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "formats/xml_reader.h"
-#include "table/budget.h"
 #include "table/date.h"
-#include "table/number_text.h"
-#include "table/text.h"
 #include "workbook/ooxml_text.h"
 
 namespace tavlin::workbook {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "formats/zip_reader.h"
-#include "table/app_error.h"
 #include "workbook/grid_builder.h"
 #include "workbook/number_format.h"
 

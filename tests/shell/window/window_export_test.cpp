@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json_value.h"
 #include "config/embedded_assets.h"
 #include "main/run_events.h"
 #include "main/startup.h"
 #include "processor/processor.h"
-#include "table/json_value.h"
 #include "window_support.h"
 
 using namespace tavlin;

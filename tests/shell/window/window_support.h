@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::test::window {
 

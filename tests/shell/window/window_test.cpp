@@ -16,10 +16,10 @@
 #include <functional>
 #include <sstream>
 
+#include "base/json_value.h"
 #include "config/asset_table.h"
 #include "main/run_events.h"
 #include "main/startup.h"
-#include "table/json_value.h"
 #include "window_support.h"
 
 namespace tavlin::test {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "filters/cell_values.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
 #include "processor/query/value_compare.h"
-#include "table/text.h"
 
 namespace tavlin::processor {
 namespace {

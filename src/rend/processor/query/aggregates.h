@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_value.h"
 #include "processor/query/key_ids.h"
 #include "processor/query/query_result.h"
-#include "table/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

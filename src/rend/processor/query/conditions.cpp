@@ -1,10 +1,10 @@
 #include "processor/query/conditions.h"
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "filters/unicode_case.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/value_compare.h"
-#include "table/number_text.h"
-#include "table/text.h"
 
 namespace tavlin::processor {
 namespace {

@@ -4,7 +4,7 @@
 // text, or of an entry that is not an object reads as no text.
 #include <string_view>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 
 namespace tavlin::processor {
 

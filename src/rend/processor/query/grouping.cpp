@@ -1,7 +1,7 @@
 #include "processor/query/grouping.h"
 
-#include "table/budget.h"
-#include "table/number_text.h"
+#include "base/budget.h"
+#include "base/number_text.h"
 
 namespace tavlin::processor {
 

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/json_value.h"
 #include "processor/query/query_result.h"
-#include "table/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

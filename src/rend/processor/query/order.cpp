@@ -1,10 +1,10 @@
 #include "processor/query/order.h"
 
+#include "base/index_sort.h"
 #include "processor/query/conditions.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
 #include "processor/query/sort_keys.h"
-#include "table/index_sort.h"
 
 namespace tavlin::processor {
 

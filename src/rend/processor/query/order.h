@@ -2,8 +2,8 @@
 // Ordering of the result rows by a list of columns (stable, first entry first).
 #include <span>
 
+#include "base/json_value.h"
 #include "processor/query/query_result.h"
-#include "table/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

@@ -1,11 +1,11 @@
 #include "processor/query/pivot_table.h"
 
+#include "base/index_sort.h"
 #include "processor/query/aggregates.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
 #include "processor/query/key_ids.h"
 #include "processor/query/sort_keys.h"
-#include "table/index_sort.h"
 
 namespace tavlin::processor {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/number_text.h"
 #include "filters/cell_values.h"
 #include "processor/query/value_compare.h"
-#include "table/number_text.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "table/json_value.h"
+#include "base/json_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/number_text.h"
 #include "filters/cell_values.h"
-#include "table/number_text.h"
 #include "table/table.h"
 
 namespace tavlin::processor {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "table/parallel.h"
+#include "base/parallel.h"
 
 using namespace tavlin;
 

@@ -1,4 +1,4 @@
-#include "table/text.h"
+#include "base/text.h"
 
 namespace tavlin::text {
 

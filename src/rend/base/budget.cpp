@@ -1,4 +1,4 @@
-#include "table/budget.h"
+#include "base/budget.h"
 
 #include <unistd.h>
 
