@@ -90,6 +90,8 @@ async function dragChip(testId, from, to) {
   await page.mouse.move(sx - 8, sy, { steps: 4 });
   await page.mouse.move(dst.x + dst.width / 4, dst.y + dst.height / 2, { steps: 12 });
   await page.mouse.up();
+  // The drag library swallows clicks for 50 ms after a drop; no person clicks that fast.
+  await new Promise((r) => setTimeout(r, 120));
 }
 
 test("a header row beyond the rows leaves the field on the header row", async () => {
@@ -107,7 +109,7 @@ test("selected chips dragged into a new order are sent in that order; a click re
   await eventually(async () => assert.deepEqual(await chips("selected-chips"), ["When", "Name", "City", "Price"]));
 
   await page.getByTestId("selected-chips").locator('[data-chip="Price"]').click();
-  assert.deepEqual(await chips("selected-chips"), ["When", "Name", "City"]);
+  await eventually(async () => assert.deepEqual(await chips("selected-chips"), ["When", "Name", "City"]));
 
   const before = requestsWith("selected_columns").length;
   await tab().getByTestId("selection-panel").getByRole("button", { name: "Apply" }).click();
