@@ -109,7 +109,6 @@ std::string_view override_of_target(std::string_view target) {
 }  // namespace
 
 JsonValue handle_column_info(Processor& p, const JsonValue& request, std::string_view action_key) {
-  if (!p.df) return err500(kNoMasterFile);
   const DfState& df = *p.df;
   std::optional<std::string> name = text_member(request, action_key);
   if (!name) return err500("column name missing");
@@ -128,7 +127,6 @@ JsonValue handle_column_info(Processor& p, const JsonValue& request, std::string
 }
 
 JsonValue handle_get_col_types(Processor& p, const JsonValue&) {
-  if (!p.df) return err500(kNoMasterFile);
   const Table& base = p.df->base;
   JsonValue types = JsonValue::object();
   // Names are unique in base, but a repeat must still give one member.
@@ -148,7 +146,6 @@ JsonValue handle_get_col_types(Processor& p, const JsonValue&) {
 }
 
 JsonValue handle_convert_col_type(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   std::optional<std::string> name = text_member(request, "convert_col_type");
   if (!name) return err500("convert_col_type must be a string");

@@ -1,18 +1,22 @@
-// The action table: which action a request names, and what each answers while
-// no file is loaded.
+// The action table: which action a request names, what each answers while no
+// file is loaded, and which handler answers with ready reply text.
 #include <array>
 #include <string_view>
 #include <utility>
 
 #include "processor/envelope.h"
-#include "processor/handlers.h"
 #include "processor/file_actions.h"
+#include "processor/full_preview_text.h"
+#include "processor/handlers.h"
 #include "processor/processor.h"
 
 namespace tavlin::processor {
 namespace {
 
 using ActionFn = JsonValue (*)(Processor&, const JsonValue&);
+// Writes the reply text itself, for a reply whose object would take several
+// times the memory of its text; its JSON exceptions are encoding failures.
+using TextFn = std::string (*)(Processor&, const JsonValue&);
 
 // What an action answers while no file is loaded, before it reads anything.
 enum class WithoutFile { Runs, NoMasterFile, NoFileLoaded };
@@ -21,7 +25,10 @@ struct Action {
   std::string_view key;
   WithoutFile without_file;
   ActionFn run;
+  TextFn text = nullptr;
 };
+
+std::string full_preview_text(Processor& p, const JsonValue&) { return full_preview_reply_text(p.df->view); }
 
 constexpr std::array<Action, 26> kActions{{
     {"master_file", WithoutFile::Runs, handle_master_file},
@@ -50,12 +57,27 @@ constexpr std::array<Action, 26> kActions{{
     {"apply_sql_builder", WithoutFile::NoMasterFile, handle_apply_sql_builder},
     {"switch_preview", WithoutFile::NoMasterFile, handle_switch_preview},
     {"get_preview_slice", WithoutFile::NoFileLoaded, handle_get_preview_slice},
-    {"get_full_preview", WithoutFile::NoFileLoaded, handle_get_full_preview},
+    {"get_full_preview", WithoutFile::NoFileLoaded, handle_get_full_preview, full_preview_text},
     {"get_col_types", WithoutFile::NoMasterFile, handle_get_col_types},
     // save_tvl checks its own value before it asks for a loaded file.
     {"save_tvl", WithoutFile::Runs, handle_save_tvl},
     {"open_tvl", WithoutFile::Runs, handle_open_tvl},
 }};
+
+const Action* action_for(const JsonValue& request) {
+  for (const Action& action : kActions)
+    if (has_member(request, action.key)) return &action;
+  return nullptr;
+}
+
+// The handlers run only when this holds: every one that needs a file finds one.
+bool may_run(const Processor& p, const Action& action) {
+  return p.df || action.without_file == WithoutFile::Runs;
+}
+
+JsonValue refusal(const Action& action) {
+  return err500(action.without_file == WithoutFile::NoMasterFile ? kNoMasterFile : kNoFileLoaded);
+}
 
 }  // namespace
 
@@ -66,22 +88,22 @@ std::vector<std::string_view> action_keys() {
 }
 
 std::string_view first_action_key(const JsonValue& request) {
-  for (const Action& action : kActions)
-    if (has_member(request, action.key)) return action.key;
-  return {};
+  const Action* action = action_for(request);
+  return action ? action->key : std::string_view();
 }
 
 JsonValue Processor::dispatch(const JsonValue& request) {
   if (!request.is_object()) return err500("Expected JSON object");
-  for (const Action& action : kActions) {
-    if (!has_member(request, action.key)) continue;
-    if (!df) {
-      if (action.without_file == WithoutFile::NoMasterFile) return err500(kNoMasterFile);
-      if (action.without_file == WithoutFile::NoFileLoaded) return err500(kNoFileLoaded);
-    }
-    return action.run(*this, request);
-  }
-  return err500("Unknown action");
+  const Action* action = action_for(request);
+  if (!action) return err500("Unknown action");
+  if (!may_run(*this, *action)) return refusal(*action);
+  return action->run(*this, request);
+}
+
+std::optional<std::string> Processor::ready_text(const JsonValue& request) {
+  const Action* action = request.is_object() ? action_for(request) : nullptr;
+  if (!action || !action->text || !may_run(*this, *action)) return std::nullopt;
+  return action->text(*this, request);
 }
 
 }  // namespace tavlin::processor

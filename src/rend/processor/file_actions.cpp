@@ -17,7 +17,6 @@ JsonValue handle_reset_master(Processor& p, const JsonValue&) {
 }
 
 JsonValue handle_header_row(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   df.set_header_row(uint_member(request, "header_row").value_or(0));
   JsonValue reply = ok_reply();
@@ -27,7 +26,6 @@ JsonValue handle_header_row(Processor& p, const JsonValue& request) {
 }
 
 JsonValue handle_selected_columns(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   const JsonValue& value = member(request, "selected_columns");
   if (!value.is_array()) return err500("selected_columns must be an array");

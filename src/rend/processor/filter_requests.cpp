@@ -16,7 +16,6 @@
 namespace tavlin::processor {
 
 JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   const JsonValue& entries = member(request, "apply_filter_set");
   if (!entries.is_array()) return err500("apply_filter_set must be an array");
@@ -33,7 +32,6 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
 }
 
 JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   const std::optional<std::string> name = text_member(request, "adding_new_column_one");
   if (!name) return err500("adding_new_column_one must be a string");

@@ -2,8 +2,9 @@
 // The request handlers behind the action table. Every handler takes the
 // processor and the request object and returns the reply object; the two
 // handlers that serve two actions take one more argument saying which.
-// The dispatcher has answered a request that needs a loaded file before it
-// calls the handler (save_tvl checks its own value first).
+// A handler whose action needs a loaded file finds one: the action table
+// refuses the request before (save_tvl checks its own value first), and quick
+// apply loads the set's file before it calls handlers.
 #include <string_view>
 
 #include "base/json_value.h"

@@ -1,11 +1,12 @@
 #include "processor/processor.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "processor/envelope.h"
-#include "processor/full_preview_text.h"
 
 namespace tavlin::processor {
 namespace {
@@ -54,7 +55,7 @@ std::string Processor::process(std::string_view request_text) noexcept {
       return failure_text("JSON parse error: " + json_error_description(e));
     }
     try {
-      if (df && first_action_key(request) == "get_full_preview") return full_preview_reply_text(df->view);
+      if (std::optional<std::string> text = ready_text(request)) return std::move(*text);
     } catch (const JsonValue::exception& e) {
       return failure_text("JSON encode failed: " + json_error_description(e));
     }

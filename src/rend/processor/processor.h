@@ -22,6 +22,9 @@ class Processor {
 
   // Chooses the action by the first action key present and runs it.
   JsonValue dispatch(const JsonValue& request);
+  // The reply text of an action whose handler writes it itself, when that
+  // action may run; otherwise empty and the reply is dispatch's object.
+  std::optional<std::string> ready_text(const JsonValue& request);
 };
 
 // The action keys in the order they are tested.

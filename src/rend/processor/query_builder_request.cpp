@@ -28,7 +28,6 @@ bool is_true(const JsonValue& v) { return v.is_boolean() && v.get<bool>(); }
 }  // namespace
 
 JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   const std::vector<std::string> group_by = string_elements(member(request, "group_by"));
   const std::vector<std::string> pivot_columns = string_elements(member(request, "pivot_columns"));

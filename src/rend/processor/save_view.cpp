@@ -41,7 +41,6 @@ JsonValue file_saved_reply(const std::string& path) {
 }
 
 JsonValue handle_save_file(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   auto master = text_member(request, "save_current_file");
   if (!master) return err500("save_current_file must be a string");
   std::string path = paths::rename_if_exists(build_save_path(*master, text_member(request, "new_file_name")));

@@ -130,7 +130,6 @@ JsonValue delete_set(const JsonValue& request, std::string_view action_key, std:
 }  // namespace
 
 JsonValue handle_save_filter_set(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   const DfState& df = *p.df;
   std::string name = text_member(request, "file_name").value_or("my_filter");
   if (has_path_separator(name)) return err500(kSeparatorsRefused);
@@ -143,8 +142,7 @@ JsonValue handle_save_filter_set(Processor& p, const JsonValue& request) {
   return save_set(paths::save_filter_file_path(name), set, "Filters are saved: ", true);
 }
 
-JsonValue handle_save_group_set(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
+JsonValue handle_save_group_set(Processor&, const JsonValue& request) {
   std::string name = text_member(request, "file_name").value_or("my_group");
   if (has_path_separator(name)) return err500(kSeparatorsRefused);
   const JsonValue settings =

@@ -23,7 +23,6 @@ JsonValue preview_rows(const Table& view, size_t start, size_t count) {
 }  // namespace
 
 JsonValue handle_switch_preview(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoMasterFile);
   DfState& df = *p.df;
   const JsonValue& which = member(request, "switch_preview");
   Table new_view;
@@ -48,7 +47,6 @@ JsonValue handle_switch_preview(Processor& p, const JsonValue& request) {
 }
 
 JsonValue handle_get_preview_slice(Processor& p, const JsonValue& request) {
-  if (!p.df) return err500(kNoFileLoaded);
   const Table& view = p.df->view;
   const JsonValue& mode_value = member(request, "mode");
   const std::string mode = mode_value.is_string() ? mode_value.get<std::string>() : "head";
@@ -73,7 +71,6 @@ JsonValue handle_get_preview_slice(Processor& p, const JsonValue& request) {
 }
 
 JsonValue handle_get_full_preview(Processor& p, const JsonValue&) {
-  if (!p.df) return err500(kNoFileLoaded);
   const Table& view = p.df->view;
   JsonValue reply = ok_reply();
   reply["data_preview"] = preview_rows(view, 0, view.row_count());
