@@ -43,13 +43,18 @@ std::string_view raw_extension(std::string_view path) {
   return name.substr(dot + 1);
 }
 
+FileKind kind_of_extension(std::string_view ext) {
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb") return FileKind::Workbook;
+  if (ext == "csv") return FileKind::CommaText;
+  if (ext == "tsv" || ext == "txt") return FileKind::TabText;
+  return FileKind::Unsupported;
+}
+
 using Opener = Result<std::unique_ptr<workbook::WorkbookReader>> (*)(const std::string&);
 
-}  // namespace
-
+// Opens a workbook with the reader its extension names; an extension in
+// another letter case tries each format in turn.
 Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::string& path) {
-  // The extension as written picks the format; in another letter case each
-  // format is tried in turn.
   std::string_view ext = raw_extension(path);
   if (ext == "xls") return workbook::open_xls(path);
   if (ext == "xlsx" || ext == "xlsm") return workbook::open_xlsx(path);
@@ -62,8 +67,6 @@ Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::strin
   }
   return last;
 }
-
-namespace {
 
 Result<Table> load_workbook(const std::string& path, const std::optional<std::string>& sheet_name) {
   auto opened = open_workbook(path);
@@ -112,6 +115,15 @@ std::string file_extension(std::string_view path) {
   return lower_case(ext);
 }
 
+FileKind file_kind(std::string_view path) { return kind_of_extension(file_extension(path)); }
+
+std::vector<std::string> list_sheet_names(const std::string& path) {
+  if (file_kind(path) != FileKind::Workbook) return {};
+  auto reader = open_workbook(path);
+  if (!reader) return {};
+  return (*reader)->sheet_names();
+}
+
 Cell excel_cell_value(const Cell& reader_cell) { return reader_cell; }
 
 std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_cell); }
@@ -123,10 +135,17 @@ Result<Table> load_csv(const std::string& path, char delimiter) {
 }
 
 Result<Table> load_table_sheet(const std::string& path, const std::optional<std::string>& sheet_name) {
-  std::string ext = file_extension(path);
-  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb") return load_workbook(path, sheet_name);
-  if (ext == "csv") return load_csv(path, ',');
-  if (ext == "tsv" || ext == "txt") return load_csv(path, '\t');
+  const std::string ext = file_extension(path);
+  switch (kind_of_extension(ext)) {
+    case FileKind::Workbook:
+      return load_workbook(path, sheet_name);
+    case FileKind::CommaText:
+      return load_csv(path, ',');
+    case FileKind::TabText:
+      return load_csv(path, '\t');
+    case FileKind::Unsupported:
+      break;
+  }
   return AppError("Unsupported file type: ." + ext);
 }
 

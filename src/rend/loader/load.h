@@ -1,7 +1,7 @@
 #pragma once
 // Loading a data file into a Table: one sheet of a workbook (xls, xlsx, xlsm,
-// xlsb) or a delimited text file (csv with commas, tsv and txt with tabs).
-#include <memory>
+// xlsb) or a delimited text file (csv with commas, tsv and txt with tabs), and
+// the sheet list of a workbook.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +9,6 @@
 
 #include "base/app_error.h"
 #include "table/table.h"
-#include "workbook/workbook.h"
 
 namespace tavlin::table {
 
@@ -19,9 +18,13 @@ namespace tavlin::table {
 // "No sheets in workbook", the reader's or the file system's error text.
 Result<Table> load_table_sheet(const std::string& path, const std::optional<std::string>& sheet_name);
 
-// Opens a workbook with the reader its extension names; an extension in
-// another letter case tries each format in turn.
-Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::string& path);
+// What kind of file a path names, by the lower-cased extension of its file name.
+enum class FileKind { Workbook, CommaText, TabText, Unsupported };
+FileKind file_kind(std::string_view path);
+
+// Sheet names in workbook order; empty when the file is no workbook the
+// spreadsheet reader can open (a text file, another extension, a read failure).
+std::vector<std::string> list_sheet_names(const std::string& path);
 
 // The text branch: decodes the file, reads delimited records (first record
 // gives the names), pads every row to the full width and turns numeric

@@ -8,7 +8,6 @@
 #include "processor/envelope.h"
 #include "processor/file_actions.h"
 #include "processor/processor.h"
-#include "processor/sheet_list.h"
 
 namespace tavlin::processor {
 
@@ -22,7 +21,7 @@ JsonValue handle_master_file(Processor& p, const JsonValue& request) {
   if (!loaded) return err500(loaded.error().message());
   if (!DfState::fits_in_memory(loaded->row_count(), loaded->col_count())) return err500(DfState::kTooLarge);
 
-  std::vector<std::string> sheets = list_sheet_names(path);
+  std::vector<std::string> sheets = table::list_sheet_names(path);
   std::string active = sheet ? *sheet : sheets.empty() ? std::string() : sheets.front();
 
   DfState state = DfState::from_loaded_table(std::move(loaded).value());
