@@ -61,7 +61,7 @@ int main() {
       [&] {
         auto r = processor::group_table(t, keys, spec_list);
         if (!r.ok()) {
-          std::printf("grouping failed: %s\n", r.failure().c_str());
+          std::printf("grouping failed: %s\n", r.error().message().c_str());
           std::exit(1);
         }
         return r.value().row_count();
@@ -89,7 +89,7 @@ int main() {
       [&] {
         auto r = processor::pivot_table(t, keys, {"bucket"}, {}, spec_list);
         if (!r.ok()) {
-          std::printf("pivot failed: %s\n", r.failure().c_str());
+          std::printf("pivot failed: %s\n", r.error().message().c_str());
           std::exit(1);
         }
         return r.value().row_count();

@@ -144,14 +144,14 @@ TEST(ApplySqlConditions, MissingColumnFailsBeforeAnyChange) {
   Table copy = t;
   auto r = apply_sql_conditions(copy, J(R"([{"column":"A","value":"1"},{"column":"Nope","value":"1"}])"));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure(), "Condition column not found: Nope");
+  EXPECT_EQ(r.error().message(), "Condition column not found: Nope");
   EXPECT_EQ(typed_rows(copy), typed_rows(t));
 
   Table empty = make_table({"A"}, {});
   auto r2 = apply_sql_conditions(empty, J(R"([{"op":"="}])"));
   ASSERT_FALSE(r2.ok());
-  EXPECT_EQ(r2.failure(), "Condition column not found: ");
-  EXPECT_EQ(apply_sql_conditions(empty, J(R"([3])")).failure(), "Condition column not found: ");
+  EXPECT_EQ(r2.error().message(), "Condition column not found: ");
+  EXPECT_EQ(apply_sql_conditions(empty, J(R"([3])")).error().message(), "Condition column not found: ");
   EXPECT_TRUE(apply_sql_conditions(copy, {}).ok());
   EXPECT_EQ(copy.rows.size(), 2u);
 }

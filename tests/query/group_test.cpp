@@ -20,7 +20,7 @@ std::string agg_over(const char* agg, std::vector<Cell> cells) {
   std::vector<uint32_t> rows(t.rows.size());
   std::iota(rows.begin(), rows.end(), 0u);
   auto r = aggregate_value(t, rows, JsonValue{{"agg", agg}, {"column", "V"}});
-  return r.ok() ? typed(r.value()) : "fail: " + r.failure();
+  return r.ok() ? typed(r.value()) : "fail: " + r.error().message();
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ TEST(AggregateValue, EveryAggregate) {
 TEST(AggregateValue, ColumnCheckedBeforeAggregate) {
   Table t = make_table({"V"}, {{U(1)}});
   std::vector<uint32_t> rows{0};
-  EXPECT_EQ(aggregate_value(t, rows, JsonValue{{"agg", "nope"}, {"column", "W"}}).failure(), "Result column not found: W");
-  EXPECT_EQ(aggregate_value(t, rows, JsonValue{{"agg", "Sum"}}).failure(), "Result column not found: ");
+  EXPECT_EQ(aggregate_value(t, rows, JsonValue{{"agg", "nope"}, {"column", "W"}}).error().message(), "Result column not found: W");
+  EXPECT_EQ(aggregate_value(t, rows, JsonValue{{"agg", "Sum"}}).error().message(), "Result column not found: ");
 }
 
 TEST(AggregateValue, EmptyRowList) {
@@ -104,7 +104,7 @@ TEST(GroupTable, GroupsInFirstAppearanceOrderWithEveryAggregate) {
                      {"agg":"Average","column":"Sales","name":"Avg"},{"agg":"Distinct Count","column":"Name"},
                      {"agg":"Concatenate","column":"Name"}])");
   auto r = group_table(t, {"Region", "Store"}, specs);
-  ASSERT_TRUE(r.ok()) << r.failure();
+  ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r.value().columns, (std::vector<std::string>{"Region", "Store", "Sales Sum", "Sales Count", "Avg",
                                                          "Name Distinct Count", "Name Concatenate"}));
   EXPECT_EQ(typed_rows(r.value()), (std::vector<std::string>{
@@ -142,11 +142,11 @@ TEST(GroupTable, RepeatedNamesAndNoSpecs) {
 
 TEST(GroupTable, Failures) {
   Table t = make_table({"K", "V"}, {{S("x"), U(1)}});
-  EXPECT_EQ(group_table(t, {"K", "Z", "Y"}, {}).failure(), "Group column not found: Z");
+  EXPECT_EQ(group_table(t, {"K", "Z", "Y"}, {}).error().message(), "Group column not found: Z");
   EXPECT_EQ(group_table(t, {"K"}, J(R"([{"agg":"Sum","column":"V"},{"agg":"sum","column":"V"},{"agg":"Sum","column":"W"}])"))
-                .failure(),
+                .error().message(),
             "Unsupported aggregation: sum");
-  EXPECT_EQ(group_table(t, {"K"}, J(R"([{"agg":"bad","column":"W"}])")).failure(), "Result column not found: W");
+  EXPECT_EQ(group_table(t, {"K"}, J(R"([{"agg":"bad","column":"W"}])")).error().message(), "Result column not found: W");
   // Without rows the specs are never evaluated.
   Table empty = make_table({"K", "V"}, {});
   auto r = group_table(empty, {"K"}, J(R"([{"agg":"bad","column":"W"}])"));

@@ -22,13 +22,13 @@ Table pivoted(const char* specs) {
                                                         {S("North"), U(2023), S("x")},
                                                     });
   auto r = pivot_table(t, {"Region"}, {"Year"}, {}, J(specs));
-  EXPECT_TRUE(r.ok()) << r.failure();
+  EXPECT_TRUE(r.ok()) << r.error().message();
   return r.value();
 }
 
 std::vector<std::string> regions_having(Table t, const char* entries, const char* specs) {
   auto r = apply_sql_having(t, J(entries), J(specs), true, 1);
-  if (!r.ok()) return {"fail: " + r.failure()};
+  if (!r.ok()) return {"fail: " + r.error().message()};
   return column_texts(t, 0);
 }
 
@@ -44,7 +44,7 @@ TEST(ApplySqlHaving, WithoutPivotTestsResultColumns) {
   ASSERT_TRUE(apply_sql_having(b, J(R"([{"column":"Region","op":"=","value":"East"}])"), J(specs), false, 1).ok());
   EXPECT_EQ(column_texts(b, 0), (std::vector<std::string>{"East"}));
   Table c = t;
-  EXPECT_EQ(apply_sql_having(c, J(R"([{"column":"Sales Avg","op":">","value":"5"}])"), J(specs), false, 1).failure(),
+  EXPECT_EQ(apply_sql_having(c, J(R"([{"column":"Sales Avg","op":">","value":"5"}])"), J(specs), false, 1).error().message(),
             "Condition column not found: Sales Avg");
   EXPECT_EQ(c.rows.size(), 2u);
 }
@@ -86,7 +86,7 @@ TEST(ApplySqlHaving, SuffixMatchingIsAPlainByteTest) {
   EXPECT_EQ(std::get<HavingColumn::Sum>(target.value().target).positions, (std::vector<size_t>{1, 2}));
   // With one spec and no value columns the alias fails.
   Table keys_only = make_table({"K"}, {{S("k")}});
-  EXPECT_EQ(resolve_having_column(keys_only, "V Sum", J(R"([{"agg":"Sum","column":"V"}])"), 1).failure(),
+  EXPECT_EQ(resolve_having_column(keys_only, "V Sum", J(R"([{"agg":"Sum","column":"V"}])"), 1).error().message(),
             "Condition column not found: V Sum");
 }
 
@@ -133,10 +133,10 @@ TEST(ApplySqlOrder, MissingColumnFailsAndLeavesRows) {
   Table t = make_table({"A"}, {{U(2)}, {U(1)}});
   auto r = apply_sql_order(t, J(R"([{"column":"Nope"},{"column":"A"}])"));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure(), "Order column not found: Nope");
+  EXPECT_EQ(r.error().message(), "Order column not found: Nope");
   EXPECT_EQ(column_texts(t, 0), (std::vector<std::string>{"2", "1"}));
   Table empty = make_table({"A"}, {});
-  EXPECT_EQ(apply_sql_order(empty, J(R"([{"direction":"ASC"}])")).failure(), "Order column not found: ");
+  EXPECT_EQ(apply_sql_order(empty, J(R"([{"direction":"ASC"}])")).error().message(), "Order column not found: ");
 }
 
 TEST(Totals, ColumnAndRowSkipTextAggregates) {

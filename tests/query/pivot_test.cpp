@@ -20,7 +20,7 @@ Table sales() {
 
 std::vector<std::string> pivot_columns(const Table& t, const char* sorts, const char* specs) {
   auto r = pivot_table(t, {"Region"}, {"Year"}, J(sorts), J(specs));
-  EXPECT_TRUE(r.ok()) << r.failure();
+  EXPECT_TRUE(r.ok()) << r.error().message();
   return r.ok() ? r.value().columns : std::vector<std::string>{};
 }
 
@@ -48,7 +48,7 @@ TEST(PivotTable, CellsAndEmptyPairs) {
                        J(R"([{"agg":"Sum","column":"Sales"},{"agg":"First","column":"Name"},
                              {"agg":"Average","column":"Sales"},{"agg":"Concatenate","column":"Name"},
                              {"agg":"Minimum","column":"Sales"},{"agg":"Count","column":"Sales"}])"));
-  ASSERT_TRUE(r.ok()) << r.failure();
+  ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(typed_rows(r.value()),
             (std::vector<std::string>{
                 "\"East\" f10.5 \"a\" f5.25 \"a, c\" f0.5 u2 f1 null f1 \"\" f1 u1",
@@ -112,12 +112,12 @@ TEST(PivotTable, NullOnlyPivotColumnAndEmptyTable) {
 
 TEST(PivotTable, Failures) {
   Table t = sales();
-  EXPECT_EQ(pivot_table(t, {"Nope"}, {"Also"}, {}, {}).failure(), "Group column not found: Nope");
-  EXPECT_EQ(pivot_table(t, {"Region"}, {"Also"}, {}, {}).failure(), "Pivot column not found: Also");
-  EXPECT_EQ(pivot_table(t, {"Region"}, {"Year"}, {}, J(R"([{"agg":"Sum","column":"X"}])")).failure(),
+  EXPECT_EQ(pivot_table(t, {"Nope"}, {"Also"}, {}, {}).error().message(), "Group column not found: Nope");
+  EXPECT_EQ(pivot_table(t, {"Region"}, {"Also"}, {}, {}).error().message(), "Pivot column not found: Also");
+  EXPECT_EQ(pivot_table(t, {"Region"}, {"Year"}, {}, J(R"([{"agg":"Sum","column":"X"}])")).error().message(),
             "Result column not found: X");
   EXPECT_EQ(pivot_table(t, {"Region"}, {"Year"}, {}, J(R"([{"agg":"Sum","column":"Sales"},{"agg":"Mode","column":"Sales"}])"))
-                .failure(),
+                .error().message(),
             "Unsupported aggregation: Mode");
 }
 
@@ -134,5 +134,5 @@ TEST(PivotTable, ResultPastTheCellBudgetFailsBeforeAllocating) {
   specs += "]";
   auto r = pivot_table(t, {"G"}, {"G"}, {}, J(specs.c_str()));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure().rfind("Result too large: 40000 rows x 800001 columns", 0), 0u) << r.failure();
+  EXPECT_EQ(r.error().message().rfind("Result too large: 40000 rows x 800001 columns", 0), 0u) << r.error().message();
 }

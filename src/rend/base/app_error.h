@@ -60,6 +60,13 @@ class [[nodiscard]] Result {
   std::variant<T, AppError> v_;
 };
 
+// Returns a failed Result's error from the calling function, whose own result
+// takes an AppError: TAVLIN_RETURN_IF_ERROR(r) where r names the Result.
+#define TAVLIN_RETURN_IF_ERROR(r)          \
+  do {                                     \
+    if (!(r)) return std::move(r).error(); \
+  } while (0)
+
 // Result for operations that give nothing on success.
 struct Unit {};
 using Status = Result<Unit>;

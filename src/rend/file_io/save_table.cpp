@@ -29,7 +29,7 @@ Result<std::string> commit_output(file_io::OutputFile& out, const std::string& p
 
 Result<std::string> save_delimited(const Table& table, const std::string& path, char delimiter) {
   auto out = create_output(path);
-  if (!out.ok()) return std::move(out).error();
+  TAVLIN_RETURN_IF_ERROR(out);
   if (Status st = file_io::write_delimited(table, delimiter, *out.value()); !st.ok()) return std::move(st).error();
   return commit_output(*out.value(), path);
 }
@@ -39,7 +39,7 @@ Result<std::string> save_delimited(const Table& table, const std::string& path, 
 Result<std::string> save_xlsx(const Table& table, const std::string& path, bool macro_enabled) {
   if (Status st = formats::check_xlsx_limits(table); !st.ok()) return std::move(st).error();
   auto out = create_output(path);
-  if (!out.ok()) return std::move(out).error();
+  TAVLIN_RETURN_IF_ERROR(out);
   formats::XlsxOptions options;
   options.macro_enabled = macro_enabled;
   if (Status st = formats::write_xlsx(table, *out.value(), options); !st.ok()) return std::move(st).error();

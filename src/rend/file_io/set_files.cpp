@@ -19,7 +19,7 @@ std::string pretty_json(const JsonValue& value) {
 Result<std::string> write_filter_file(const std::string& path, const JsonValue& value) {
   std::string bytes = pretty_json(value);
   auto out = OutputFile::create(path);
-  if (!out.ok()) return std::move(out).error();
+  TAVLIN_RETURN_IF_ERROR(out);
   if (Status st = out.value()->write(bytes); !st.ok()) return std::move(st).error();
   return out.value()->commit();
 }
@@ -71,7 +71,7 @@ Result<std::string> read_whole(const std::string& path) {
 
 Result<JsonValue> read_set_file(const std::string& path) {
   auto bytes = read_whole(path);
-  if (!bytes.ok()) return std::move(bytes).error();
+  TAVLIN_RETURN_IF_ERROR(bytes);
   const std::string& text = bytes.value();
   if (!text::is_valid_utf8(text)) return AppError("stream did not contain valid UTF-8");
   // A byte-order mark is a character, not white space: the JSON reader would skip it.

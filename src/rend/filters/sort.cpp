@@ -16,9 +16,9 @@ namespace {
 
 // Everything the comparison needs of one cell, computed once per row; the
 // lower-cased text only when a comparison asks for it.
-class SortKeys {
+class ColumnSortKeys {
  public:
-  SortKeys(const Table& t, size_t col) : t_(t), col_(col), keys_(t.rows.size()) {
+  ColumnSortKeys(const Table& t, size_t col) : t_(t), col_(col), keys_(t.rows.size()) {
     for_each_cell(t, col, [&](size_t i, const Cell& c) {
       Key& k = keys_[i];
       if (table::is_empty_cell(c)) {
@@ -89,7 +89,7 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
   std::vector<uint32_t> order(t.rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   {
-    SortKeys keys(t, *col);
+    ColumnSortKeys keys(t, *col);
     table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) { return keys.compare(a, b, ascending) < 0; });
   }
   std::vector<Row> rows;

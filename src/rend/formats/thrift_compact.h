@@ -16,7 +16,9 @@ enum class Type : uint8_t {
   Binary = 8, List = 9, Set = 10, Map = 11, Struct = 12,
 };
 
-// Thrown by the reader on malformed or truncated input.
+// Thrown by the reader on malformed or truncated input. The decoders (the
+// formats here and the workbook readers) may throw inside; every function
+// another module calls catches and returns a Result instead.
 struct DecodeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

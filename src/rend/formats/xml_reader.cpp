@@ -104,11 +104,11 @@ Status XmlParser::feed(std::string_view data, bool last) {
 Status parse_zip_member(const ZipArchive& zip, std::string_view member, XmlHandler& handler, uint64_t max_bytes,
                         bool namespaces) {
   auto stream = zip.stream(member, max_bytes);
-  if (!stream) return std::move(stream).error();
+  TAVLIN_RETURN_IF_ERROR(stream);
   XmlParser parser(handler, nullptr, namespaces);
   for (;;) {
     auto chunk = (*stream)->next();
-    if (!chunk) return std::move(chunk).error();
+    TAVLIN_RETURN_IF_ERROR(chunk);
     auto st = parser.feed(*chunk, chunk->empty());
     if (!st) {
       AppError err = std::move(st).error();

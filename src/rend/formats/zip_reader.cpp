@@ -82,7 +82,7 @@ Result<size_t> ZipStream::read(char* buf, size_t n) {
   if (n == 0) return size_t{0};
   if (pending_.empty()) {
     auto chunk = next();
-    if (!chunk) return std::move(chunk).error();
+    TAVLIN_RETURN_IF_ERROR(chunk);
     pending_ = *chunk;
     if (pending_.empty()) return size_t{0};
   }
@@ -104,7 +104,7 @@ Result<archive*> ZipArchive::open_handle() const {
 
 Status ZipArchive::list_members() {
   auto h = open_handle();
-  if (!h) return std::move(h).error();
+  TAVLIN_RETURN_IF_ERROR(h);
   HandleCloser c{*h};
   archive_entry* e = nullptr;
   for (;;) {
@@ -125,7 +125,7 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   ZipArchive z;
   z.path_ = path;
   auto st = z.list_members();
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   return z;
 }
 
@@ -133,7 +133,7 @@ Result<ZipArchive> ZipArchive::open_memory(std::string bytes) {
   ZipArchive z;
   z.bytes_ = std::make_shared<const std::string>(std::move(bytes));
   auto st = z.list_members();
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   return z;
 }
 
@@ -151,7 +151,7 @@ Result<std::unique_ptr<ZipStream>> ZipArchive::stream(std::string_view name, uin
   if (m->size > cap) return AppError("Zip member " + m->name + " is too large to read");
 
   auto h = open_handle();
-  if (!h) return std::move(h).error();
+  TAVLIN_RETURN_IF_ERROR(h);
   std::unique_ptr<ZipStream> s(new ZipStream());
   s->ar_ = *h;
   s->source_ = bytes_;
@@ -173,13 +173,13 @@ Result<std::unique_ptr<ZipStream>> ZipArchive::stream(std::string_view name, uin
 
 Result<std::string> ZipArchive::read(std::string_view name, uint64_t max_bytes) const {
   auto s = stream(name, max_bytes);
-  if (!s) return std::move(s).error();
+  TAVLIN_RETURN_IF_ERROR(s);
   std::string out;
   // The declared size may lie (the stream refuses it later); reserve only what a small member needs.
   out.reserve(std::min<uint64_t>((*s)->declared_, kExpansionFloor));
   for (;;) {
     auto chunk = (*s)->next();
-    if (!chunk) return std::move(chunk).error();
+    TAVLIN_RETURN_IF_ERROR(chunk);
     if (chunk->empty()) break;
     out.append(chunk->data(), chunk->size());
   }

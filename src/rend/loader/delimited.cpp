@@ -164,7 +164,7 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
 
 Result<Table> delimited_table(std::string text, char delimiter) {
   auto records = read_delimited(text, delimiter);
-  if (!records) return std::move(records).error();
+  TAVLIN_RETURN_IF_ERROR(records);
   std::string().swap(text);  // the cells hold their own copies
 
   Table t;

@@ -84,7 +84,7 @@ Result<Table> load_workbook(const std::string& path, const std::optional<std::st
   } else {
     if (sheets.empty()) return AppError("No sheets in workbook");
     grid = reader.read_sheet(0);
-    if (!grid) return std::move(grid).error();
+    TAVLIN_RETURN_IF_ERROR(grid);
   }
 
   Table t;
@@ -130,7 +130,7 @@ std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_
 
 Result<Table> load_csv(const std::string& path, char delimiter) {
   auto text = encoding::read_text_file(path);
-  if (!text) return std::move(text).error();
+  TAVLIN_RETURN_IF_ERROR(text);
   return delimited_table(std::move(*text), delimiter);
 }
 

@@ -48,20 +48,20 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
   const Table* source = &df.base;
   if (!conditions.empty()) {
     work = df.base.clone();
-    if (auto r = apply_sql_conditions(work, conditions); !r) return err500(r.failure());
+    if (auto r = apply_sql_conditions(work, conditions); !r) return err500(r.error().message());
     source = &work;
   }
   if (k != 0) {
     auto grouped = pivoting ? pivot_table(*source, group_by, pivot_columns, pivot_sorts, specs)
                             : group_table(*source, group_by, specs);
-    if (!grouped) return err500(grouped.failure());
+    if (!grouped) return err500(grouped.error().message());
     work = std::move(grouped.value());
   } else if (conditions.empty()) {
     work = df.base.clone();
   }
 
-  if (auto r = apply_sql_having(work, having, specs, pivoting, k); !r) return err500("Having failed: " + r.failure());
-  if (auto r = apply_sql_order(work, order_by); !r) return err500(r.failure());
+  if (auto r = apply_sql_having(work, having, specs, pivoting, k); !r) return err500("Having failed: " + r.error().message());
+  if (auto r = apply_sql_order(work, order_by); !r) return err500(r.error().message());
   if (k != 0) {
     if (total_column) add_total_column(work, k, specs);
     if (total_row) add_total_row(work, k, specs, total_column);

@@ -49,7 +49,7 @@ void replay_recipes(Processor& p, const JsonValue& recipes) {
 Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   if (paths::extension_lower(master) == "tvl") {
     auto project = tvl::open_tvl(master, DfState::check_fits);
-    if (!project) return std::move(project).error();
+    TAVLIN_RETURN_IF_ERROR(project);
     return std::move(project.value().table);
   }
   auto sheet = text_member(set, "sheet_name");

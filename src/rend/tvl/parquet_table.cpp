@@ -173,7 +173,7 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   uint64_t cell_bytes = 0;
   if (fits) {
     auto planned = fits(total, ncols);
-    if (!planned) return std::move(planned).error();
+    TAVLIN_RETURN_IF_ERROR(planned);
     cell_bytes = planned.value();
   } else if (__builtin_mul_overflow(total, static_cast<uint64_t>(ncols) + 2, &cell_bytes) ||
              __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes)) {

@@ -38,7 +38,7 @@ std::optional<JsonValue> parse_member_json(const std::string& text) {
 // Reads a member whole as UTF-8 text.
 Result<std::string> read_text_member(const formats::ZipArchive& zip, std::string_view name) {
   auto bytes = zip.read(name, budget::max_bytes());
-  if (!bytes) return std::move(bytes).error();
+  TAVLIN_RETURN_IF_ERROR(bytes);
   if (!text::is_valid_utf8(bytes.value())) return AppError("stream did not contain valid UTF-8");
   return std::move(bytes).value();
 }
@@ -87,7 +87,7 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   formats::StringSink parquet;
   if (auto s = table_to_parquet(table, parquet); !s) return std::move(s).error();
   auto pieces = formats::deflate_parallel(parquet.data(), Z_DEFAULT_COMPRESSION);
-  if (!pieces) return std::move(pieces).error();
+  TAVLIN_RETURN_IF_ERROR(pieces);
   if (auto s = zip.begin_member("raw_data.parquet"); !s) return std::move(s).error();
   for (const auto& piece : pieces.value())
     if (auto s = zip.write_deflated(piece.deflated, piece.original); !s) return std::move(s).error();
@@ -116,7 +116,7 @@ Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
 
   if (!zip.find("manifest.json")) return AppError("Missing manifest.json in .tvl file");
   auto manifest_text = read_text_member(zip, "manifest.json");
-  if (!manifest_text) return std::move(manifest_text).error();
+  TAVLIN_RETURN_IF_ERROR(manifest_text);
   auto manifest = parse_member_json(manifest_text.value());
   if (!manifest) return AppError("manifest.json is not valid JSON");
   const JsonValue& m = *manifest;
@@ -126,13 +126,13 @@ Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
 
   if (!zip.find("raw_data.parquet")) return AppError("Missing raw_data.parquet in .tvl file");
   auto data = zip.read("raw_data.parquet", budget::max_bytes());
-  if (!data) return std::move(data).error();
+  TAVLIN_RETURN_IF_ERROR(data);
   auto table = parquet_to_table(std::move(data).value(), fits);
-  if (!table) return std::move(table).error();
+  TAVLIN_RETURN_IF_ERROR(table);
 
   if (!zip.find("settings.json")) return AppError("Missing settings.json in .tvl file");
   auto settings_text = read_text_member(zip, "settings.json");
-  if (!settings_text) return std::move(settings_text).error();
+  TAVLIN_RETURN_IF_ERROR(settings_text);
   auto settings = parse_member_json(settings_text.value());
   if (!settings) return AppError("settings.json is not valid JSON");
   return Project{std::move(table).value(), std::move(*settings)};

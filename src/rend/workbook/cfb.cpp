@@ -65,7 +65,7 @@ Result<std::string> CompoundFile::read_chain(uint32_t start, uint64_t size, bool
   const uint32_t unit = mini ? kMiniSectorSize : sector_size_;
   const uint64_t needed = (size + unit - 1) / unit;
   auto links = chain(mini ? mini_fat_ : fat_, start, needed, mini);
-  if (!links) return std::move(links).error();
+  TAVLIN_RETURN_IF_ERROR(links);
   std::string out;
   out.reserve(static_cast<size_t>(std::min<uint64_t>(size, links->size() * uint64_t{unit})));
   for (uint32_t id : *links) {
@@ -132,7 +132,7 @@ Result<CompoundFile> CompoundFile::parse(std::string bytes) {
 
   // Directory: 128-byte entries; entry 0 is the root storage.
   auto dir = cf.read_chain(le32(h + 0x30), uint64_t{cf.sector_count_} * cf.sector_size_, false);
-  if (!dir) return std::move(dir).error();
+  TAVLIN_RETURN_IF_ERROR(dir);
   const size_t entry_count = dir->size() / 128;
   if (entry_count == 0) return damaged("no directory");
   cf.entries_.resize(entry_count);
@@ -158,10 +158,10 @@ Result<CompoundFile> CompoundFile::parse(std::string bytes) {
   // The mini stream (the root's data) and its table hold the small streams.
   const Entry& root = cf.entries_[0];
   auto mini = cf.read_chain(root.start, root.size, false);
-  if (!mini) return std::move(mini).error();
+  TAVLIN_RETURN_IF_ERROR(mini);
   cf.mini_stream_ = std::move(*mini);
   auto mini_fat = cf.read_chain(le32(h + 0x3C), uint64_t{cf.sector_count_} * cf.sector_size_, false);
-  if (!mini_fat) return std::move(mini_fat).error();
+  TAVLIN_RETURN_IF_ERROR(mini_fat);
   cf.mini_fat_.resize(mini_fat->size() / 4);
   for (size_t i = 0; i < cf.mini_fat_.size(); ++i)
     cf.mini_fat_[i] = le32(reinterpret_cast<const uint8_t*>(mini_fat->data()) + 4 * i);

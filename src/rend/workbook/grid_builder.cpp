@@ -133,11 +133,11 @@ Result<SheetGrid> GridBuilder::finish() {
   if (rows_.empty()) return grid;
   // Builders filled on other threads only saw their own part of the range.
   auto range = check_range();
-  if (!range) return std::move(range).error();
+  TAVLIN_RETURN_IF_ERROR(range);
   // In reading order every row number is new and larger; otherwise sort and fold.
   if (!in_order_) {
     auto st = merge_rows();
-    if (!st) return std::move(st).error();
+    TAVLIN_RETURN_IF_ERROR(st);
   }
 
   uint32_t min_col = UINT32_MAX;

@@ -324,7 +324,7 @@ Result<SheetGrid> XlsWorkbook::read_cells(size_t offset) {
       default:
         break;
     }
-    if (!st) return std::move(st).error();
+    TAVLIN_RETURN_IF_ERROR(st);
   }
   if (rd.truncated()) return damaged("sheet is truncated");
   return grid.finish();
@@ -346,14 +346,14 @@ Result<std::unique_ptr<WorkbookReader>> open_xls_bytes(std::string bytes, const 
   int fallback = 8;
   if (CompoundFile::has_signature(bytes)) {
     auto cf = CompoundFile::parse(std::move(bytes));
-    if (!cf) return std::move(cf).error();
+    TAVLIN_RETURN_IF_ERROR(cf);
     if (cf->has_stream("Workbook")) {
       auto s = cf->read_stream("Workbook");
-      if (!s) return std::move(s).error();
+      TAVLIN_RETURN_IF_ERROR(s);
       stream = std::move(*s);
     } else if (cf->has_stream("Book")) {
       auto s = cf->read_stream("Book");
-      if (!s) return std::move(s).error();
+      TAVLIN_RETURN_IF_ERROR(s);
       stream = std::move(*s);
       fallback = 5;
     } else if (cf->has_stream("EncryptedPackage")) {
@@ -374,14 +374,14 @@ Result<std::unique_ptr<WorkbookReader>> open_xls_bytes(std::string bytes, const 
     if (le16(r.data + 2) != 0x0005) return AppError("Not an xls workbook (no workbook globals)");
     auto wb = std::make_unique<XlsWorkbook>(std::move(stream), biff);
     auto st = wb->parse_globals();
-    if (!st) return std::move(st).error();
+    TAVLIN_RETURN_IF_ERROR(st);
     return std::unique_ptr<WorkbookReader>(std::move(wb));
   }
   if ((r.id == biff::kBof3 || r.id == biff::kBof4) && fallback == 0) {
     if (le16(r.data + 2) != 0x0010) return AppError("Excel 4 workbooks with several sheets are not supported");
     auto wb = std::make_unique<XlsWorkbook>(std::move(stream), r.id == biff::kBof3 ? 3 : 4);
     auto st = wb->parse_single_sheet(single_sheet_name);
-    if (!st) return std::move(st).error();
+    TAVLIN_RETURN_IF_ERROR(st);
     return std::unique_ptr<WorkbookReader>(std::move(wb));
   }
   if (r.id == biff::kBof2 && fallback == 0) return AppError("Excel 2 worksheets are not supported");
@@ -390,7 +390,7 @@ Result<std::unique_ptr<WorkbookReader>> open_xls_bytes(std::string bytes, const 
 
 Result<std::unique_ptr<WorkbookReader>> open_xls(const std::string& path) {
   auto bytes = read_file_bytes(path);
-  if (!bytes) return std::move(bytes).error();
+  TAVLIN_RETURN_IF_ERROR(bytes);
   // A lone Excel 3 or 4 sheet has no name of its own; Excel shows the file's.
   std::string name = path.substr(path.find_last_of('/') + 1);
   if (size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);

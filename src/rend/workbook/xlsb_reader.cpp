@@ -98,9 +98,9 @@ Status XlsbWorkbook::open() {
   std::string workbook_part = "xl/workbook.bin";
   if (member("_rels/.rels")) {
     auto xml = read_member("_rels/.rels");
-    if (!xml) return std::move(xml).error();
+    TAVLIN_RETURN_IF_ERROR(xml);
     auto rels = parse_relationships(*xml, "");
-    if (!rels) return std::move(rels).error();
+    TAVLIN_RETURN_IF_ERROR(rels);
     for (const auto& r : *rels)
       if (rel_type_is(r, "officeDocument") && !r.external) workbook_part = r.target;
   }
@@ -108,9 +108,9 @@ Status XlsbWorkbook::open() {
   std::vector<Relationship> rels;
   if (std::string rels_name = rels_part_name(workbook_part); member(rels_name)) {
     auto xml = read_member(rels_name);
-    if (!xml) return std::move(xml).error();
+    TAVLIN_RETURN_IF_ERROR(xml);
     auto parsed = parse_relationships(*xml, workbook_part);
-    if (!parsed) return std::move(parsed).error();
+    TAVLIN_RETURN_IF_ERROR(parsed);
     rels = std::move(*parsed);
   }
   for (const auto& r : rels) {
@@ -130,12 +130,12 @@ Status XlsbWorkbook::open() {
 template <class F>
 Status XlsbWorkbook::each_record(const std::string& part, F&& f) const {
   auto bytes = read_member(part);
-  if (!bytes) return std::move(bytes).error();
+  TAVLIN_RETURN_IF_ERROR(bytes);
   RecordReader rd(*bytes);
   Record r;
   for (;;) {
     auto more = rd.next(r);
-    if (!more) return std::move(more).error();
+    TAVLIN_RETURN_IF_ERROR(more);
     if (!*more) return ok_status();
     Status st = f(r, bytes->size());
     if (!st) return st;
@@ -223,7 +223,7 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
   const auto* m = member(part);
   if (!m) return damaged("missing part " + part);
   auto stream = zip_.stream(m->name, budget::max_bytes());
-  if (!stream) return std::move(stream).error();
+  TAVLIN_RETURN_IF_ERROR(stream);
   formats::ZipStream* zs = stream->get();
   RecordReader rd([zs](char* buf, size_t n) { return zs->read(buf, n); });
 
@@ -250,7 +250,7 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
   bool in_data = false;
   for (;;) {
     auto more = rd.next(r);
-    if (!more) return std::move(more).error();
+    TAVLIN_RETURN_IF_ERROR(more);
     if (!*more) break;
     if (r.type == xlsb::kBeginSheetData) {
       in_data = true;
@@ -261,7 +261,7 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
     if (r.type == xlsb::kRowHdr) {
       if (r.size < 4) return damaged("row record is truncated");
       auto st = flush_row(row);
-      if (!st) return std::move(st).error();
+      TAVLIN_RETURN_IF_ERROR(st);
       row = le32(r.data);
       continue;
     }
@@ -324,19 +324,19 @@ Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
     pending.emplace_back(col, std::move(cell));
     if (pending.size() >= kMaxCols) {  // a row has no more columns: the rest repeat them
       auto st = flush_row(row);
-      if (!st) return std::move(st).error();
+      TAVLIN_RETURN_IF_ERROR(st);
     }
   }
   auto st = flush_row(row);
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   return grid.finish();
 }
 
 Result<std::unique_ptr<WorkbookReader>> finish_open(Result<ZipArchive> zip) {
-  if (!zip) return std::move(zip).error();
+  TAVLIN_RETURN_IF_ERROR(zip);
   auto wb = std::make_unique<XlsbWorkbook>(std::move(*zip));
   auto st = wb->open();
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   return std::unique_ptr<WorkbookReader>(std::move(wb));
 }
 

@@ -24,7 +24,7 @@ Result<bool> RecordReader::fill(size_t need) {
   while (have_ < need) {
     if (storage_.size() - have_ < kChunk) storage_.resize(std::max(storage_.size() * 2, have_ + kChunk));
     auto n = source_(storage_.data() + have_, storage_.size() - have_);
-    if (!n) return std::move(n).error();
+    TAVLIN_RETURN_IF_ERROR(n);
     if (*n == 0) {
       eof_ = true;
       break;
@@ -37,10 +37,10 @@ Result<bool> RecordReader::fill(size_t need) {
 
 Result<bool> RecordReader::next(Record& r) {
   auto any = fill(1);
-  if (!any) return std::move(any).error();
+  TAVLIN_RETURN_IF_ERROR(any);
   if (!*any) return false;
   auto head = fill(6);  // the longest header; fewer bytes may remain at the end
-  if (!head) return std::move(head).error();
+  TAVLIN_RETURN_IF_ERROR(head);
   const auto* p = reinterpret_cast<const uint8_t*>(buf_.data()) + pos_;
   const size_t avail = have_ - pos_;
   size_t i = 0;
@@ -59,7 +59,7 @@ Result<bool> RecordReader::next(Record& r) {
     if (!(b & 0x80)) break;
   }
   auto body = fill(i + size);
-  if (!body) return std::move(body).error();
+  TAVLIN_RETURN_IF_ERROR(body);
   if (!*body) return AppError("Truncated xlsb record");
   r.type = type;
   r.size = size;

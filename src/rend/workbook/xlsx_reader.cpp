@@ -193,7 +193,7 @@ class XlsxReader : public WorkbookReader {
     std::string member = member_of(rels_part_name(part));
     if (member.empty()) return std::vector<Relationship>();
     auto xml = zip_.read(member, kMaxSmallPart);
-    if (!xml) return std::move(xml).error();
+    TAVLIN_RETURN_IF_ERROR(xml);
     return parse_relationships(*xml, part);
   }
 
@@ -206,12 +206,12 @@ class XlsxReader : public WorkbookReader {
 };
 
 Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArchive> zip) {
-  if (!zip) return std::move(zip).error();
+  TAVLIN_RETURN_IF_ERROR(zip);
   std::unique_ptr<XlsxReader> r(new XlsxReader(std::move(*zip)));
 
   // The workbook part, from the package relationships.
   auto root = r->rels_of("");
-  if (!root) return std::move(root).error();
+  TAVLIN_RETURN_IF_ERROR(root);
   std::string workbook_part;
   for (const auto& rel : *root)
     if (!rel.external && rel_type_is(rel, "officeDocument")) workbook_part = rel.target;
@@ -219,12 +219,12 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
 
   WorkbookHandler wb;
   auto st = r->parse_part(workbook_part, wb, kMaxSmallPart, true);
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   if (!wb.saw_workbook) return AppError("Not a workbook: " + workbook_part);
   r->date1904_ = wb.date1904;
 
   auto rels = r->rels_of(workbook_part);
-  if (!rels) return std::move(rels).error();
+  TAVLIN_RETURN_IF_ERROR(rels);
   std::string styles_part, strings_part;
   for (const auto& rel : *rels) {
     if (rel.external) continue;

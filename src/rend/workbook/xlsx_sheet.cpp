@@ -286,7 +286,7 @@ Result<SheetGrid> read_one_pass(const formats::ZipArchive& zip, const std::strin
   GridBuilder grid;
   SheetHandler handler(ctx, grid, SheetHandler::Mode::Document, -1);
   auto st = formats::parse_zip_member(zip, member, handler, budget::max_bytes());
-  if (!st) return std::move(st).error();
+  TAVLIN_RETURN_IF_ERROR(st);
   return grid.finish();
 }
 

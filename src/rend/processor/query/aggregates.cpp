@@ -70,17 +70,17 @@ std::string result_col_alias(const JsonValue& spec) {
   return alias;
 }
 
-QueryResult<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
-                                                      std::span<const JsonValue> specs) {
+Result<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
+                                                std::span<const JsonValue> specs) {
   std::vector<ResolvedSpec> out;
   out.reserve(specs.size());
   for (const JsonValue& spec : specs) {
     std::string_view column = entry_text_or(spec, "column", "");
     auto it = std::find(columns.begin(), columns.end(), column);
-    if (it == columns.end()) return query_fail("Result column not found: " + std::string(column));
+    if (it == columns.end()) return AppError("Result column not found: " + std::string(column));
     std::string_view name = entry_text_or(spec, "agg", "");
     auto agg = parse_agg(name);
-    if (!agg) return query_fail("Unsupported aggregation: " + std::string(name));
+    if (!agg) return AppError("Unsupported aggregation: " + std::string(name));
     out.push_back({*agg, static_cast<size_t>(it - columns.begin())});
   }
   return out;
@@ -254,9 +254,9 @@ Cell SlotAggregates::result(uint32_t slot, size_t s) const {
   return Cell();
 }
 
-QueryResult<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows, const JsonValue& spec) {
+Result<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows, const JsonValue& spec) {
   auto resolved = resolve_specs(table.columns, std::span<const JsonValue>(&spec, 1));
-  if (!resolved) return query_fail(resolved.failure());
+  TAVLIN_RETURN_IF_ERROR(resolved);
   SlotAggregates aggs(table, std::move(resolved.value()));
   for (uint32_t r : rows) aggs.add(0, r, table.rows[r]);
   return aggs.result(0, 0);

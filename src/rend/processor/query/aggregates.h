@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
 #include "processor/query/key_ids.h"
-#include "processor/query/query_result.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
@@ -38,8 +38,8 @@ struct ResolvedSpec {
 };
 // Checks the specs in order: for each, its column, then its aggregate. The first
 // failure is "Result column not found: <column>" or "Unsupported aggregation: <agg>".
-QueryResult<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
-                                                      std::span<const JsonValue> specs);
+Result<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
+                                                std::span<const JsonValue> specs);
 
 class SlotAggregates {
  public:
@@ -63,6 +63,6 @@ class SlotAggregates {
 };
 
 // The aggregate of one spec over the given rows of the table, in table order.
-QueryResult<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows, const JsonValue& spec);
+Result<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows, const JsonValue& spec);
 
 }  // namespace tavlin::processor

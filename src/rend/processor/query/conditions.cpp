@@ -81,8 +81,8 @@ bool PreparedCondition::matches(const Cell& cell) const {
 
 bool condition_matches(const Cell& cell, const JsonValue& entry) { return PreparedCondition(entry).matches(cell); }
 
-QueryStatus apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
-  if (entries.empty()) return query_ok();
+Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
+  if (entries.empty()) return ok_status();
   std::vector<size_t> cols;
   std::vector<PreparedCondition> conds;
   cols.reserve(entries.size());
@@ -90,14 +90,14 @@ QueryStatus apply_sql_conditions(Table& table, std::span<const JsonValue> entrie
   for (const JsonValue& e : entries) {
     std::string_view name = entry_text_or(e, "column", "");
     auto col = table.col_idx(name);
-    if (!col) return query_fail("Condition column not found: " + std::string(name));
+    if (!col) return AppError("Condition column not found: " + std::string(name));
     cols.push_back(*col);
     conds.emplace_back(e);
   }
   retain_rows(table, [&](const Row& row) {
     return fold_conditions(conds, row, [&](size_t i, const Row& r) { return conds[i].matches(cell_at(r, cols[i])); });
   });
-  return query_ok();
+  return ok_status();
 }
 
 }  // namespace tavlin::processor

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
-#include "processor/query/query_result.h"
 #include "table/cell.h"
 #include "table/table.h"
 
@@ -76,6 +76,6 @@ inline const Cell& cell_at(const Row& row, size_t col) {
 
 // Keeps the rows that satisfy the fold of the entries. Fails, with the table
 // unchanged, when an entry's column is not a column of the table.
-QueryStatus apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
+Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
 
 }  // namespace tavlin::processor

@@ -5,10 +5,10 @@
 
 namespace tavlin::processor {
 
-QueryResult<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
-                               std::span<const JsonValue> specs) {
+Result<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
+                          std::span<const JsonValue> specs) {
   auto key_cols = resolve_columns(table, group_by, "Group column not found: ");
-  if (!key_cols) return query_fail(key_cols.failure());
+  TAVLIN_RETURN_IF_ERROR(key_cols);
 
   Table out;
   out.columns = group_by;
@@ -16,7 +16,7 @@ QueryResult<Table> group_table(const Table& table, const std::vector<std::string
   if (table.rows.empty()) return out;
 
   auto resolved = resolve_specs(table.columns, specs);
-  if (!resolved) return query_fail(resolved.failure());
+  TAVLIN_RETURN_IF_ERROR(resolved);
   if (auto f = check_row_limit(table)) return *f;
 
   // One pass: each row finds its group by its key texts and feeds the

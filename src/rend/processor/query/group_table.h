@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
-#include "processor/query/query_result.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
 
-QueryResult<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
-                               std::span<const JsonValue> specs);
+Result<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
+                          std::span<const JsonValue> specs);
 
 }  // namespace tavlin::processor

@@ -21,31 +21,31 @@ uint32_t KeyTuples::intern(const Row& row, bool& is_new) {
   return id;
 }
 
-QueryResult<std::vector<size_t>> resolve_columns(const Table& table, const std::vector<std::string>& names,
-                                                 std::string_view missing_prefix) {
+Result<std::vector<size_t>> resolve_columns(const Table& table, const std::vector<std::string>& names,
+                                            std::string_view missing_prefix) {
   std::vector<size_t> cols;
   cols.reserve(names.size());
   for (const std::string& name : names) {
     auto c = table.col_idx(name);
-    if (!c) return query_fail(std::string(missing_prefix) + name);
+    if (!c) return AppError(std::string(missing_prefix) + name);
     cols.push_back(*c);
   }
   return cols;
 }
 
-std::optional<QueryFailure> check_row_limit(const Table& table) {
-  if (table.rows.size() >= UINT32_MAX) return query_fail("Too many rows to group");
+std::optional<AppError> check_row_limit(const Table& table) {
+  if (table.rows.size() >= UINT32_MAX) return AppError("Too many rows to group");
   return std::nullopt;
 }
 
-std::optional<QueryFailure> check_result_size(uint64_t rows, uint64_t cols) {
+std::optional<AppError> check_result_size(uint64_t rows, uint64_t cols) {
   if (budget::cells_fit(rows, cols)) return std::nullopt;
   std::string msg = "Result too large: ";
   num::append_uint(msg, rows);
   msg += " rows x ";
   num::append_uint(msg, cols);
   msg += " columns exceed the available memory";
-  return query_fail(msg);
+  return AppError(msg);
 }
 
 }  // namespace tavlin::processor

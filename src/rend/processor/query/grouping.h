@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "processor/query/key_ids.h"
-#include "processor/query/query_result.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
@@ -37,12 +37,12 @@ inline std::string_view key_text(const Cell& c, std::string& buf) {
 
 // Positions of the named columns (first column of each name). The first name
 // that is missing fails with `missing_prefix` followed by the name.
-QueryResult<std::vector<size_t>> resolve_columns(const Table& table, const std::vector<std::string>& names,
-                                                 std::string_view missing_prefix);
+Result<std::vector<size_t>> resolve_columns(const Table& table, const std::vector<std::string>& names,
+                                            std::string_view missing_prefix);
 
 // Fails when the table has too many rows for 32-bit row indices.
-std::optional<QueryFailure> check_row_limit(const Table& table);
+std::optional<AppError> check_row_limit(const Table& table);
 // Fails before allocating a result of rows x cols cells past the memory budget.
-std::optional<QueryFailure> check_result_size(uint64_t rows, uint64_t cols);
+std::optional<AppError> check_result_size(uint64_t rows, uint64_t cols);
 
 }  // namespace tavlin::processor

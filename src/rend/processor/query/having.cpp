@@ -10,10 +10,10 @@
 
 namespace tavlin::processor {
 
-QueryResult<HavingColumn> resolve_having_column(const Table& table, std::string_view name,
-                                                std::span<const JsonValue> specs, size_t key_count) {
+Result<HavingColumn> resolve_having_column(const Table& table, std::string_view name,
+                                           std::span<const JsonValue> specs, size_t key_count) {
   if (auto c = table.col_idx(name)) return HavingColumn{HavingColumn::Single{*c}};
-  QueryFailure missing{"Condition column not found: " + std::string(name)};
+  AppError missing("Condition column not found: " + std::string(name));
   bool is_alias = std::any_of(specs.begin(), specs.end(), [&](const JsonValue& s) { return result_col_alias(s) == name; });
   if (!is_alias) return missing;
   HavingColumn::Sum sum;
@@ -25,14 +25,14 @@ QueryResult<HavingColumn> resolve_having_column(const Table& table, std::string_
   return HavingColumn{std::move(sum)};
 }
 
-QueryStatus apply_sql_having(Table& table, std::span<const JsonValue> entries, std::span<const JsonValue> specs,
-                             bool pivoting, size_t key_count) {
+Status apply_sql_having(Table& table, std::span<const JsonValue> entries, std::span<const JsonValue> specs,
+                        bool pivoting, size_t key_count) {
   if (entries.empty() || !pivoting) return apply_sql_conditions(table, entries);
   std::vector<HavingColumn> targets;
   std::vector<PreparedCondition> conds;
   for (const JsonValue& e : entries) {
     auto target = resolve_having_column(table, entry_text_or(e, "column", ""), specs, key_count);
-    if (!target) return query_fail(target.failure());
+    TAVLIN_RETURN_IF_ERROR(target);
     targets.push_back(std::move(target.value()));
     conds.emplace_back(e);
   }
@@ -48,7 +48,7 @@ QueryStatus apply_sql_having(Table& table, std::span<const JsonValue> entries, s
       return conds[i].matches(round4_cell(sum.value()));
     });
   });
-  return query_ok();
+  return ok_status();
 }
 
 }  // namespace tavlin::processor

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
-#include "processor/query/query_result.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
@@ -25,11 +25,11 @@ struct HavingColumn {
 
 // A column of that name wins; else a result column alias: with one spec every
 // value column, with more the value columns whose names end with the alias.
-QueryResult<HavingColumn> resolve_having_column(const Table& table, std::string_view name,
-                                                std::span<const JsonValue> specs, size_t key_count);
+Result<HavingColumn> resolve_having_column(const Table& table, std::string_view name,
+                                           std::span<const JsonValue> specs, size_t key_count);
 
 // Without pivoting this is apply_sql_conditions on the result's columns.
-QueryStatus apply_sql_having(Table& table, std::span<const JsonValue> entries, std::span<const JsonValue> specs,
-                             bool pivoting, size_t key_count);
+Status apply_sql_having(Table& table, std::span<const JsonValue> entries, std::span<const JsonValue> specs,
+                        bool pivoting, size_t key_count);
 
 }  // namespace tavlin::processor

@@ -8,18 +8,18 @@
 
 namespace tavlin::processor {
 
-QueryStatus apply_sql_order(Table& table, std::span<const JsonValue> entries) {
-  if (entries.empty()) return query_ok();
+Status apply_sql_order(Table& table, std::span<const JsonValue> entries) {
+  if (entries.empty()) return ok_status();
   // Passes run from the last entry to the first, each a stable sort, so the
   // first entry decides and later ones break its ties.
   std::vector<size_t> cols;
   for (size_t i = entries.size(); i-- > 0;) {
     std::string_view name = entry_text_or(entries[i], "column", "");
     auto c = table.col_idx(name);
-    if (!c) return query_fail("Order column not found: " + std::string(name));
+    if (!c) return AppError("Order column not found: " + std::string(name));
     cols.push_back(*c);
   }
-  if (table.rows.size() < 2) return query_ok();
+  if (table.rows.size() < 2) return ok_status();
   if (auto f = check_row_limit(table)) return *f;
 
   const size_t n = table.rows.size();
@@ -37,7 +37,7 @@ QueryStatus apply_sql_order(Table& table, std::span<const JsonValue> entries) {
   std::vector<Row> rows(n);
   for (size_t i = 0; i < n; ++i) rows[i] = std::move(table.rows[order[i]]);
   table.rows.swap(rows);
-  return query_ok();
+  return ok_status();
 }
 
 }  // namespace tavlin::processor

@@ -95,19 +95,19 @@ std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std
 
 }  // namespace
 
-QueryResult<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
-                               const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
-                               std::span<const JsonValue> specs) {
+Result<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
+                          const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
+                          std::span<const JsonValue> specs) {
   auto key_cols = resolve_columns(table, group_by, "Group column not found: ");
-  if (!key_cols) return query_fail(key_cols.failure());
+  TAVLIN_RETURN_IF_ERROR(key_cols);
   auto piv_cols = resolve_columns(table, pivot_columns, "Pivot column not found: ");
-  if (!piv_cols) return query_fail(piv_cols.failure());
+  TAVLIN_RETURN_IF_ERROR(piv_cols);
 
   Table out;
   out.columns = group_by;
   if (table.rows.empty()) return out;
   auto resolved = resolve_specs(table.columns, specs);
-  if (!resolved) return query_fail(resolved.failure());
+  TAVLIN_RETURN_IF_ERROR(resolved);
   if (auto f = check_row_limit(table)) return *f;
 
   // One pass: each row finds its group and its pivot key, and feeds the

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
-#include "processor/query/query_result.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
 
-QueryResult<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
-                               const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
-                               std::span<const JsonValue> specs);
+Result<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
+                          const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
+                          std::span<const JsonValue> specs);
 
 }  // namespace tavlin::processor
