@@ -189,7 +189,7 @@ TEST(Envelope, MasterFileMustBeAText) {
   for (const char* value : {"null", "1", "[\"a.csv\"]", "{}"}) {
     Processor p = loaded(numbered_table(2));
     EXPECT_EQ(send(p, std::string(R"({"master_file":)") + value + "}"), failure("master_file must be a string"));
-    EXPECT_EQ(p.df->view.row_count(), 2u);
+    EXPECT_EQ(p.df->view->row_count(), 2u);
   }
   Processor p;
   EXPECT_EQ(send(p, R"({"master_file":null})"), failure("master_file must be a string"));

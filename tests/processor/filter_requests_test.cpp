@@ -36,7 +36,7 @@ TEST(FilterRequests, Failures) {
   EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":"None"})"), failure("filter_terms missing"));
   EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":""})"), failure("filter_terms missing"));
   EXPECT_EQ(send(p, R"({"adding_new_column_one":"X","new_column_value":5})"), failure("filter_terms missing"));
-  EXPECT_EQ(p.df->base.columns, people().columns);
+  EXPECT_EQ(p.df->base->columns, people().columns);
 }
 
 TEST(FilterRequests, ApplyFilterSetStartsFromBaseWithTheSelection) {
@@ -47,7 +47,7 @@ TEST(FilterRequests, ApplyFilterSetStartsFromBaseWithTheSelection) {
       {"id":"b","column":"City","name":"replace","value":"nyc:New York, LA:L.A.","sort":"None"}]})");
   EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "stats", "data_preview"}));
   EXPECT_EQ(reply["stats"], JsonValue::parse("[2, 2]"));
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"City", "Price"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"City", "Price"}));
   EXPECT_EQ(column(p.df->view, "City"), JsonValue::parse(R"(["New York", "New York"])"));
   EXPECT_EQ(column(p.df->view, "Price"), JsonValue::parse("[30.0, 12.0]"));
   ASSERT_TRUE(p.df->filtered);
@@ -57,7 +57,7 @@ TEST(FilterRequests, ApplyFilterSetStartsFromBaseWithTheSelection) {
   // The next set starts from base again.
   send(p, R"({"apply_filter_set":[]})");
   EXPECT_EQ(column(p.df->view, "City"), JsonValue::parse(R"(["NYC", "LA", "nyc"])"));
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"City", "Price"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"City", "Price"}));
 }
 
 TEST(FilterRequests, NewColumnKinds) {
@@ -95,9 +95,9 @@ TEST(FilterRequests, NewColumnKinds) {
     JsonValue reply = send(p, c.request);
     EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "all_cols", "new_col"})) << c.request;
     EXPECT_EQ(reply["new_col"], c.column);
-    EXPECT_EQ(reply["all_cols"], JsonValue(p.df->base.columns));
+    EXPECT_EQ(reply["all_cols"], JsonValue(p.df->base->columns));
     EXPECT_EQ(column(p.df->base, c.column), JsonValue::parse(c.expect)) << c.request;
-    EXPECT_EQ(p.df->view.columns, view_before.columns);  // only base changes
+    EXPECT_EQ(p.df->view->columns, view_before.columns);  // only base changes
   }
 }
 

@@ -56,7 +56,7 @@ TEST_F(MasterFile, NewLoadReplacesTheWholeState) {
   EXPECT_TRUE(p.df->selected_columns.empty());
   EXPECT_TRUE(p.df->type_overrides.empty());
   EXPECT_FALSE(p.df->filtered);
-  EXPECT_EQ(p.df->view.col_count(), 2u);
+  EXPECT_EQ(p.df->view->col_count(), 2u);
 }
 
 TEST_F(MasterFile, FailedLoadKeepsTheState) {
@@ -72,7 +72,7 @@ TEST_F(MasterFile, FailedLoadKeepsTheState) {
   };
   for (const auto& [path, message] : cases) {
     EXPECT_EQ(send(p, load(path)), failure(message)) << path;
-    EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"qty"}));
+    EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"qty"}));
   }
   JsonValue missing = send(p, load((dir_ / "missing.csv").string()));
   EXPECT_EQ(missing["status"], "500");

@@ -82,15 +82,15 @@ TEST_F(ProjectRequests, SaveAndOpenRoundTrip) {
   EXPECT_TRUE(q.df->selected_columns.empty());
   EXPECT_FALSE(q.df->grouped.has_value());
   EXPECT_EQ(q.df->header_row, 0u);
-  EXPECT_EQ(q.df->orig.rows, q.df->view.rows);
+  EXPECT_EQ(q.df->orig->rows, q.df->view->rows);
 }
 
 TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
   Table loaded_table = make_table({"a", "b"}, {{"\"h1\"", "\"h2\""}, {"\"x\"", "\" 7 \""}, {"\"y\"", "\"8\""}});
   // Header row 0: base with an added column and a conversion is stored.
   Processor p = testing::loaded(loaded_table);
-  p.df->base.add_const_column("c", "k");
-  p.df->base.force_convert_column("b", "numeric");
+  p.df->base.edit().add_const_column("c", "k");
+  p.df->base.edit().force_convert_column("b", "numeric");
   JsonValue r = send(p, save(path("h0.tvl"), ""));
   ASSERT_EQ(r["status"], "ok") << r.dump();
   auto back = tvl::open_tvl(path("h0.tvl"));
@@ -104,7 +104,7 @@ TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
   // Header row 2: the table as loaded is stored.
   Processor q = testing::loaded(loaded_table);
   q.df->set_header_row(2);
-  q.df->base.add_const_column("c", "k");
+  q.df->base.edit().add_const_column("c", "k");
   ASSERT_EQ(send(q, save(path("h2.tvl")))["status"], "ok");
   back = tvl::open_tvl(path("h2.tvl"));
   ASSERT_TRUE(back.ok());
@@ -126,7 +126,7 @@ TEST_F(ProjectRequests, FailedOpenKeepsState) {
   for (const auto& c : cases) EXPECT_EQ(send(p, open(c.path)), failure(c.message));
   ASSERT_TRUE(p.df.has_value());
   EXPECT_EQ(p.df->selected_columns, std::vector<std::string>{"a"});
-  EXPECT_EQ(p.df->orig.rows.size(), 2u);
+  EXPECT_EQ(p.df->orig->rows.size(), 2u);
   // Opening works without a loaded file too.
   Processor fresh;
   ASSERT_TRUE(tvl::save_tvl(path("ok.tvl"), make_table({"z"}, {{"true"}}), "s", nullptr, "0.1.0").ok());
@@ -189,14 +189,14 @@ std::string claimed_rows_project(int64_t rows) {
 // A project is checked as a loaded file is: all the copies the state keeps
 // must fit, and that is known before any cell is built.
 TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
-  // One copy fits the budget, the five a state keeps do not.
+  // One copy fits the budget, the three a state may keep do not.
   const int64_t rows = static_cast<int64_t>(budget::max_cells() / 3);
   ASSERT_TRUE(budget::cells_fit(static_cast<uint64_t>(rows), 1));
   tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
   Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
   EXPECT_EQ(send(p, open(path("big.tvl"))), failure("File is too large to load"));
   ASSERT_TRUE(p.df.has_value());
-  EXPECT_EQ(p.df->orig.rows.size(), 1u);
+  EXPECT_EQ(p.df->orig->rows.size(), 1u);
   // Quick apply reloads the same way.
   std::ofstream(path("set.json")) << R"({"sel_cols":["x"]})";
   EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +

@@ -24,15 +24,15 @@ Table sales() {
 Processor filtered_processor() {
   Processor p = loaded(sales());
   p.df->selected_columns = {"Region"};
-  p.df->view = p.df->base.select_cols({"Region"});
-  p.df->view.rows.resize(1);
+  p.df->view = p.df->base->select_cols({"Region"});
+  p.df->view.edit().rows.resize(1);
   p.df->filtered = p.df->view;
   return p;
 }
 
 std::vector<std::string> view_rows(const Processor& p) {
   std::vector<std::string> out;
-  for (const Row& r : p.df->view.rows) {
+  for (const Row& r : p.df->view->rows) {
     std::string s;
     for (size_t i = 0; i < r.size(); ++i) s += (i ? "|" : "") + table::cell_as_str(r[i]);
     out.push_back(s);
@@ -46,7 +46,7 @@ TEST(ApplySqlBuilder, WithoutListsTheViewIsTheWholeBase) {
   EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "stats", "data_preview"}));
   EXPECT_EQ(reply["status"], "ok");
   EXPECT_EQ(reply["stats"], JsonValue::parse("[4,4]"));
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"Region", "Year", "Sales", "Hidden"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"Region", "Year", "Sales", "Hidden"}));
   ASSERT_TRUE(p.df->grouped.has_value());
   EXPECT_EQ(p.df->grouped->rows.size(), 4u);
   // Selection and filtered result stay.
@@ -59,7 +59,7 @@ TEST(ApplySqlBuilder, ConditionsWithoutGroupingKeepBaseColumnsAndNoTotals) {
   send(p, R"({"apply_sql_builder":true,"conditions":[{"column":"Sales","op":">","value":"3","id":"c1"}],
               "total_column":true,"total_row":true})");
   EXPECT_EQ(view_rows(p), (std::vector<std::string>{"East|2024|10|1", "West|2023|4|2"}));
-  EXPECT_EQ(p.df->view.columns.size(), 4u);
+  EXPECT_EQ(p.df->view->columns.size(), 4u);
 }
 
 TEST(ApplySqlBuilder, FullQueryInStepOrder) {
@@ -72,7 +72,7 @@ TEST(ApplySqlBuilder, FullQueryInStepOrder) {
       "order_by":[{"column":"Sales Sum","direction":"DESC"}],
       "total_column":true,"total_row":true})");
   EXPECT_EQ(reply["stats"], JsonValue::parse("[3,4]"));  // two groups and the total row
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"Region", "Sales Sum", "Sales Count", "Total"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"Region", "Sales Sum", "Sales Count", "Total"}));
   EXPECT_EQ(view_rows(p), (std::vector<std::string>{"East|12.5|2|14.5", "West|4|1|5", "Total|16.5|3|19.5"}));
   EXPECT_EQ(reply["data_preview"]["columns"], JsonValue::parse(R"(["Region","Sales Sum","Sales Count","Total"])"));
   ASSERT_TRUE(p.df->grouped.has_value());
@@ -84,7 +84,7 @@ TEST(ApplySqlBuilder, PivotWithSortsAndTotals) {
   send(p, R"({"apply_sql_builder":true,"group_by":["Region"],"pivot_columns":["Year"],
               "pivot_sorts":[{"column":"Year","direction":"ASC"}],
               "result_cols":[{"agg":"Sum","column":"Sales"}],"total_row":true,"total_column":false})");
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"Region", "2023", "2024"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"Region", "2023", "2024"}));
   EXPECT_EQ(view_rows(p), (std::vector<std::string>{"East|2.5|10", "West|4|0", "North|0|1", "Total|6.5|11"}));
 }
 
@@ -92,8 +92,8 @@ TEST(ApplySqlBuilder, GroupByNotAnArrayMeansNoGrouping) {
   Processor p = loaded(sales());
   send(p, R"({"apply_sql_builder":true,"group_by":"Region","result_cols":[{"agg":"Sum","column":"Sales"}],
               "total_column":"true"})");
-  EXPECT_EQ(p.df->view.columns.size(), 4u);
-  EXPECT_EQ(p.df->view.rows.size(), 4u);
+  EXPECT_EQ(p.df->view->columns.size(), 4u);
+  EXPECT_EQ(p.df->view->rows.size(), 4u);
 }
 
 TEST(ApplySqlBuilder, PivotHavingRuleAppliesWithoutGroupBy) {
@@ -131,7 +131,7 @@ TEST(ApplySqlBuilder, FailuresKeepThePreviousResult) {
     send(p, R"({"apply_sql_builder":true,"group_by":["Year"]})");
     Table view_before = p.df->view;
     EXPECT_EQ(send(p, c.request), failure(c.message)) << c.request;
-    EXPECT_EQ(p.df->view.columns, view_before.columns) << c.request;
+    EXPECT_EQ(p.df->view->columns, view_before.columns) << c.request;
     EXPECT_EQ(p.df->grouped->columns, view_before.columns) << c.request;
   }
 }

@@ -74,7 +74,7 @@ TEST_F(QuickApply, Refusals) {
     EXPECT_EQ(send(p, c.request), failure(c.message));
   }
   // None of these touched the loaded file or wrote anything.
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"id", "name"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"id", "name"}));
   EXPECT_EQ(files(), (std::vector<std::string>{"bad.json", "data.csv", "good.json"}));
 }
 
@@ -101,12 +101,12 @@ TEST_F(QuickApply, FilterSetReplay) {
   const DfState& df = *fresh.df;
   EXPECT_EQ(df.header_row, 1u);
   EXPECT_EQ(df.selected_columns, (std::vector<std::string>{"name", "city", "tag"}));
-  EXPECT_EQ(df.view.row_count(), 2u);
+  EXPECT_EQ(df.view->row_count(), 2u);
   ASSERT_TRUE(df.filtered);
   EXPECT_EQ(df.filtered->row_count(), 3u);
   EXPECT_FALSE(df.grouped);
-  EXPECT_EQ(df.base.columns, (std::vector<std::string>{"name", "qty", "city", "tag"}));
-  EXPECT_EQ(df.orig.row_count(), 4u);
+  EXPECT_EQ(df.base->columns, (std::vector<std::string>{"name", "qty", "city", "tag"}));
+  EXPECT_EQ(df.orig->row_count(), 4u);
 
   // Again: the output name is taken, the next one is used; a given name counts.
   EXPECT_EQ(apply(fresh, set, at("data.csv"))["saved_path"], at("data_flt_1.csv"));
@@ -156,7 +156,7 @@ TEST_F(QuickApply, QueryPath) {
   EXPECT_FALSE(p.df->grouped);
   EXPECT_FALSE(p.df->filtered);
   EXPECT_TRUE(p.df->selected_columns.empty());
-  EXPECT_EQ(p.df->view.row_count(), 2u);
+  EXPECT_EQ(p.df->view->row_count(), 2u);
   // Empty query members still choose the query path: every base column, no selection.
   const std::string empty = set_file("e.json", R"({"group_by":[],"header_row":1,"sel_cols":["name"]})");
   r = apply(p, empty, at("data.csv"), R"(,"new_file_name":"all.csv")");
@@ -165,7 +165,7 @@ TEST_F(QuickApply, QueryPath) {
   const std::string bad = set_file("b.json", R"({"group_by":["city"],"result_cols":[{"agg":"Sum","column":"x"}],
     "header_row":1})");
   EXPECT_EQ(apply(p, bad, at("data.csv")), failure("Result column not found: x"));
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name", "qty", "city"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"name", "qty", "city"}));
 }
 
 TEST_F(QuickApply, HeaderRowSheetAndColumnMismatch) {
@@ -184,8 +184,8 @@ TEST_F(QuickApply, HeaderRowSheetAndColumnMismatch) {
     "new_cols":[{"column":"tag","value":"X"}]})");
   EXPECT_EQ(apply(p, missing, at("data.csv")), failure("Columns does not match!"));
   EXPECT_EQ(p.df->header_row, 1u);
-  EXPECT_EQ(p.df->base.columns, (std::vector<std::string>{"name", "qty", "city", "tag"}));
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name", "qty", "city"}));
+  EXPECT_EQ(p.df->base->columns, (std::vector<std::string>{"name", "qty", "city", "tag"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"name", "qty", "city"}));
   EXPECT_FALSE(fs::exists(at("data_flt.csv")));
 
   // Workbooks: the set's sheet, or the first sheet when it names none.

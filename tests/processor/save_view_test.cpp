@@ -101,7 +101,7 @@ TEST_F(SaveView, DefaultNameNeverOverwrites) {
   EXPECT_EQ(send(p_, save_request(at("a.csv"), R"(,"new_file_name":"x/y/out.tsv")"))["saved_path"], at("out.tsv"));
   EXPECT_EQ(read_bytes(at("out.tsv")), "name\tqty\nann\t1\nbob, jr\t2.5\ncy\t\n");
   // The state is untouched by saving.
-  EXPECT_EQ(p_.df->view.row_count(), 3u);
+  EXPECT_EQ(p_.df->view->row_count(), 3u);
 }
 
 TEST_F(SaveView, EveryViewInEveryFormat) {
@@ -143,7 +143,7 @@ TEST_F(SaveView, EveryViewInEveryFormat) {
         const DfState& df = *p_.df;
         const Table& expect = std::string(v.preview_view) == "filtered" ? *df.filtered
                               : std::string(v.preview_view) == "grouped" ? *df.grouped
-                                                                          : df.view;
+                                                                          : *df.view;
         EXPECT_EQ(back->columns, expect.columns);
         ASSERT_EQ(back->rows.size(), expect.rows.size());
         for (size_t i = 0; i < expect.rows.size(); ++i)

@@ -21,11 +21,12 @@ Table people() {
                                            {"2024", "-3", "null", "\"y\""}});
 }
 
-TEST(DfState, FreshStateHoldsThreeCopies) {
+TEST(DfState, FreshStateIsOneSharedTable) {
   DfState s = DfState::from_loaded_table(people());
-  EXPECT_EQ(s.orig.columns, s.base.columns);
-  EXPECT_EQ(s.view.rows, s.base.rows);
-  EXPECT_EQ(s.orig.rows, s.view.rows);
+  EXPECT_TRUE(s.base.same_as(s.orig) && s.view.same_as(s.orig));
+  EXPECT_EQ(s.orig->columns, s.base->columns);
+  EXPECT_EQ(s.view->rows, s.base->rows);
+  EXPECT_EQ(s.orig->rows, s.view->rows);
   EXPECT_TRUE(s.selected_columns.empty());
   EXPECT_FALSE(s.filtered || s.grouped);
   EXPECT_TRUE(s.type_overrides.empty());
@@ -35,11 +36,11 @@ TEST(DfState, FreshStateHoldsThreeCopies) {
 TEST(DfState, HeaderRowNamesBlankAndRepeatedCells) {
   DfState s = DfState::from_loaded_table(people());
   s.set_header_row(1);
-  EXPECT_EQ(s.view.columns, (std::vector<std::string>{"Name", "Unnamed1", "Unnamed2", "Name_1"}));
-  ASSERT_EQ(s.view.row_count(), 3u);
-  EXPECT_EQ(s.view.rows[0][0].str(), "ann");
-  EXPECT_EQ(s.base.columns, s.view.columns);
-  EXPECT_EQ(s.orig.row_count(), 4u);
+  EXPECT_EQ(s.view->columns, (std::vector<std::string>{"Name", "Unnamed1", "Unnamed2", "Name_1"}));
+  ASSERT_EQ(s.view->row_count(), 3u);
+  EXPECT_EQ(s.view->rows[0][0].str(), "ann");
+  EXPECT_EQ(s.base->columns, s.view->columns);
+  EXPECT_EQ(s.orig->row_count(), 4u);
 }
 
 TEST(DfState, HeaderRowBounds) {
@@ -58,9 +59,9 @@ TEST(DfState, HeaderRowBounds) {
   for (const Case& c : cases) {
     DfState s = DfState::from_loaded_table(people());
     s.set_header_row(c.n);
-    EXPECT_EQ(s.view.columns, c.columns) << c.n;
-    EXPECT_EQ(s.view.row_count(), c.rows) << c.n;
-    EXPECT_EQ(s.base.row_count(), c.rows) << c.n;
+    EXPECT_EQ(s.view->columns, c.columns) << c.n;
+    EXPECT_EQ(s.view->row_count(), c.rows) << c.n;
+    EXPECT_EQ(s.base->row_count(), c.rows) << c.n;
     EXPECT_EQ(s.header_row, c.n);
   }
 }
@@ -70,25 +71,25 @@ TEST(DfState, HeaderRowClearsSelectionTypesAndResults) {
   s.apply_sel_cols({"B"});
   s.grouped = numbered_table(1);
   s.type_overrides["A"] = "float64";
-  s.base.add_const_column("added", "k");
+  s.base.edit().add_const_column("added", "k");
   s.set_header_row(0);
   EXPECT_TRUE(s.selected_columns.empty());
   EXPECT_FALSE(s.filtered || s.grouped);
   EXPECT_TRUE(s.type_overrides.empty());
-  EXPECT_EQ(s.base.columns, (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_EQ(s.view.columns, s.base.columns);
+  EXPECT_EQ(s.base->columns, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(s.view->columns, s.base->columns);
 }
 
 TEST(DfState, SelectionKeepsRowsAndStoresFilteredCopy) {
   DfState s = DfState::from_loaded_table(people());
   s.apply_sel_cols({"C", "A"});
-  EXPECT_EQ(s.view.columns, (std::vector<std::string>{"C", "A"}));
-  EXPECT_EQ(s.view.rows[1][1].str(), "ann");
+  EXPECT_EQ(s.view->columns, (std::vector<std::string>{"C", "A"}));
+  EXPECT_EQ(s.view->rows[1][1].str(), "ann");
   ASSERT_TRUE(s.filtered);
-  EXPECT_EQ(s.filtered->rows, s.view.rows);
+  EXPECT_EQ(s.filtered->rows, s.view->rows);
   s.apply_sel_cols({});
-  EXPECT_EQ(s.view.col_count(), 0u);
-  EXPECT_EQ(s.view.row_count(), 4u);
+  EXPECT_EQ(s.view->col_count(), 0u);
+  EXPECT_EQ(s.view->row_count(), 4u);
   EXPECT_EQ(s.filtered->col_count(), 0u);
 }
 
@@ -101,6 +102,42 @@ TEST(HeaderRowRequest, ValuesThatAreNoRowNumberMeanTheFilesHeader) {
     EXPECT_EQ(reply["stats"], JsonValue({4, 4})) << value;
     EXPECT_EQ(p.df->header_row, 0u) << value;
   }
+}
+
+// Fields hold one table until one of them changes: a change to base never
+// shows in orig, in the view it shared, or in a stored result.
+TEST(DfState, AChangeToBaseShowsInNoOtherField) {
+  const char* changes[] = {
+      R"({"adding_new_column_one":"E","new_column_value":"k"})",
+      R"({"adding_new_column_one":"E","filter_terms":{"from_col":"from_columns","populate_cols":["A","B"],"col_seperator":"-"}})",
+      R"({"adding_new_column_one":"A","new_column_value":"k"})",
+  };
+  for (const char* change : changes) {
+    Processor p = loaded(people());
+    send(p, R"({"apply_sql_builder":true})");  // grouped: every row
+    send(p, R"({"switch_preview":"filtered"})");  // no filter result: the view is base
+    ASSERT_TRUE(p.df->view.same_as(p.df->base));
+    const Table before = people();
+    ASSERT_EQ(send(p, change)["status"], "ok") << change;
+    EXPECT_NE(p.df->base->rows, before.rows) << change;
+    for (const Table* t : {&*p.df->orig, &*p.df->view, &*p.df->grouped}) {
+      EXPECT_EQ(t->columns, before.columns) << change;
+      EXPECT_EQ(t->rows, before.rows) << change;
+    }
+  }
+}
+
+// A header row taken and given back leaves base as orig itself; changing it
+// then still copies.
+TEST(DfState, HeaderRowGivenBackSharesOrig) {
+  DfState s = DfState::from_loaded_table(people());
+  s.set_header_row(1);
+  EXPECT_FALSE(s.base.same_as(s.orig));
+  s.set_header_row(0);
+  EXPECT_TRUE(s.base.same_as(s.orig) && s.view.same_as(s.orig));
+  s.base.edit().add_const_column("E", "k");
+  EXPECT_EQ(s.orig->columns, people().columns);
+  EXPECT_EQ(s.view->columns, people().columns);
 }
 
 TEST(HeaderRowRequest, ReplyShowsTheNewView) {
@@ -134,7 +171,7 @@ TEST(SelectedColumnsRequest, Cases) {
     JsonValue reply = send(p, std::string(R"({"selected_columns":)") + c.value + "}");
     if (c.expected_selection.is_null()) {
       EXPECT_EQ(reply, failure(c.message)) << c.value;
-      EXPECT_EQ(p.df->view.col_count(), 4u);
+      EXPECT_EQ(p.df->view->col_count(), 4u);
       EXPECT_FALSE(p.df->filtered);
       continue;
     }

@@ -16,7 +16,7 @@ TEST(SwitchPreview, GroupedWithoutResultAnswersEmpty) {
   Processor p = loaded(numbered_table(5));
   send(p, R"({"selected_columns":["name"]})");
   EXPECT_EQ(p.process(R"({"switch_preview":"grouped"})"), R"({"status":"ok","empty":true})");
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name"}));
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"name"}));
 }
 
 TEST(SwitchPreview, WhichTableBecomesTheView) {
@@ -44,7 +44,7 @@ TEST(SwitchPreview, WhichTableBecomesTheView) {
     p.df->view = make_table({"other"}, {});
     JsonValue reply = send(p, std::string(R"({"switch_preview":)") + c.value + "}");
     EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"status", "stats", "data_preview"})) << c.value;
-    EXPECT_EQ(p.df->view.columns, c.columns) << c.value;
+    EXPECT_EQ(p.df->view->columns, c.columns) << c.value;
     EXPECT_EQ(reply["stats"], JsonValue({c.rows, c.columns.size()})) << c.value;
     EXPECT_EQ(reply["data_preview"]["rows"].size(), std::min<size_t>(c.rows, 23)) << c.value;
   }
@@ -54,18 +54,18 @@ TEST(SwitchPreview, SelectionWithoutFilteredResultSelectsFromBase) {
   Processor p = loaded(numbered_table(3));
   p.df->selected_columns = {"name"};
   send(p, R"({"switch_preview":"filtered"})");
-  EXPECT_EQ(p.df->view.columns, (std::vector<std::string>{"name"}));
-  EXPECT_EQ(p.df->view.row_count(), 3u);
+  EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"name"}));
+  EXPECT_EQ(p.df->view->row_count(), 3u);
 }
 
 TEST(SwitchPreview, ViewIsACopy) {
   Processor p = loaded(numbered_table(3));
   p.df->grouped = numbered_table(2);
   send(p, R"({"switch_preview":"grouped"})");
-  p.df->view.rows.clear();
+  p.df->view.edit().rows.clear();
   EXPECT_EQ(p.df->grouped->row_count(), 2u);
   send(p, R"({"switch_preview":"grouped"})");
-  EXPECT_EQ(p.df->view.row_count(), 2u);
+  EXPECT_EQ(p.df->view->row_count(), 2u);
 }
 
 struct SliceCase {
@@ -133,7 +133,7 @@ TEST(PreviewSlice, ReadsTheCurrentViewAndChangesNothing) {
   send(p, R"({"selected_columns":["name"]})");
   JsonValue reply = send(p, R"({"get_preview_slice":null,"mode":"tail","limit":2})");
   EXPECT_EQ(reply["data_preview"]["rows"], JsonValue::parse(R"([{"name":"r28"},{"name":"r29"}])"));
-  EXPECT_EQ(p.df->view.col_count(), 1u);
+  EXPECT_EQ(p.df->view->col_count(), 1u);
   EXPECT_TRUE(p.df->filtered);
 }
 
@@ -191,7 +191,7 @@ TEST(FullPreview, StreamedTextEqualsTheReplyObject) {
 
 TEST(FullPreview, InvalidTextFailsToEncode) {
   Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
-  p.df->view.rows.push_back({Cell::string("bad \xFF")});
+  p.df->view.edit().rows.push_back({Cell::string("bad \xFF")});
   JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
   EXPECT_EQ(reply["status"], "500");
   EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON encode failed: ", 0), 0u) << reply;

@@ -71,7 +71,7 @@ TEST(GridBuilder, EmptyAndOversized) {
 // The rectangle counts every copy of the table the processor keeps: a height
 // whose single copy would fit is refused once the copies pass the budget.
 TEST(GridBuilder, RangeCountsEveryKeptCopy) {
-  uint64_t height = budget::max_cells() / 10;  // one copy of 10 columns fits, five do not
+  uint64_t height = budget::max_cells() / 10;  // one copy of 10 columns fits, the kept copies do not
   ASSERT_TRUE(budget::cells_fit(height, 10));
   ASSERT_FALSE(budget::table_fits(height, 8));
   GridBuilder b;

@@ -12,9 +12,11 @@ uint64_t max_cells();
 // True when rows x cols cells fit the budget (no overflow in the product).
 bool cells_fit(uint64_t rows, uint64_t cols);
 
-// Copies of a loaded table the request processor may hold at once: as loaded,
-// after the header row, the view, and the filter and group results.
-constexpr uint64_t kTableCopies = 5;
+// Tables of a loaded file's size the request processor may hold at once. Its
+// fields share what did not change, so these are the table as loaded, a base
+// changed by added columns or conversions, and the result shown (the view
+// shares it with the filter or group result).
+constexpr uint64_t kTableCopies = 3;
 // What a column costs beyond its cells: its name in every copy and its member
 // in each of the preview rows a reply carries.
 constexpr uint64_t kColumnBytes = 1536;

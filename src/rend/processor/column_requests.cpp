@@ -1,5 +1,6 @@
 // Column information of the base table and of the view, the inferred type of
 // every base column, and forcing a column's type.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,10 +64,10 @@ struct ConvertedColumn {
   Table cells;  // one column
 };
 
-std::optional<ConvertedColumn> convert_aside(Table& t, const std::string& name, std::string_view target) {
+std::optional<ConvertedColumn> convert_aside(const Table& t, const std::string& name, std::string_view target) {
   std::optional<size_t> col = t.col_idx(name);
   if (!col) return std::nullopt;
-  ConvertedColumn c{&t, *col, Table{}};
+  ConvertedColumn c{nullptr, *col, Table{}};
   c.cells.columns = {name};
   c.cells.rows.reserve(t.rows.size());
   for (const Row& r : t.rows) c.cells.rows.push_back(Row{*col < r.size() ? r[*col] : Cell()});
@@ -82,14 +83,35 @@ void commit(std::vector<ConvertedColumn>& converted) noexcept {
   }
 }
 
-// Converts the column in base, view and the two results when present.
+// Converts the column in base, view and the two results when present. Fields
+// that hold one table convert it once; a table orig also holds is copied
+// first, so orig keeps its cells.
 void convert_everywhere(DfState& df, const std::string& name, std::string_view target) {
+  std::vector<SharedTable*> fields{&df.base, &df.view};
+  if (df.filtered) fields.push_back(&df.filtered);
+  if (df.grouped) fields.push_back(&df.grouped);
+  struct Holders {
+    SharedTable* first;
+    std::vector<SharedTable*> others;
+    std::optional<ConvertedColumn> converted;
+  };
+  std::vector<Holders> groups;
+  for (SharedTable* f : fields) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Holders& h) { return h.first->same_as(*f); });
+    if (g != groups.end())
+      g->others.push_back(f);
+    else
+      groups.push_back({f, {}, std::nullopt});
+  }
+  for (Holders& g : groups) g.converted = convert_aside(**g.first, name, target);
+  // Copies change no content, so a failure here leaves the state as it was.
   std::vector<ConvertedColumn> converted;
-  std::vector<Table*> tables{&df.base, &df.view};
-  if (df.filtered) tables.push_back(&*df.filtered);
-  if (df.grouped) tables.push_back(&*df.grouped);
-  for (Table* t : tables)
-    if (auto c = convert_aside(*t, name, target)) converted.push_back(std::move(*c));
+  for (Holders& g : groups) {
+    if (!g.converted) continue;
+    g.converted->table = &g.first->edit_shared_by(1 + g.others.size());
+    for (SharedTable* o : g.others) *o = *g.first;
+    converted.push_back(std::move(*g.converted));
+  }
   commit(converted);
 }
 
@@ -112,9 +134,9 @@ JsonValue handle_column_info(Processor& p, const JsonValue& request, std::string
   const DfState& df = *p.df;
   std::optional<std::string> name = text_member(request, action_key);
   if (!name) return err500("column name missing");
-  if (action_key == "column_info_orig") return column_reply(*name, df.base.column_info(*name));
+  if (action_key == "column_info_orig") return column_reply(*name, df.base->column_info(*name));
 
-  JsonValue view_info = df.view.column_info(*name);
+  JsonValue view_info = df.view->column_info(*name);
   auto forced = df.type_overrides.find(*name);
   if (forced != df.type_overrides.end()) {
     const std::string& dtype = forced->second;
@@ -127,7 +149,7 @@ JsonValue handle_column_info(Processor& p, const JsonValue& request, std::string
 }
 
 JsonValue handle_get_col_types(Processor& p, const JsonValue&) {
-  const Table& base = p.df->base;
+  const Table& base = *p.df->base;
   JsonValue types = JsonValue::object();
   // Names are unique in base, but a repeat must still give one member.
   std::unordered_map<std::string_view, size_t> position;
@@ -154,7 +176,7 @@ JsonValue handle_convert_col_type(Processor& p, const JsonValue& request) {
   if (target == "original") {
     convert_everywhere(df, *name, conversion_back_to(inferred_type(df.base, *name)));
     df.type_overrides.erase(*name);
-    JsonValue view_info = df.view.column_info(*name);
+    JsonValue view_info = df.view->column_info(*name);
     return column_reply(*name, info_with_forced(view_info.at("dtype").get<std::string>(), false, view_info,
                                                 view_info.at("col_filters")));
   }
@@ -167,7 +189,7 @@ JsonValue handle_convert_col_type(Processor& p, const JsonValue& request) {
   convert_everywhere(df, *name, target);
   df.type_overrides.erase(*name);
   df.type_overrides.insert(std::move(node));
-  return column_reply(*name, info_with_forced(dtype, true, df.view.column_info(*name),
+  return column_reply(*name, info_with_forced(dtype, true, df.view->column_info(*name),
                                               filter_names(col_type_of_dtype(dtype))));
 }
 

@@ -8,20 +8,23 @@
 
 namespace tavlin::processor {
 
+Table& SharedTable::edit_shared_by(size_t holders) {
+  if (!table_)
+    table_ = std::make_shared<Table>();
+  else if (static_cast<size_t>(table_.use_count()) > holders)
+    table_ = std::make_shared<Table>(table_->clone());
+  return *table_;
+}
+
 DfState DfState::from_loaded_table(Table table) {
   DfState s;
-  s.orig = table.clone();
-  s.base = table.clone();
-  s.view = std::move(table);
+  s.orig = SharedTable(std::move(table));
+  s.base = s.orig;
+  s.view = s.orig;
   return s;
 }
 
-bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) {
-  uint64_t all_rows = 0, width = 0;
-  // Each row also holds a vector header, about two cells' worth.
-  return !__builtin_mul_overflow(rows, kCopies, &all_rows) && !__builtin_add_overflow(cols, 2, &width) &&
-         budget::cells_fit(all_rows, width);
-}
+bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) { return budget::table_fits(rows, cols); }
 
 Result<uint64_t> DfState::check_fits(uint64_t rows, uint64_t cols) {
   if (!fits_in_memory(rows, cols)) return AppError(std::string(kTooLarge));
@@ -46,11 +49,11 @@ Table apply_header_row(const Table& orig, uint64_t n) {
 }
 
 void DfState::set_header_row(uint64_t n) {
-  Table new_view = apply_header_row(orig, n);
-  Table new_base = new_view.clone();
+  // Without a header row to take, base is orig itself.
+  SharedTable new_base = (n == 0 || n > orig->row_count()) ? orig : SharedTable(apply_header_row(*orig, n));
   header_row = n;
-  base = std::move(new_base);
-  view = std::move(new_view);
+  base = new_base;
+  view = std::move(new_base);
   selected_columns.clear();
   type_overrides.clear();
   filtered.reset();
@@ -58,11 +61,10 @@ void DfState::set_header_row(uint64_t n) {
 }
 
 void DfState::apply_sel_cols(std::vector<std::string> names) {
-  Table new_view = base.select_cols(names);
-  Table new_filtered = new_view.clone();
+  SharedTable new_view(base->select_cols(names));
   selected_columns = std::move(names);
+  filtered = new_view;
   view = std::move(new_view);
-  filtered = std::move(new_filtered);
 }
 
 }  // namespace tavlin::processor

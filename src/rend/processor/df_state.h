@@ -1,39 +1,70 @@
 #pragma once
 // DfState: everything the processor keeps about the loaded file between
-// requests. Every table field owns its own complete copy.
+// requests. Its tables are shared: a state field that did not change holds the
+// same table as the field it came from, and a change copies it first.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
+#include "base/budget.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
 
+// A table held by one or more state fields. Reading goes through const access;
+// edit() gives a table of its own first when another field still holds it, so
+// a change never shows in a field it was not made to. Empty (no table) only
+// where a field is optional.
+class SharedTable {
+ public:
+  SharedTable() = default;
+  SharedTable(Table t) : table_(std::make_shared<Table>(std::move(t))) {}  // NOLINT: a table is a shared table
+
+  const Table& operator*() const { return *table_; }
+  const Table* operator->() const { return table_.get(); }
+  operator const Table&() const { return *table_; }  // NOLINT: read anywhere a table is read
+
+  bool has_value() const { return table_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  void reset() { table_.reset(); }
+
+  // The table to change, copied first when it is shared.
+  Table& edit() { return edit_shared_by(1); }
+  // The same when `holders` fields (this one among them) hold it and will all
+  // take the change: copied only when something else holds it too.
+  Table& edit_shared_by(size_t holders);
+  // Whether both hold the very same table.
+  bool same_as(const SharedTable& o) const { return table_ == o.table_; }
+
+ private:
+  std::shared_ptr<Table> table_;
+};
+
 struct DfState {
-  Table orig;  // as loaded; never changed
-  Table base;  // orig after the header row, plus added columns
-  Table view;  // the table shown
+  SharedTable orig{Table{}};  // as loaded; never changed
+  SharedTable base{Table{}};  // orig after the header row, plus added columns
+  SharedTable view{Table{}};  // the table shown
   std::vector<std::string> selected_columns;
-  std::optional<Table> filtered;
-  std::optional<Table> grouped;
+  SharedTable filtered;  // empty until a filter set or a selection is applied
+  SharedTable grouped;   // empty until a query result exists
   // Column name -> forced dtype text ("float64", "datetime64[ns]", "object").
   std::map<std::string, std::string> type_overrides;
   uint64_t header_row = 0;
 
-  // The state of a freshly loaded table: orig and base are copies, the view
-  // is the table itself.
+  // The state of a freshly loaded table: orig, base and the view are one table.
   static DfState from_loaded_table(Table table);
 
-  // Whether the copies a state may hold of a table this size (orig, base,
-  // view and both results) fit the memory budget. A load checks it first, so
-  // a large file fails with kTooLarge instead of exhausting memory later.
+  // Whether the copies a state may hold of a table this size fit the memory
+  // budget (the workbook and text readers ask the same). A load checks it
+  // first, so a large file fails with kTooLarge instead of exhausting memory later.
   static bool fits_in_memory(uint64_t rows, uint64_t cols);
   static constexpr std::string_view kTooLarge = "File is too large to load";
-  static constexpr uint64_t kCopies = 5;
+  static constexpr uint64_t kCopies = budget::kTableCopies;
   // The same check for a reader that asks before building the table: the
   // bytes the copies' cells take, or kTooLarge.
   static Result<uint64_t> check_fits(uint64_t rows, uint64_t cols);

@@ -21,13 +21,12 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   if (!entries.is_array()) return err500("apply_filter_set must be an array");
 
   // Every filter set starts again from base; the state changes only at the end.
-  Table result = df.selected_columns.empty() ? df.base.clone() : df.base.select_cols(df.selected_columns);
+  Table result = df.selected_columns.empty() ? df.base->clone() : df.base->select_cols(df.selected_columns);
   apply_filters_to_table(result, entries);
-  Table filtered = result.clone();
   JsonValue reply = ok_reply();
   add_stats_and_preview(reply, result);
-  df.filtered = std::move(filtered);
-  df.view = std::move(result);
+  df.filtered = std::move(result);
+  df.view = df.filtered;
   return reply;
 }
 
@@ -39,9 +38,10 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
   const std::optional<std::string> constant = text_member(request, "new_column_value");
   if (constant && !constant->empty() && *constant != "None") {
     // Room for a new cell first, so that adding the column cannot fail half-way.
-    if (!df.base.col_idx(*name))
-      for (Row& r : df.base.rows) r.reserve(df.base.columns.size() + 1);
-    df.base.add_const_column(*name, *constant);
+    Table& base = df.base.edit();
+    if (!base.col_idx(*name))
+      for (Row& r : base.rows) r.reserve(base.columns.size() + 1);
+    base.add_const_column(*name, *constant);
   } else {
     if (!has_member(request, "filter_terms")) return err500("filter_terms missing");
     const JsonValue& terms = member(request, "filter_terms");  // not an object: all members absent
@@ -50,20 +50,20 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
     if (from_col == "from_columns") {
       const auto sources = string_elements(member(terms, "populate_cols"));
       if (text("from_cols_mode") == "calculate")
-        filters::add_calculated_column(df.base, sources, string_elements(member(terms, "calc_ops")), *name);
+        filters::add_calculated_column(df.base.edit(), sources, string_elements(member(terms, "calc_ops")), *name);
       else
-        filters::add_concat_column(df.base, sources, *name, text("col_seperator"));
+        filters::add_concat_column(df.base.edit(), sources, *name, text("col_seperator"));
     } else {
       const std::string filter_name = text("filter_name");
       const std::string value = text("filter_value");
       std::optional<std::vector<filters::ReplacePair>> pairs;
       if (filter_name == "replace") pairs = filters::parse_replace_pairs(value);
-      df.base = filters::apply_filter(df.base, filter_name, from_col, filters::split_trimmed(value, ','), pairs,
+      df.base = filters::apply_filter(*df.base, filter_name, from_col, filters::split_trimmed(value, ','), pairs,
                                       *name, text("true_value"), text("false_value"));
     }
   }
   JsonValue reply = ok_reply();
-  reply["all_cols"] = df.base.columns;
+  reply["all_cols"] = df.base->columns;
   reply["new_col"] = *name;
   return reply;
 }

@@ -26,7 +26,7 @@ JsonValue handle_master_file(Processor& p, const JsonValue& request) {
 
   DfState state = DfState::from_loaded_table(std::move(loaded).value());
   JsonValue reply = ok_reply();
-  reply["columns"] = state.view.columns;
+  reply["columns"] = state.view->columns;
   add_stats_and_preview(reply, state.view);
   reply["sheet_names"] = std::move(sheets);
   reply["active_sheet"] = std::move(active);

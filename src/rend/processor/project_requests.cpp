@@ -22,7 +22,7 @@ JsonValue handle_save_tvl(Processor& p, const JsonValue& request) {
   std::string path = paths::rename_if_exists(*target);
   // Without a header row the base table (added columns, conversions) is
   // stored; with one, the file as it was loaded, so the page can replay it.
-  const Table& table = p.df->header_row == 0 ? p.df->base : p.df->orig;
+  const Table& table = p.df->header_row == 0 ? *p.df->base : *p.df->orig;
   Result<std::string> saved = tvl::save_tvl(path, table, settings, source, kAppVersion);
   if (!saved) return err500(saved.error().message());
   JsonValue reply = ok_reply();
@@ -37,10 +37,11 @@ JsonValue handle_open_tvl(Processor& p, const JsonValue& request) {
   // Checked before the cells are built, as a loaded file is.
   Result<tvl::Project> opened = tvl::open_tvl(*path, DfState::check_fits);
   if (!opened) return err500(opened.error().message());
+  // The new state is built beside the loaded one and replaces it whole.
   tvl::Project& project = opened.value();
   DfState state = DfState::from_loaded_table(std::move(project.table));
   JsonValue reply = ok_reply();
-  reply["columns"] = state.base.columns;
+  reply["columns"] = state.base->columns;
   add_stats_and_preview(reply, state.view);
   reply["sheet_names"] = JsonValue::array();
   reply["active_sheet"] = "";

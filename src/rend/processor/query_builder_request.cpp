@@ -45,9 +45,9 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
   // reads its source without changing it, so the base is copied only when
   // conditions remove rows or the result is the rows themselves.
   Table work;
-  const Table* source = &df.base;
+  const Table* source = &*df.base;
   if (!conditions.empty()) {
-    work = df.base.clone();
+    work = df.base->clone();
     if (auto r = apply_sql_conditions(work, conditions); !r) return err500(r.error().message());
     source = &work;
   }
@@ -57,7 +57,7 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
     if (!grouped) return err500(grouped.error().message());
     work = std::move(grouped.value());
   } else if (conditions.empty()) {
-    work = df.base.clone();
+    work = df.base->clone();
   }
 
   if (auto r = apply_sql_having(work, having, specs, pivoting, k); !r) return err500("Having failed: " + r.error().message());
@@ -69,8 +69,8 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
 
   JsonValue reply = ok_reply();
   add_stats_and_preview(reply, work);
-  df.grouped = work.clone();
-  df.view = std::move(work);
+  df.grouped = std::move(work);
+  df.view = df.grouped;
   return reply;
 }
 

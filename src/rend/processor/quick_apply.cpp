@@ -97,16 +97,15 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
   } else {
     std::vector<std::string> sel = string_elements(member(set, "sel_cols"));
     for (const std::string& name : sel)
-      if (!df.base.col_idx(name)) return err500("Columns does not match!");
+      if (!df.base->col_idx(name)) return err500("Columns does not match!");
     if (sel.empty()) {
-      Table view = df.base.clone();
-      df.filtered = view.clone();
-      df.view = std::move(view);
+      df.filtered = df.base;
+      df.view = df.base;
     } else {
       df.apply_sel_cols(std::move(sel));
     }
     const JsonValue& entries = member(set, "filter_sets");
-    if (entries.is_array()) apply_filters_to_table(df.view, entries);
+    if (entries.is_array()) apply_filters_to_table(df.view.edit(), entries);
   }
 
   std::string out = paths::rename_if_exists(build_save_path(*master, new_name));

@@ -47,7 +47,7 @@ JsonValue handle_save_file(Processor& p, const JsonValue& request) {
 
   const DfState& df = *p.df;
   const JsonValue& which = member(request, "preview_view");
-  const Table* table = &df.view;
+  const Table* table = &*df.view;
   if (which == "filtered" && df.filtered) table = &*df.filtered;
   else if (which == "grouped" && df.grouped) table = &*df.grouped;
 

@@ -25,29 +25,30 @@ JsonValue preview_rows(const Table& view, size_t start, size_t count) {
 JsonValue handle_switch_preview(Processor& p, const JsonValue& request) {
   DfState& df = *p.df;
   const JsonValue& which = member(request, "switch_preview");
-  Table new_view;
+  // The view becomes the chosen table itself, not a copy of it.
+  SharedTable new_view;
   if (which.is_string() && which.get_ref<const std::string&>() == "grouped") {
     if (!df.grouped) {
       JsonValue reply = ok_reply();
       reply["empty"] = true;
       return reply;
     }
-    new_view = df.grouped->clone();
+    new_view = df.grouped;
   } else if (df.filtered) {
-    new_view = df.filtered->clone();
+    new_view = df.filtered;
   } else if (!df.selected_columns.empty()) {
-    new_view = df.base.select_cols(df.selected_columns);
+    new_view = df.base->select_cols(df.selected_columns);
   } else {
-    new_view = df.base.clone();
+    new_view = df.base;
   }
   JsonValue reply = ok_reply();
-  add_stats_and_preview(reply, new_view);
+  add_stats_and_preview(reply, *new_view);
   df.view = std::move(new_view);
   return reply;
 }
 
 JsonValue handle_get_preview_slice(Processor& p, const JsonValue& request) {
-  const Table& view = p.df->view;
+  const Table& view = *p.df->view;
   const JsonValue& mode_value = member(request, "mode");
   const std::string mode = mode_value.is_string() ? mode_value.get<std::string>() : "head";
   const uint64_t limit = uint_member(request, "limit").value_or(kDefaultSliceLimit);
@@ -71,7 +72,7 @@ JsonValue handle_get_preview_slice(Processor& p, const JsonValue& request) {
 }
 
 JsonValue handle_get_full_preview(Processor& p, const JsonValue&) {
-  const Table& view = p.df->view;
+  const Table& view = *p.df->view;
   JsonValue reply = ok_reply();
   reply["data_preview"] = preview_rows(view, 0, view.row_count());
   return reply;
