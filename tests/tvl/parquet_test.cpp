@@ -310,3 +310,71 @@ TEST(Parquet, ShapeCheckAndColumnNames) {
   ASSERT_FALSE(full.ok());
   EXPECT_EQ(full.error().message(), "Failed to build Parquet reader");
 }
+
+namespace {
+
+using formats::parquet::Column;
+using formats::parquet::ColumnKind;
+using formats::parquet::Field;
+
+// Columns of every kind: dictionary and plain texts, floats with nulls, booleans.
+std::vector<Column> mixed_columns(size_t rows) {
+  std::vector<Column> cols(4);
+  cols[0].kind = ColumnKind::String;
+  cols[1].kind = ColumnKind::String;
+  cols[2].kind = ColumnKind::Double;
+  cols[3].kind = ColumnKind::Boolean;
+  for (size_t i = 0; i < rows; ++i) {
+    cols[0].push_string(i % 3 ? "north" : "south");
+    if (i % 7 == 0) cols[1].push_null(); else cols[1].push_string("id-" + std::to_string(i));
+    if (i % 5 == 0) cols[2].push_null(); else cols[2].push_double(static_cast<double>(i) / 4);
+    cols[3].push_bool(i % 2 == 0);
+  }
+  return cols;
+}
+
+}  // namespace
+
+// Columns encoded together on several threads give the file written one
+// column at a time, byte for byte, over several row groups.
+TEST(ParquetWriter, ColumnsAtOnceWriteTheSameBytes) {
+  const std::vector<Column> groups[] = {mixed_columns(3000), mixed_columns(0), mixed_columns(17)};
+  std::vector<Field> fields = {{"a", ColumnKind::String}, {"b", ColumnKind::String},
+                               {"c", ColumnKind::Double}, {"d", ColumnKind::Boolean}};
+  formats::StringSink one, all;
+  formats::parquet::ParquetWriter w1(one, fields), w2(all, fields);
+  for (const auto& cols : groups) {
+    ASSERT_TRUE(w1.begin_row_group(cols[0].size()).ok());
+    for (const Column& c : cols) ASSERT_TRUE(w1.write_column(c).ok());
+    ASSERT_TRUE(w1.end_row_group().ok());
+    // The first column alone, the rest at once.
+    ASSERT_TRUE(w2.begin_row_group(cols[0].size()).ok());
+    ASSERT_TRUE(w2.write_column(cols[0]).ok());
+    ASSERT_TRUE(w2.write_columns(std::vector<Column>(cols.begin() + 1, cols.end())).ok());
+    ASSERT_TRUE(w2.end_row_group().ok());
+  }
+  ASSERT_TRUE(w1.finish().ok());
+  ASSERT_TRUE(w2.finish().ok());
+  EXPECT_EQ(one.take(), all.take());
+}
+
+TEST(ParquetWriter, ColumnsAtOnceAreCheckedAgainstTheFields) {
+  struct Case {
+    std::vector<Field> fields;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"a", ColumnKind::String}, {"b", ColumnKind::String}, {"c", ColumnKind::Boolean}, {"d", ColumnKind::Boolean}},
+       "column does not match its field"},
+      {{{"a", ColumnKind::String}, {"b", ColumnKind::String}, {"c", ColumnKind::Double}}, "more columns than fields"},
+  };
+  for (const Case& c : cases) {
+    formats::StringSink s;
+    formats::parquet::ParquetWriter w(s, c.fields);
+    ASSERT_TRUE(w.begin_row_group(5).ok());
+    auto st = w.write_columns(mixed_columns(5));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(), c.message);
+    EXPECT_EQ(s.take(), "PAR1");  // nothing of the group was written
+  }
+}

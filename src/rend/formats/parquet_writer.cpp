@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "base/parallel.h"
 #include "formats/parquet_format.h"
 #include "formats/thrift_compact.h"
 
@@ -88,7 +89,7 @@ Status ParquetWriter::begin_row_group(uint64_t rows) {
 }
 
 Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std::string& body,
-                                 const std::vector<uint32_t>* dict_index, int dict_width) {
+                                 const std::vector<uint32_t>* dict_index, int dict_width, std::string& out) {
   body.clear();
   std::string levels;
   encode_levels(c.valid.data() + begin, end - begin, levels);
@@ -159,11 +160,13 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
   h.field_i32(4, kEncodingRle);
   h.end_struct();
   h.stop();
-  if (auto s = put(h.bytes()); !s) return s;
-  return put(body);
+  out += h.bytes();
+  out += body;
+  return ok_status();
 }
 
-bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict) {
+bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict,
+                                     uint32_t& entries) {
   if (c.kind != ColumnKind::String && c.kind != ColumnKind::Double) return false;
   size_t n = c.size();
   index.assign(n, 0);
@@ -198,27 +201,63 @@ bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& ind
     }
     index[i] = id;
   }
-  dict_entries_ = next;
+  entries = next;
   return next > 0;
 }
 
-Status ParquetWriter::write_column(const Column& c) {
+Status ParquetWriter::check_column(const Column& c, size_t index) const {
   if (!in_group_) return AppError("no row group started");
-  GroupMeta& g = groups_.back();
-  if (g.chunks.size() >= fields_.size()) return AppError("more columns than fields");
-  const Field& f = fields_[g.chunks.size()];
+  const GroupMeta& g = groups_.back();
+  if (g.chunks.size() + index >= fields_.size()) return AppError("more columns than fields");
+  const Field& f = fields_[g.chunks.size() + index];
   if (c.kind != f.kind || c.size() != static_cast<uint64_t>(g.rows)) return AppError("column does not match its field");
-  ChunkMeta meta;
-  meta.offset = static_cast<int64_t>(position_);
-  meta.values = g.rows;
+  return ok_status();
+}
+
+Status ParquetWriter::write_column(const Column& c) {
+  if (auto s = check_column(c, 0); !s) return s;
+  Chunk chunk;
+  if (auto s = encode_chunk(c, groups_.back().rows, chunk); !s) return s;
+  return put_chunk(chunk);
+}
+
+Status ParquetWriter::write_columns(const std::vector<Column>& columns) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (auto s = check_column(columns[i], i); !s) return s;
+  const int64_t rows = groups_.back().rows;
+  std::vector<Chunk> chunks(columns.size());
+  std::vector<Status> encoded(columns.size(), ok_status());
+  parallel_for(columns.size(), [&](size_t i) { encoded[i] = encode_chunk(columns[i], rows, chunks[i]); });
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (!encoded[i]) return encoded[i];
+    if (auto s = put_chunk(chunks[i]); !s) return s;
+    std::string().swap(chunks[i].bytes);  // written: free it before the next
+  }
+  return ok_status();
+}
+
+Status ParquetWriter::put_chunk(Chunk& chunk) {
+  ChunkMeta meta = chunk.meta;
+  meta.offset += static_cast<int64_t>(position_);
+  meta.data_offset += static_cast<int64_t>(position_);
+  if (auto s = put(chunk.bytes); !s) return s;
+  groups_.back().chunks.push_back(meta);
+  return ok_status();
+}
+
+Status ParquetWriter::encode_chunk(const Column& c, int64_t rows, Chunk& chunk) {
+  ChunkMeta& meta = chunk.meta;
+  std::string& out = chunk.bytes;
+  meta.offset = 0;
+  meta.values = rows;
   std::string body;
   size_t begin = 0, n = c.size();
   std::vector<uint32_t> index;
   int width = 0;
-  if (build_dictionary(c, index, body)) {
+  uint32_t entries = 0;
+  if (build_dictionary(c, index, body, entries)) {
     // Dictionary page (PLAIN values), then pages of indices.
     meta.dict = true;
-    uint32_t entries = dict_entries_;
     while ((uint64_t{1} << width) < entries) ++width;
     if (width == 0) width = 1;
     thrift::Writer h;
@@ -230,17 +269,23 @@ Status ParquetWriter::write_column(const Column& c) {
     h.field_i32(2, kEncodingPlain);
     h.end_struct();
     h.stop();
-    if (auto s = put(h.bytes()); !s) return s;
-    if (auto s = put(body); !s) return s;
-    meta.data_offset = static_cast<int64_t>(position_);
+    out += h.bytes();
+    out += body;
+    meta.data_offset = static_cast<int64_t>(out.size());
     constexpr size_t kDictPageRows = 256 * 1024;
     while (begin < n) {
       size_t end = std::min(n, begin + kDictPageRows);
-      if (auto s = write_page(c, begin, end, body, &index, width); !s) return s;
+      if (auto s = write_page(c, begin, end, body, &index, width, out); !s) return s;
       begin = end;
     }
   } else {
     meta.data_offset = meta.offset;
+    // Plain values: about as many bytes as the values themselves.
+    size_t plain = n / 4 + 64;
+    if (c.kind == ColumnKind::Double) plain += 8 * n;
+    else if (c.kind == ColumnKind::String) plain += c.bytes.size() + 4 * n;
+    else plain += n / 8;
+    out.reserve(plain);
   }
   // Pages end near kPageBytes of values; each holds at least one row, and a
   // page's row count must fit an i32.
@@ -256,11 +301,10 @@ Status ParquetWriter::write_column(const Column& c) {
         return AppError("text too long for one page");
       ++end;
     }
-    if (auto s = write_page(c, begin, end, body, nullptr, 0); !s) return s;
+    if (auto s = write_page(c, begin, end, body, nullptr, 0, out); !s) return s;
     begin = end;
   }
-  meta.size = static_cast<int64_t>(position_) - meta.offset;
-  g.chunks.push_back(meta);
+  meta.size = static_cast<int64_t>(out.size());
   return ok_status();
 }
 

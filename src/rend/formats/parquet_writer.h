@@ -27,6 +27,9 @@ class ParquetWriter {
   // The next column of the current row group, in field order; it must hold
   // exactly the group's rows.
   Status write_column(const Column& column);
+  // The remaining columns of the current row group at once, encoded on several
+  // threads; the bytes are those write_column would give one by one.
+  Status write_columns(const std::vector<Column>& columns);
   Status end_row_group();
   Status finish();
 
@@ -46,16 +49,26 @@ class ParquetWriter {
     std::vector<ChunkMeta> chunks;
   };
 
+  // One column chunk's pages; its offsets count from the start of `bytes`.
+  struct Chunk {
+    std::string bytes;
+    ChunkMeta meta;
+  };
+
   Status start();
   Status put(const std::string& bytes);
-  Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch,
-                    const std::vector<uint32_t>* dict_index, int dict_width);
+  // Checks the column against the next field, counting from `index` (0: the next).
+  Status check_column(const Column& c, size_t index) const;
+  static Status encode_chunk(const Column& c, int64_t rows, Chunk& out);
+  Status put_chunk(Chunk& chunk);
+  static Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch,
+                           const std::vector<uint32_t>* dict_index, int dict_width, std::string& out);
   // Dictionary of a text or float column chunk (PLAIN values in `dict`, an
-  // index per row in `index`); false when the chunk is better stored plain.
-  bool build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict);
+  // index per row in `index`, the number of entries in `entries`); false when
+  // the chunk is better stored plain.
+  static bool build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict, uint32_t& entries);
   static constexpr size_t kMaxDictionaryBytes = 1 << 20;
   static constexpr uint32_t kMaxDictionaryEntries = 1 << 16;
-  uint32_t dict_entries_ = 0;
 
   ByteSink& sink_;
   std::vector<Field> fields_;

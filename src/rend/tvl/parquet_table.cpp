@@ -107,33 +107,33 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
   if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
   size_t ncols = table.columns.size();
   std::vector<formats::parquet::Field> fields(ncols);
-  for (size_t i = 0; i < ncols; ++i)
-    fields[i] = {table.columns[i], kind_of(table::infer_col_type(table, i))};
+  parallel_for(ncols, [&](size_t i) { fields[i] = {table.columns[i], kind_of(table::infer_col_type(table, i))}; });
   WatchedSink sink(out);
   formats::parquet::ParquetWriter w(sink, fields, "tavlin");
   auto failed = [&](Status s, const char* outer) -> Status {
     if (sink.failed()) return s;  // the file's own error text
     return std::move(s).error().context(outer);
   };
-  // Each row group is gathered in one pass over its rows (row-major storage
-  // reads best that way), then written column by column.
+  // Each row group's columns are gathered and encoded on several threads, one
+  // column to a task.
   std::vector<Column> cols(ncols);
-  std::string buf;
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
-    for (size_t c = 0; c < ncols; ++c) {
-      cols[c].clear();
-      cols[c].kind = fields[c].kind;
-      cols[c].reserve(end - begin);
-    }
-    for (size_t r = begin; r < end; ++r) {
-      const Row& row = table.rows[r];
-      for (size_t c = 0; c < ncols; ++c) push_cell(cols[c], fields[c].kind, c < row.size() ? row[c] : kNull, buf);
-    }
+    parallel_for(ncols, [&](size_t c) {
+      Column& col = cols[c];
+      const ColumnKind kind = fields[c].kind;
+      col.clear();
+      col.kind = kind;
+      col.reserve(end - begin);
+      std::string buf;
+      for (size_t r = begin; r < end; ++r) {
+        const Row& row = table.rows[r];
+        push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
+      }
+    });
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
-    for (size_t c = 0; c < ncols; ++c)
-      if (auto s = w.write_column(cols[c]); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    if (auto s = w.write_columns(cols); !s) return failed(std::move(s), "Failed to write Parquet batch");
     if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
   }
   if (auto s = w.finish(); !s) return failed(std::move(s), "Failed to finalize Parquet file");
