@@ -164,3 +164,28 @@ TEST(Loader, RecordsWiderThanTheBudgetAreRefused) {
         << c.what;
   }
 }
+
+// Columns are typed over every row before any cell changes, and converted in
+// slices of rows: a text on the last row keeps the whole column text, and a
+// short row anywhere leaves its missing cells null.
+TEST(Loader, NumericColumnsOfManyRows) {
+  const size_t rows = 40000;
+  std::string text = "num,late_text,short\n";
+  for (size_t i = 0; i < rows; ++i) {
+    std::string late = i + 1 == rows ? "x" : std::to_string(i);
+    text += std::to_string(i) + ".5," + late + (i == 20000 ? "\n" : "," + std::to_string(i) + "\n");
+  }
+  auto t = table::delimited_table(text, ',');
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t->row_count(), rows);
+  for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, size_t{20000}, rows - 1}) {
+    const Row& r = t->rows[i];
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], Cell::real(static_cast<double>(i) + 0.5)) << i;
+    EXPECT_TRUE(r[1].is_string()) << i;
+    if (i == 20000)
+      EXPECT_TRUE(r[2].is_null());
+    else
+      EXPECT_EQ(r[2].number_as_double(), static_cast<double>(i)) << i;
+  }
+}

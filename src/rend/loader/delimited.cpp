@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "loader/load.h"
+#include "table/col_type.h"
 
 namespace tavlin::table {
 namespace {
@@ -101,6 +103,27 @@ AppError too_many_columns(uint64_t columns) {
   return AppError("File is too large to load (more than " + std::to_string(columns) + " columns)");
 }
 
+// Every column whose cells all read as numbers becomes numbers, as
+// Table::convert_column_at does one column at a time: the columns are typed
+// on several threads, then rows are converted in slices, so no two threads
+// write near the same cells.
+void convert_numeric_columns(Table& t) {
+  const size_t ncols = t.columns.size();
+  std::vector<uint8_t> numeric(ncols, 0);
+  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
+  if (std::find(numeric.begin(), numeric.end(), 1) == numeric.end()) return;
+  constexpr size_t kSlice = 16 * 1024;
+  parallel_for((t.rows.size() + kSlice - 1) / kSlice, [&](size_t slice) {
+    const size_t end = std::min(t.rows.size(), (slice + 1) * kSlice);
+    for (size_t i = slice * kSlice; i < end; ++i) {
+      Row& r = t.rows[i];
+      for (size_t j = 0; j < ncols && j < r.size(); ++j)
+        if (numeric[j])
+          if (auto c = numeric_string_to_cell(r[j])) r[j] = std::move(*c);
+    }
+  });
+}
+
 }  // namespace
 
 uint64_t max_text_columns() {
@@ -180,8 +203,7 @@ Result<Table> delimited_table(std::string text, char delimiter) {
   t.rows = std::move(rec.rows);
   for (Row& r : t.rows)
     if (r.size() < width) r.resize(width);
-  // Names are unique now, so the column at each position is the one its name finds.
-  for (size_t j = 0; j < t.columns.size(); ++j) t.convert_column_at(j);
+  convert_numeric_columns(t);
   return t;
 }
 
