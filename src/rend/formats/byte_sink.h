@@ -18,6 +18,8 @@ class ByteSink {
   virtual Status write_at(uint64_t offset, std::string_view bytes) = 0;
   // Bytes written so far.
   virtual uint64_t size() const = 0;
+  // A hint that about `bytes` more bytes follow soon.
+  virtual void expect(uint64_t /*bytes*/) {}
 };
 
 class StringSink final : public ByteSink {
@@ -33,6 +35,12 @@ class StringSink final : public ByteSink {
     return ok_status();
   }
   uint64_t size() const override { return data_.size(); }
+  // Room for them and a little more (a footer, say), so the data is not
+  // moved into a buffer twice its size for a few last bytes.
+  void expect(uint64_t bytes) override {
+    uint64_t want = data_.size() + bytes + bytes / 64 + (uint64_t{64} << 10);
+    if (want > data_.capacity() && want <= data_.max_size()) data_.reserve(static_cast<size_t>(want));
+  }
   const std::string& data() const { return data_; }
   std::string take() { return std::move(data_); }
 

@@ -221,13 +221,19 @@ Status ParquetWriter::write_column(const Column& c) {
   return put_chunk(chunk);
 }
 
-Status ParquetWriter::write_columns(const std::vector<Column>& columns) {
+Status ParquetWriter::write_columns(std::vector<Column> columns) {
   for (size_t i = 0; i < columns.size(); ++i)
     if (auto s = check_column(columns[i], i); !s) return s;
   const int64_t rows = groups_.back().rows;
   std::vector<Chunk> chunks(columns.size());
   std::vector<Status> encoded(columns.size(), ok_status());
-  parallel_for(columns.size(), [&](size_t i) { encoded[i] = encode_chunk(columns[i], rows, chunks[i]); });
+  parallel_for(columns.size(), [&](size_t i) {
+    encoded[i] = encode_chunk(columns[i], rows, chunks[i]);
+    columns[i] = Column{};
+  });
+  uint64_t total = 0;
+  for (const Chunk& c : chunks) total += c.bytes.size();
+  sink_.expect(total);
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (!encoded[i]) return encoded[i];
     if (auto s = put_chunk(chunks[i]); !s) return s;

@@ -28,8 +28,9 @@ class ParquetWriter {
   // exactly the group's rows.
   Status write_column(const Column& column);
   // The remaining columns of the current row group at once, encoded on several
-  // threads; the bytes are those write_column would give one by one.
-  Status write_columns(const std::vector<Column>& columns);
+  // threads; the bytes are those write_column would give one by one. Each
+  // column is let go as soon as it is encoded.
+  Status write_columns(std::vector<Column> columns);
   Status end_row_group();
   Status finish();
 

@@ -92,6 +92,7 @@ class WatchedSink final : public formats::ByteSink {
   }
   Status write_at(uint64_t, std::string_view) override { return AppError("not supported"); }
   uint64_t size() const override { return to_.size(); }
+  void expect(uint64_t bytes) override { to_.expect(bytes); }
   bool failed() const { return failed_; }
 
  private:
@@ -116,10 +117,10 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
   };
   // Each row group's columns are gathered and encoded on several threads, one
   // column to a task.
-  std::vector<Column> cols(ncols);
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
+    std::vector<Column> cols(ncols);
     parallel_for(ncols, [&](size_t c) {
       Column& col = cols[c];
       const ColumnKind kind = fields[c].kind;
@@ -133,7 +134,7 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
       }
     });
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
-    if (auto s = w.write_columns(cols); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    if (auto s = w.write_columns(std::move(cols)); !s) return failed(std::move(s), "Failed to write Parquet batch");
     if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
   }
   if (auto s = w.finish(); !s) return failed(std::move(s), "Failed to finalize Parquet file");
