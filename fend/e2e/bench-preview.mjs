@@ -100,8 +100,7 @@ try {
   app.clearRequests();
   const middle = Math.floor(rows / 2);
   const t0 = Date.now();
-  await page.$eval(
-    '[data-testid="preview-scroll"]',
+  await page.locator('[data-testid="preview-scroll"]').evaluate(
     (box, row) => {
       box.scrollTop = row * 28;
     },

@@ -40,7 +40,7 @@ async function load(file) {
 }
 
 const numbers = () =>
-  page().$$eval(`${$("preview-row")} td:first-child`, (cells) => cells.map((c) => c.textContent));
+  page().locator(`${$("preview-row")} td:first-child`).evaluateAll((cells) => cells.map((c) => c.textContent));
 const range = (from, to) => Array.from({ length: to - from + 1 }, (_, k) => String(from + k));
 const settle = (ms = 300) => page().waitForTimeout(ms);
 const toast = () => page().textContent('[role="status"][title]');
@@ -62,7 +62,7 @@ test("a file chosen in the dialog shows its columns, counts and the peek rows", 
   const dialog = app.dialogCalls.at(-1);
   assert.equal(dialog.multiple, false);
   assert.deepEqual(dialog.filters.map((f) => f.name), ["Data Files", "All Files"]);
-  assert.deepEqual(await page().$$eval($("column-chip"), (c) => c.map((e) => e.textContent)), ["id", "name", "city"]);
+  assert.deepEqual(await page().locator($("column-chip")).evaluateAll((c) => c.map((e) => e.textContent)), ["id", "name", "city"]);
   assert.equal(await page().textContent($("preview-counts")), "Columns: 3 | Rows: 1000 | 100%");
   assert.equal(await page().textContent(`${$("file-chip")}`), "people.csv");
   assert.deepEqual(await numbers(), [...range(1, 10), "...", "...", "...", ...range(991, 1000)]);
@@ -74,7 +74,7 @@ test("a workbook offers its sheets; choosing one loads that sheet", async () => 
   const book = testFile("python-calamine/base.xlsx");
   await load(book);
   const select = $("sheet-select");
-  assert.deepEqual(await page().$$eval(`${select} option`, (o) => o.map((e) => e.textContent)), [
+  assert.deepEqual(await page().locator(`${select} option`).evaluateAll((o) => o.map((e) => e.textContent)), [
     "Sheet1", "Sheet2", "Sheet3", "Merged Cells",
   ]);
   assert.equal(await page().getAttribute(select, "title"), "Excel sheet");
@@ -110,13 +110,13 @@ test("head, tail and full: one slice each, and a scroll fetches one window", asy
 
   app.clearRequests();
   // Row 500 at the top of the box: the window starts 50 rows above it.
-  await page().$eval($("preview-scroll"), (box) => {
+  await page().locator($("preview-scroll")).evaluate((box) => {
     box.scrollTop = 500 * 28;
   });
   await waitForNumbers("451", 101);
   await settle();
   assert.deepEqual(app.requests, [{ get_preview_slice: true, mode: "window", offset: 450, limit: 101 }]);
-  const dom = await page().$eval($("preview-scroll"), (box) => ({
+  const dom = await page().locator($("preview-scroll")).evaluate((box) => ({
     rows: box.querySelectorAll('[data-testid="preview-row"]').length,
     top: box.scrollTop,
     height: box.scrollHeight,
@@ -180,7 +180,7 @@ test("a header row typed quickly sends one request, for the last value", async (
   assert.deepEqual(app.requests, [{ header_row: 12 }]);
   await page().waitForSelector('[role="status"][title]');
   assert.equal(await toast(), "Header row set to : 12");
-  assert.deepEqual(await page().$$eval($("column-chip"), (c) => c.map((e) => e.textContent)), ["12", "n12", "c5"]);
+  assert.deepEqual(await page().locator($("column-chip")).evaluateAll((c) => c.map((e) => e.textContent)), ["12", "n12", "c5"]);
 });
 
 test("saving the view writes <stem>_flt beside the file and names it", async () => {
@@ -208,7 +208,7 @@ test("reset empties the page and the processor", async () => {
     await page().textContent($("column-list")),
     "Drop a CSV / Excel file here, or click the file name above",
   );
-  assert.equal(await page().$$eval($("preview-row"), (r) => r.length), 0);
+  assert.equal(await page().locator($("preview-row")).evaluateAll((r) => r.length), 0);
   assert.equal(await page().textContent($("preview-counts")), "Columns:  | Rows:  | 100%");
   assert.equal(await page().$(`${$("view-in-folder")}`), null);
 });
