@@ -21,6 +21,11 @@ ROWS = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
 DATA = os.environ.get("TAVLIN_BENCH_DATA", os.path.join(ROOT, "build-bench", "data"))
 CSV = os.path.join(DATA, f"orders_{ROWS}.csv")
 RUNNER = os.environ.get("TAVLIN_REQUESTS", os.path.join(ROOT, "build-bench", "tavlin-requests"))
+# A comma-separated subset of the steps below, to time one piece of work alone.
+STEPS = [s for s in os.environ.get("TAVLIN_BENCH_STEPS", "").split(",") if s]
+COLUMNS = ["order_id", "order_code", "customer", "city", "country", "category", "quantity",
+           "unit_price", "discount", "amount", "order_date", "ship_date", "delivered", "rating",
+           "score", "email", "phone", "comment", "tags", "zip"]
 
 GROUP = {
     "apply_sql_builder": True,
@@ -51,6 +56,10 @@ def tavlin(step, work):
         elif step == "save_csv":
             requests.append({"save_current_file": src, "new_file_name": "orders_tavlin.csv",
                              "preview_view": "filtered"})
+        elif step == "column_info":
+            requests.append([{"column_info_curr": c} for c in COLUMNS])
+        elif step == "full_preview":
+            requests.append({"get_full_preview": True})
         elif step == "parquet_write":
             requests.append({"save_tvl": tvl, "settings": {"header_row": 0},
                              "source_info": {"original_file_name": "orders.csv",
@@ -59,17 +68,23 @@ def tavlin(step, work):
                             env={**os.environ, "HOME": work, "XDG_DATA_HOME": work})
     secs = 0.0
     for req in requests:
+        # A list is several requests timed together as one step.
+        batch = req if isinstance(req, list) else [req]
         t0 = time.perf_counter()
-        proc.stdin.write(json.dumps(req) + "\n")
-        proc.stdin.flush()
-        reply = proc.stdout.readline()
+        for one in batch:
+            proc.stdin.write(json.dumps(one) + "\n")
+            proc.stdin.flush()
+            reply = proc.stdout.readline()
+            if '"status":"ok"' not in reply.replace(" ", "") and "get_full_preview" not in one:
+                print(f"tavlin {step}: {reply[:200]}", file=sys.stderr)
         secs = time.perf_counter() - t0
-        if '"status":"ok"' not in reply.replace(" ", ""):
-            print(f"tavlin {step}: {reply[:200]}", file=sys.stderr)
     proc.stdin.close()
     _, _, usage = os.wait4(proc.pid, 0)
     proc.returncode = 0
     return secs, usage.ru_maxrss / 1024
+
+
+PEER_STEPS = {"load", "group", "save_csv", "parquet_write", "parquet_read"}
 
 
 def duckdb(step, work):
@@ -133,11 +148,14 @@ def main():
         print(f"{'work':<28}{'Tavlin':>22}{'pandas':>22}{'DuckDB':>22}   Tavlin/pandas            Tavlin/DuckDB")
         names = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
                  "save_csv": "save csv", "parquet_write": "save_tvl / parquet write",
-                 "parquet_read": "open_tvl / parquet read"}
+                 "parquet_read": "open_tvl / parquet read",
+                 "column_info": "column_info_curr x 20", "full_preview": "get_full_preview"}
         for step, label in names.items():
+            if STEPS and step not in STEPS:
+                continue
             t = tavlin(step, work)
             p = pandas(step, work)
-            d = duckdb(step, work)
+            d = duckdb(step, work) if step in PEER_STEPS else None
             print(f"{label:<28}{cell(t):>22}{cell(p):>22}{cell(d):>22}   {ratio(t, p):<24} {ratio(t, d)}")
             sys.stdout.flush()
     finally:
