@@ -1,0 +1,46 @@
+#pragma once
+// Parquet file metadata: the footer, the schema's top-level fields and where
+// each row group keeps its column chunks.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "formats/parquet_columns.h"
+
+namespace tavlin::formats::parquet {
+
+// One leaf of the schema; only the first leaf of each top-level field decodes.
+struct Leaf {
+  int32_t type = -1;
+  int32_t max_def = 0;
+  ColumnKind kind = ColumnKind::Other;
+};
+
+// Where one leaf's values sit in a row group.
+struct ChunkMeta {
+  bool present = false;
+  bool external = false;
+  int32_t codec = 0;
+  int64_t values = 0;
+  int64_t data_offset = 0;
+  int64_t dict_offset = -1;
+  int64_t size = 0;
+};
+
+struct RowGroupMeta {
+  int64_t rows = 0;
+  std::vector<ChunkMeta> chunks;  // one per leaf
+};
+
+struct FileMetadata {
+  std::vector<Field> fields;
+  std::vector<size_t> field_leaf;  // leaf index of each field
+  std::vector<Leaf> leaves;
+  std::vector<RowGroupMeta> groups;
+};
+
+// Checks the magic bytes and reads the footer of a whole Parquet file.
+Result<FileMetadata> read_file_metadata(std::string_view bytes);
+
+}  // namespace tavlin::formats::parquet

@@ -1,0 +1,315 @@
+#include "formats/parquet_pages.h"
+
+#include <brotli/decode.h>
+#include <snappy-c.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "base/budget.h"
+#include "formats/parquet_format.h"
+
+namespace tavlin::formats::parquet {
+
+using thrift::DecodeError;
+using thrift::Reader;
+using thrift::Type;
+
+namespace {
+
+// Data page v1, dictionary page (same first two fields) or data page v2 header.
+void read_page_sub(Reader& r, PageHeader& h, bool v2) {
+  r.begin_struct();
+  for (;;) {
+    auto f = r.next_field();
+    if (f.type == Type::Stop) break;
+    if (f.id == 1 && f.type == Type::I32) h.num_values = r.read_i32();
+    else if (!v2 && f.id == 2 && f.type == Type::I32) h.encoding = r.read_i32();
+    else if (v2 && f.id == 2 && f.type == Type::I32) h.num_nulls = r.read_i32();
+    else if (v2 && f.id == 4 && f.type == Type::I32) h.encoding = r.read_i32();
+    else if (v2 && f.id == 5 && f.type == Type::I32) h.def_len = r.read_i32();
+    else if (v2 && f.id == 6 && f.type == Type::I32) h.rep_len = r.read_i32();
+    else if (v2 && f.id == 7 && (f.type == Type::BoolTrue || f.type == Type::BoolFalse)) h.v2_compressed = r.read_bool(f);
+    else r.skip(f.type);
+  }
+  r.end_struct();
+}
+
+// DELTA_BINARY_PACKED integers; advances the cursor past the block data.
+void decode_delta(Cursor& c, std::vector<int64_t>& out, size_t max_count) {
+  uint64_t block = c.varint(), mini = c.varint(), total = c.varint();
+  uint64_t zz = c.varint();
+  int64_t last = static_cast<int64_t>(zz >> 1) ^ -static_cast<int64_t>(zz & 1);
+  if (block == 0 || mini == 0 || block % mini || (block / mini) % 8 || block > (1u << 20) || total > max_count)
+    throw DecodeError("bad delta header");
+  out.clear();
+  out.reserve(static_cast<size_t>(total));
+  if (total == 0) return;
+  out.push_back(last);
+  uint64_t per_mini = block / mini;
+  while (out.size() < total) {
+    uint64_t mz = c.varint();
+    int64_t min_delta = static_cast<int64_t>(mz >> 1) ^ -static_cast<int64_t>(mz & 1);
+    std::string_view widths = c.take(static_cast<size_t>(mini));
+    for (uint64_t m = 0; m < mini && out.size() < total; ++m) {
+      int w = static_cast<uint8_t>(widths[m]);
+      if (w > 64) throw DecodeError("bad delta bit width");
+      std::string_view packed = c.take(static_cast<size_t>(per_mini * static_cast<uint64_t>(w) / 8));
+      uint64_t bit = 0;
+      for (uint64_t i = 0; i < per_mini && out.size() < total; ++i) {
+        uint64_t v = 0;
+        for (int b = 0; b < w; ++b, ++bit)
+          if (static_cast<uint8_t>(packed[bit >> 3]) >> (bit & 7) & 1) v |= uint64_t{1} << b;
+        last = static_cast<int64_t>(static_cast<uint64_t>(last) + static_cast<uint64_t>(min_delta) + v);
+        out.push_back(last);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool ByteAllowance::take(uint64_t n) {
+  uint64_t left = left_.load(std::memory_order_relaxed);
+  do {
+    if (n > left) return false;
+  } while (!left_.compare_exchange_weak(left, left - n, std::memory_order_relaxed));
+  return true;
+}
+
+void spend(ByteAllowance& allowance, uint64_t n) {
+  if (!allowance.take(n)) throw DecodeError("decoded data too large for memory");
+}
+
+PageHeader read_page_header(Reader& r) {
+  PageHeader h;
+  for (;;) {
+    auto f = r.next_field();
+    if (f.type == Type::Stop) break;
+    if (f.id == 1 && f.type == Type::I32) h.type = r.read_i32();
+    else if (f.id == 2 && f.type == Type::I32) h.uncompressed = r.read_i32();
+    else if (f.id == 3 && f.type == Type::I32) h.compressed = r.read_i32();
+    else if (f.id == 5 && f.type == Type::Struct) read_page_sub(r, h, false);
+    else if (f.id == 7 && f.type == Type::Struct) read_page_sub(r, h, false);
+    else if (f.id == 8 && f.type == Type::Struct) read_page_sub(r, h, true);
+    else r.skip(f.type);
+  }
+  if (h.uncompressed < 0 || h.compressed < 0) throw DecodeError("bad page sizes");
+  return h;
+}
+
+void decompress(int32_t codec, std::string_view in, size_t out_size, PageBuffer& buf) {
+  if (out_size > budget::max_bytes()) throw DecodeError("page too large for memory");
+  buf.fit(out_size);
+  std::string& out = buf.data;
+  out.resize(out_size);
+  switch (codec) {
+    case kCodecUncompressed:
+      if (in.size() != out_size) throw DecodeError("page size mismatch");
+      if (out_size) std::memcpy(out.data(), in.data(), out_size);
+      return;
+    case kCodecSnappy: {
+      size_t len = 0;
+      if (snappy_uncompressed_length(in.data(), in.size(), &len) != SNAPPY_OK || len != out_size)
+        throw DecodeError("bad snappy page");
+      size_t got = out_size;
+      if (snappy_uncompress(in.data(), in.size(), out.data(), &got) != SNAPPY_OK || got != out_size)
+        throw DecodeError("bad snappy page");
+      return;
+    }
+    case kCodecGzip: {
+      z_stream zs{};
+      if (inflateInit2(&zs, 15 + 32) != Z_OK) throw DecodeError("zlib init failed");
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      zs.avail_in = static_cast<uInt>(in.size());
+      size_t produced = 0;
+      int rc = Z_OK;
+      for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = static_cast<uInt>(std::min<size_t>(out_size - produced, UINT32_MAX));
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced = static_cast<size_t>(reinterpret_cast<char*>(zs.next_out) - out.data());
+        if (rc == Z_STREAM_END) {
+          if (zs.avail_in == 0 || inflateReset(&zs) != Z_OK) break;  // another member may follow
+          continue;
+        }
+        if (rc != Z_OK) break;  // no progress possible: output full or input used up
+      }
+      inflateEnd(&zs);
+      if (rc != Z_STREAM_END || produced != out_size) throw DecodeError("bad gzip page");
+      return;
+    }
+    case kCodecZstd: {
+      size_t got = ZSTD_decompress(out.data(), out_size, in.data(), in.size());
+      if (ZSTD_isError(got) || got != out_size) throw DecodeError("bad zstd page");
+      return;
+    }
+    case kCodecBrotli: {
+      size_t got = out_size;
+      if (BrotliDecoderDecompress(in.size(), reinterpret_cast<const uint8_t*>(in.data()), &got,
+                                  reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+          got != out_size)
+        throw DecodeError("bad brotli page");
+      return;
+    }
+    default: throw DecodeError("unsupported compression codec " + std::to_string(codec));
+  }
+}
+
+void decode_hybrid(std::string_view data, int width, size_t count, std::vector<uint32_t>& out) {
+  if (width < 0 || width > 32) throw DecodeError("bad bit width");
+  out.clear();
+  out.reserve(count);
+  Cursor c{data};
+  size_t value_bytes = static_cast<size_t>((width + 7) / 8);
+  while (out.size() < count) {
+    uint64_t header = c.varint();
+    if (header & 1) {
+      uint64_t groups = header >> 1;
+      if (groups > c.left() + 1) throw DecodeError("bit-packed run past the data");
+      size_t values = static_cast<size_t>(groups) * 8;
+      size_t bytes = static_cast<size_t>(groups) * static_cast<size_t>(width);
+      std::string_view packed = c.take(std::min(bytes, c.left()));
+      if (packed.size() < bytes && out.size() + values <= count) throw DecodeError("bit-packed run truncated");
+      uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+      for (size_t i = 0; i < values && out.size() < count; ++i) {
+        uint64_t bit = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
+        size_t at = static_cast<size_t>(bit >> 3);
+        if ((bit + static_cast<uint64_t>(width) + 7) / 8 > packed.size()) throw DecodeError("bit-packed run truncated");
+        uint64_t w = 0;
+        if (width) std::memcpy(&w, packed.data() + at, std::min<size_t>(8, packed.size() - at));
+        out.push_back(static_cast<uint32_t>(w >> (bit & 7)) & mask);
+      }
+    } else {
+      uint64_t run = header >> 1;
+      uint32_t v = 0;
+      std::string_view vb = c.take(value_bytes);
+      for (size_t k = 0; k < value_bytes; ++k) v |= static_cast<uint32_t>(static_cast<uint8_t>(vb[k])) << (8 * k);
+      size_t n = static_cast<size_t>(std::min<uint64_t>(run, count - out.size()));
+      if (n == 0 && run == 0) continue;
+      out.insert(out.end(), n, v);
+    }
+  }
+}
+
+void decode_plain(ColumnKind kind, Cursor& c, size_t n, Values& v) {
+  switch (kind) {
+    case ColumnKind::Boolean: {
+      std::string_view b = c.take((n + 7) / 8);
+      for (size_t i = 0; i < n; ++i) v.bools.push_back(static_cast<uint8_t>(b[i >> 3]) >> (i & 7) & 1);
+      break;
+    }
+    case ColumnKind::Double: {
+      if (n > c.left() / 8) throw DecodeError("page data truncated");
+      std::string_view b = c.take(n * 8);
+      for (size_t i = 0; i < n; ++i) {
+        double d;
+        std::memcpy(&d, b.data() + i * 8, 8);
+        v.doubles.push_back(d);
+      }
+      break;
+    }
+    case ColumnKind::String:
+      if (n > c.left() / 4) throw DecodeError("page data truncated");
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t len = le32(c.take(4).data());
+        v.strs.push_back(c.take(len));
+      }
+      break;
+    case ColumnKind::Other: break;
+  }
+}
+
+void decode_values(ColumnKind kind, int32_t encoding, std::string_view data, size_t n, const Values* dict,
+                   Values& v, std::vector<uint32_t>& scratch) {
+  Cursor c{data};
+  switch (encoding) {
+    case kEncodingPlain: decode_plain(kind, c, n, v); return;
+    case kEncodingPlainDictionary:
+    case kEncodingRleDictionary: {
+      if (!dict) throw DecodeError("dictionary page missing");
+      int width = n ? c.byte() : 0;
+      decode_hybrid(data.substr(c.pos), width, n, scratch);
+      size_t dn = dict->size();
+      for (uint32_t idx : scratch) {
+        if (idx >= dn) throw DecodeError("dictionary index out of range");
+        if (kind == ColumnKind::Boolean) v.bools.push_back(dict->bools[idx]);
+        else if (kind == ColumnKind::Double) v.doubles.push_back(dict->doubles[idx]);
+        else v.strs.push_back(dict->strs[idx]);
+      }
+      return;
+    }
+    case kEncodingRle: {
+      if (kind != ColumnKind::Boolean) throw DecodeError("RLE values only for booleans");
+      uint32_t len = le32(c.take(4).data());
+      decode_hybrid(c.take(len), 1, n, scratch);
+      for (uint32_t x : scratch) v.bools.push_back(static_cast<uint8_t>(x));
+      return;
+    }
+    case kEncodingByteStreamSplit: {
+      if (kind != ColumnKind::Double) throw DecodeError("unsupported encoding for this column");
+      if (n > data.size() / 8) throw DecodeError("page data truncated");
+      for (size_t i = 0; i < n; ++i) {
+        unsigned char b[8];
+        for (size_t k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(data[k * n + i]);
+        double d;
+        std::memcpy(&d, b, 8);
+        v.doubles.push_back(d);
+      }
+      return;
+    }
+    case kEncodingDeltaLengthByteArray: {
+      if (kind != ColumnKind::String) throw DecodeError("unsupported encoding for this column");
+      std::vector<int64_t> lens;
+      decode_delta(c, lens, n);
+      if (lens.size() != n) throw DecodeError("value count mismatch");
+      for (int64_t len : lens) {
+        if (len < 0) throw DecodeError("negative length");
+        v.strs.push_back(c.take(static_cast<size_t>(len)));
+      }
+      return;
+    }
+    case kEncodingDeltaByteArray: {
+      if (kind != ColumnKind::String) throw DecodeError("unsupported encoding for this column");
+      std::vector<int64_t> prefix, lens;
+      decode_delta(c, prefix, n);
+      decode_delta(c, lens, n);
+      if (prefix.size() != n || lens.size() != n) throw DecodeError("value count mismatch");
+      v.owned.reserve(n);
+      std::string prev;
+      for (size_t i = 0; i < n; ++i) {
+        if (prefix[i] < 0 || lens[i] < 0 || static_cast<uint64_t>(prefix[i]) > prev.size())
+          throw DecodeError("bad prefix length");
+        std::string_view tail = c.take(static_cast<size_t>(lens[i]));
+        // Each value may repeat all of the one before: a few bytes of input
+        // can ask for a great deal of text.
+        const uint64_t len = static_cast<uint64_t>(prefix[i]) + tail.size();
+        spend(v.allowance, len);
+        v.owned_charged += len;
+        std::string cur = prev.substr(0, static_cast<size_t>(prefix[i]));
+        cur.append(tail);
+        v.owned.push_back(cur);
+        prev = std::move(cur);
+      }
+      for (const std::string& s : v.owned) v.strs.push_back(s);
+      return;
+    }
+    default: throw DecodeError("unsupported encoding " + std::to_string(encoding));
+  }
+}
+
+bool is_dictionary_encoding(int32_t encoding) {
+  return encoding == kEncodingPlainDictionary || encoding == kEncodingRleDictionary;
+}
+
+void decode_dictionary_indices(std::string_view data, size_t n, size_t dict_size, std::vector<uint32_t>& out) {
+  Cursor c{data};
+  int width = n ? c.byte() : 0;
+  decode_hybrid(data.substr(c.pos), width, n, out);
+  for (uint32_t idx : out)
+    if (idx >= dict_size) throw DecodeError("dictionary index out of range");
+}
+
+}  // namespace tavlin::formats::parquet
