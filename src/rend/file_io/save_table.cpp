@@ -2,7 +2,7 @@
 
 #include "file_io/delimited_writer.h"
 #include "file_io/output_file.h"
-#include "formats/xlsx_writer.h"
+#include "file_io/xlsx_writer.h"
 #include "paths/path_parts.h"
 
 namespace tavlin::table {
@@ -37,12 +37,12 @@ Result<std::string> save_delimited(const Table& table, const std::string& path, 
 }  // namespace
 
 Result<std::string> save_xlsx(const Table& table, const std::string& path, bool macro_enabled) {
-  if (Status st = formats::check_xlsx_limits(table); !st.ok()) return std::move(st).error();
+  if (Status st = file_io::check_xlsx_limits(table); !st.ok()) return std::move(st).error();
   auto out = create_output(path);
   TAVLIN_RETURN_IF_ERROR(out);
-  formats::XlsxOptions options;
+  file_io::XlsxOptions options;
   options.macro_enabled = macro_enabled;
-  if (Status st = formats::write_xlsx(table, *out.value(), options); !st.ok()) return std::move(st).error();
+  if (Status st = file_io::write_xlsx(table, *out.value(), options); !st.ok()) return std::move(st).error();
   return commit_output(*out.value(), path);
 }
 

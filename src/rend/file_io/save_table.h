@@ -17,7 +17,7 @@ namespace tavlin::table {
 // Failures: "Unsupported file type for saving: ." + the lower-cased extension;
 // "Cannot create file: " + path (the system's error as cause), also when the
 // written file cannot be given its name (too long, a NUL byte); the workbook
-// limits of formats::check_xlsx_limits (checked before any file exists); the
+// limits of file_io::check_xlsx_limits (checked before any file exists); the
 // system's error text when writing fails.
 Result<std::string> save_table(const Table& table, const std::string& path);
 

@@ -1,4 +1,4 @@
-#include "formats/xlsx_writer.h"
+#include "file_io/xlsx_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "formats/zip_writer.h"
 
-namespace tavlin::formats {
+namespace tavlin::file_io {
 
 namespace {
 
@@ -178,7 +178,7 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 class SheetWriter {
  public:
-  SheetWriter(const Table& t, ZipWriter& zip) : t_(t), zip_(zip) {
+  SheetWriter(const Table& t, formats::ZipWriter& zip) : t_(t), zip_(zip) {
     letters_.reserve(t.columns.size());
     for (size_t j = 0; j < t.columns.size(); ++j) letters_.push_back(column_letters(j));
     xml_.reserve(kChunk + 4096);
@@ -284,7 +284,7 @@ class SheetWriter {
   }
 
   const Table& t_;
-  ZipWriter& zip_;
+  formats::ZipWriter& zip_;
   std::vector<std::string> letters_;
   std::string xml_;
   std::string row_num_;
@@ -310,20 +310,20 @@ Status check_xlsx_limits(const Table& table) {
   return ok_status();
 }
 
-Status write_xlsx(const Table& table, ByteSink& sink, const XlsxOptions& options) {
+Status write_xlsx(const Table& table, formats::ByteSink& sink, const XlsxOptions& options) {
   if (Status st = check_xlsx_limits(table); !st.ok()) return st;
-  ZipWriter zip(sink, options.mtime);
+  formats::ZipWriter zip(sink, options.mtime);
   if (Status st = zip.add_member("[Content_Types].xml", content_types(options.macro_enabled)); !st.ok()) return st;
   if (Status st = zip.add_member("_rels/.rels", root_rels()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/workbook.xml", workbook_xml()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/_rels/workbook.xml.rels", workbook_rels()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/styles.xml", styles_xml()); !st.ok()) return st;
   // The sheet dominates the time: a fast deflate level.
-  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", ZipWriter::Method::Deflate, 1); !st.ok()) return st;
+  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", formats::ZipWriter::Method::Deflate, 1); !st.ok()) return st;
   SheetWriter sheet(table, zip);
   if (Status st = sheet.write(); !st.ok()) return st;
   if (Status st = zip.end_member(); !st.ok()) return st;
   return zip.finish();
 }
 
-}  // namespace tavlin::formats
+}  // namespace tavlin::file_io

@@ -19,7 +19,7 @@
 #include "formats/byte_sink.h"
 #include "table/table.h"
 
-namespace tavlin::formats {
+namespace tavlin::file_io {
 
 inline constexpr uint64_t kXlsxMaxRows = 1048576;  // the names take the first
 inline constexpr uint64_t kXlsxMaxCols = 16384;
@@ -37,6 +37,6 @@ struct XlsxOptions {
 };
 
 // Writes the workbook into the sink (check_xlsx_limits first).
-Status write_xlsx(const Table& table, ByteSink& sink, const XlsxOptions& options = {});
+Status write_xlsx(const Table& table, formats::ByteSink& sink, const XlsxOptions& options = {});
 
-}  // namespace tavlin::formats
+}  // namespace tavlin::file_io
