@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -22,13 +23,6 @@ std::string os_error_text(int err) { return std::system_category().message(err);
 
 // Room for the decoded text: each input byte may become up to 3 UTF-8 bytes.
 uint64_t max_file_bytes() { return budget::max_bytes() / 4; }
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -153,24 +147,55 @@ std::string decode_text(std::string bytes) {
   return out;
 }
 
-Result<std::string> read_text_file(const std::string& path) {
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return AppError(os_error_text(errno));
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return AppError(os_error_text(errno));
-  const uint64_t limit = max_file_bytes();
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit)
-    return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)");
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
+Result<TextFile> TextFile::open(const std::string& path) {
+  TextFile f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd_ < 0) return AppError(os_error_text(errno));
+  struct stat st {};
+  if (::fstat(f.fd_, &st) != 0) return AppError(os_error_text(errno));
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_file_bytes())
+    return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)");
+  if (!S_ISREG(st.st_mode)) return f;  // a pipe or device: read once, as a whole
+  f.regular_ = true;
+  f.size_ = static_cast<uint64_t>(st.st_size);
+  // Some regular files (in /proc) report no size yet have bytes: read those whole.
+  if (f.size_ == 0) return f;
+  std::string head;
+  if (!f.read_range(0, std::min<uint64_t>(3, f.size_), head)) return f;
+  std::string_view label = sniff_label(head);
+  f.ranged_ = label != "utf-16";
+  f.body_ = label == "utf-8-sig" ? 3 : 0;
+  return f;
+}
+
+bool TextFile::read_range(uint64_t from, uint64_t to, std::string& buf) const {
+  buf.resize(static_cast<size_t>(to - from));
+  size_t len = 0;
+  while (len < buf.size()) {
+    ssize_t r = ::pread(fd_, buf.data() + len, buf.size() - len, static_cast<off_t>(from + len));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    len += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+Result<std::string> TextFile::decode_all() const {
+  const uint64_t limit = max_file_bytes();
   std::string bytes;
   size_t len = 0;
-  bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  bytes.resize(size_ ? static_cast<size_t>(size_) + 1 : 65536);
   for (;;) {
     if (len == bytes.size()) {
       if (bytes.size() > limit) return AppError("File is too large to load");
       bytes.resize(bytes.size() * 2);
     }
-    ssize_t r = ::read(f.fd, bytes.data() + len, bytes.size() - len);
+    // Positioned reads on regular files: from the start, whatever was read before.
+    ssize_t r = regular_ ? ::pread(fd_, bytes.data() + len, bytes.size() - len, static_cast<off_t>(len))
+                                 : ::read(fd_, bytes.data() + len, bytes.size() - len);
     if (r < 0) {
       if (errno == EINTR) continue;
       return AppError(os_error_text(errno));
@@ -180,6 +205,12 @@ Result<std::string> read_text_file(const std::string& path) {
   }
   bytes.resize(len);
   return decode_text(std::move(bytes));
+}
+
+Result<std::string> read_text_file(const std::string& path) {
+  auto f = TextFile::open(path);
+  TAVLIN_RETURN_IF_ERROR(f);
+  return f->decode_all();
 }
 
 }  // namespace tavlin::encoding

@@ -1,10 +1,14 @@
 #include "loader/delimited.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "base/budget.h"
+#include "base/number_text.h"
 #include "base/parallel.h"
+#include "base/text.h"
 #include "loader/load.h"
 #include "table/col_type.h"
 
@@ -39,6 +43,7 @@ class FieldReader {
     }
     if (i_ >= n_) {
       last = true;
+      hit_end_ = true;
     } else if (s_[i_] == delim_) {
       ++i_;
       last = false;  // a delimiter at the very end still opens an empty last field
@@ -49,6 +54,10 @@ class FieldReader {
     }
     return value;
   }
+
+  // Whether a field ran into the end of the text instead of ending at a
+  // delimiter or line break: past that end it might have gone on.
+  bool hit_end() const { return hit_end_; }
 
  private:
   void scan_to_stop() {
@@ -97,21 +106,18 @@ class FieldReader {
   char delim_;
   unsigned char stop_[256];
   std::string scratch_;
+  bool hit_end_ = false;
 };
 
 AppError too_many_columns(uint64_t columns) {
   return AppError("File is too large to load (more than " + std::to_string(columns) + " columns)");
 }
 
-// Every column whose cells all read as numbers becomes numbers, as
-// Table::convert_column_at does one column at a time: the columns are typed
-// on several threads, then rows are converted in slices, so no two threads
-// write near the same cells.
-void convert_numeric_columns(Table& t) {
-  const size_t ncols = t.columns.size();
-  std::vector<uint8_t> numeric(ncols, 0);
-  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
+// Turns the cells of the numeric columns into numbers, in slices of rows on
+// several threads, so no two threads write near the same cells.
+void convert_columns(Table& t, const std::vector<uint8_t>& numeric) {
   if (std::find(numeric.begin(), numeric.end(), 1) == numeric.end()) return;
+  const size_t ncols = std::min(numeric.size(), t.columns.size());
   constexpr size_t kSlice = 16 * 1024;
   parallel_for((t.rows.size() + kSlice - 1) / kSlice, [&](size_t slice) {
     const size_t end = std::min(t.rows.size(), (slice + 1) * kSlice);
@@ -122,6 +128,149 @@ void convert_numeric_columns(Table& t) {
           if (auto c = numeric_string_to_cell(r[j])) r[j] = std::move(*c);
     }
   });
+}
+
+// Every column whose cells all read as numbers becomes numbers, as
+// Table::convert_column_at does one column at a time: the columns are typed
+// on several threads, then converted.
+void convert_numeric_columns(Table& t) {
+  const size_t ncols = t.columns.size();
+  std::vector<uint8_t> numeric(ncols, 0);
+  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
+  convert_columns(t, numeric);
+}
+
+// The capacity a row vector reserved for `hint` cells reaches after `size`
+// cells were pushed: what a row built that way holds in memory.
+uint64_t grown_capacity(uint64_t hint, uint64_t size) {
+  uint64_t cap = hint;
+  while (cap < size) cap += std::max<uint64_t>(cap, 1);
+  return cap;
+}
+
+// The records of one stretch of the text.
+struct Chunk {
+  std::vector<Row> rows;  // the first text record first, when the stretch starts the text
+  std::vector<ColumnScan> scans;
+  size_t widest = 0;
+  bool clean = true;    // the last record ended at a line break inside the stretch
+  bool failed = false;  // a record too wide, or the memory budget passed
+};
+
+// Bytes the rows of all chunks take so far, checked as they grow.
+struct Spent {
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<bool> stop{false};
+};
+
+void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64_t limit, Spent& spent,
+                 Chunk& out) {
+  FieldReader reader(text, delimiter);
+  size_t breaks = 0;
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+       ++p)
+    ++breaks;
+  if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+  out.rows.reserve(std::min<size_t>(breaks + 1, budget::max_cells() / 8));
+
+  const uint64_t max_bytes = budget::max_bytes();
+  std::vector<Cell> fields;
+  bool header = starts_text;
+  uint64_t bytes = 0;
+  size_t since_check = 0;
+  while (reader.start_record()) {
+    fields.clear();
+    for (bool last = false; !last;) {
+      std::string_view v = reader.field(last);
+      if (!header) {
+        const size_t j = fields.size();
+        if (j >= out.scans.size()) out.scans.resize(j + 1);
+        ColumnScan& scan = out.scans[j];
+        if (scan.numeric) {
+          std::string_view trimmed = text::trim(v);
+          if (!trimmed.empty()) {
+            scan.any = true;
+            scan.numeric = num::is_numeric_text(trimmed);
+          }
+        }
+      }
+      fields.push_back(Cell::string(v));
+      if (fields.size() > limit) {
+        out.failed = true;
+        return;
+      }
+    }
+    // One allocation of exactly the record's cells.
+    out.rows.emplace_back(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+    out.widest = std::max(out.widest, fields.size());
+    if (!header) bytes += sizeof(Row) + fields.size() * sizeof(Cell);
+    header = false;
+    if (++since_check == 4096) {
+      since_check = 0;
+      if (spent.bytes.fetch_add(bytes) + bytes > max_bytes) spent.stop = true;
+      bytes = 0;
+      if (spent.stop) {
+        out.failed = true;
+        return;
+      }
+    }
+  }
+  spent.bytes.fetch_add(bytes);
+  out.clean = !reader.hit_end();
+}
+
+// Buffers for file ranges, handed from task to task so each thread reuses one.
+class BufferPool {
+ public:
+  std::string take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return {};
+    std::string b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  void give(std::string b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(b));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;
+};
+
+// Where a stretch of the text is likely to start a record: after its first
+// line break at each quote parity (counted from the stretch's start), and
+// whether the stretch holds an odd number of quotes.
+struct Split {
+  uint64_t start[2] = {UINT64_MAX, UINT64_MAX};
+  bool odd_quotes = false;
+};
+
+Split scan_split(std::string_view s, uint64_t offset, size_t len) {
+  Split out;
+  const char* p = s.data();
+  const char* end = p + len;  // `s` may hold one byte more, to see a CR LF pair
+  const char* limit = s.data() + s.size();
+  unsigned parity = 0;
+  while (p < end) {
+    if (out.start[parity] != UINT64_MAX) {
+      // Breaks at this parity are known: only the next quote matters.
+      p = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+      if (!p) break;
+      parity ^= 1;
+      ++p;
+      continue;
+    }
+    const char c = *p++;
+    if (c == '"') {
+      parity ^= 1;
+    } else if (c == '\n' || (c == '\r' && (p == limit || *p != '\n'))) {
+      out.start[parity] = offset + static_cast<uint64_t>(p - s.data());
+    }
+  }
+  out.odd_quotes = parity;
+  return out;
 }
 
 }  // namespace
@@ -185,13 +334,133 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   return out;
 }
 
-Result<Table> delimited_table(std::string text, char delimiter) {
-  auto records = read_delimited(text, delimiter);
-  TAVLIN_RETURN_IF_ERROR(records);
-  std::string().swap(text);  // the cells hold their own copies
+ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint64_t end, char delimiter,
+                                  size_t chunk_bytes) {
+  ChunkedRead result;
+  if (begin >= end) return result;
+  chunk_bytes = std::max<size_t>(chunk_bytes, 1);
+  const uint64_t limit = max_text_columns();
+  BufferPool pool;
+  std::atomic<bool> unreadable{false};
 
+  // Record starts: a line break outside quotes, as the quote parity from the
+  // text's start tells. Quotes inside unquoted fields can mislead it; each
+  // guess is checked when the chunks are joined.
+  const uint64_t nominal = (end - begin + chunk_bytes - 1) / chunk_bytes;
+  std::vector<Split> splits(nominal);
+  if (nominal > 1) {
+    parallel_for(nominal, [&](size_t k) {
+      const uint64_t from = begin + k * chunk_bytes, to = std::min<uint64_t>(from + chunk_bytes, end);
+      std::string buf = pool.take();
+      auto view = read(from, std::min<uint64_t>(to + 1, end), buf, false);
+      if (!view) {
+        unreadable = true;
+      } else {
+        splits[k] = scan_split(*view, from, static_cast<size_t>(to - from));
+      }
+      pool.give(std::move(buf));
+    });
+    if (unreadable) {
+      result.unreadable = true;
+      return result;
+    }
+  }
+  std::vector<uint64_t> starts{begin};
+  unsigned parity = 0;
+  for (size_t k = 0; k < nominal; ++k) {
+    const uint64_t s = splits[k].start[parity];
+    if (k > 0 && s != UINT64_MAX && s > starts.back() && s < end) starts.push_back(s);
+    parity ^= splits[k].odd_quotes;
+  }
+  const size_t count = starts.size();
+  starts.push_back(end);
+
+  Spent spent;
+  std::vector<Chunk> chunks(count);
+  auto parse_range = [&](size_t first, size_t last, Chunk& out) {
+    std::string buf = pool.take();
+    auto view = read(starts[first], starts[last], buf, true);
+    if (!view) {
+      unreadable = true;
+      out.failed = true;
+    } else {
+      parse_chunk(*view, delimiter, first == 0, limit, spent, out);
+    }
+    pool.give(std::move(buf));
+  };
+  parallel_for(count, [&](size_t j) {
+    if (!spent.stop && !unreadable) parse_range(j, j + 1, chunks[j]);
+  });
+
+  // Join in order. A chunk is right when the one before ended exactly at its
+  // start; otherwise the two are read again as one stretch. The first record
+  // of the text is the header, so the first chunk must hold one.
+  DelimitedRecords& rec = result.records;
+  size_t total = 0;
+  for (size_t j = 0; j < count;) {
+    size_t next = j + 1;
+    while (next < count && !unreadable && !spent.stop &&
+           !chunks[j].failed && (!chunks[j].clean || (j == 0 && chunks[j].rows.empty()))) {
+      Chunk merged;
+      parse_range(j, next + 1, merged);
+      chunks[j] = std::move(merged);
+      Chunk().rows.swap(chunks[next].rows);
+      ++next;
+    }
+    if (unreadable || spent.stop || chunks[j].failed) {
+      result.unreadable = unreadable;
+      result.redo = !unreadable;
+      return result;
+    }
+    total += chunks[j].rows.size();
+    for (size_t k = j + 1; k < next; ++k) chunks[k].rows.clear();
+    j = next;
+  }
+
+  if (total == 0) return result;
+  rec.has_header = true;
+  rec.rows.reserve(total - 1);
+  const uint64_t max_bytes = budget::max_bytes();
+  uint64_t bytes = 0;
+  bool header_taken = false;
+  for (size_t j = 0; j < count; ++j) {
+    Chunk& c = chunks[j];
+    if (c.rows.empty()) continue;
+    rec.widest = std::max(rec.widest, c.widest);
+    for (Row& r : c.rows) {
+      if (!header_taken) {
+        header_taken = true;
+        rec.header.reserve(r.size());
+        for (const Cell& cell : r) rec.header.emplace_back(cell.str());
+        continue;
+      }
+      // The budget as a row-by-row read counts it: each row reserved for as
+      // many cells as the one before.
+      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().size();
+      bytes += sizeof(Row) + grown_capacity(hint, r.size()) * sizeof(Cell);
+      if (bytes > max_bytes) {
+        result.records = DelimitedRecords();
+        result.error = AppError("File is too large to load");
+        return result;
+      }
+      rec.rows.push_back(std::move(r));
+    }
+    std::vector<Row>().swap(c.rows);
+    if (c.scans.size() > result.scans.size()) result.scans.resize(c.scans.size());
+    for (size_t k = 0; k < c.scans.size(); ++k) {
+      result.scans[k].any = result.scans[k].any || c.scans[k].any;
+      result.scans[k].numeric = result.scans[k].numeric && c.scans[k].numeric;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+// The table of the records: names, rows padded to the full width, numeric
+// columns converted (by the scans when the reader gathered them).
+Result<Table> records_table(DelimitedRecords& rec, const std::vector<ColumnScan>* scans) {
   Table t;
-  DelimitedRecords& rec = *records;
   if (!rec.has_header) return t;
   size_t width = rec.widest;
   if (!budget::table_fits(rec.rows.size(), width))
@@ -203,8 +472,52 @@ Result<Table> delimited_table(std::string text, char delimiter) {
   t.rows = std::move(rec.rows);
   for (Row& r : t.rows)
     if (r.size() < width) r.resize(width);
-  convert_numeric_columns(t);
+  if (!scans) {
+    convert_numeric_columns(t);
+    return t;
+  }
+  std::vector<uint8_t> numeric(width, 0);
+  if (!t.rows.empty())
+    for (size_t j = 0; j < width && j < scans->size(); ++j) numeric[j] = (*scans)[j].any && (*scans)[j].numeric;
+  convert_columns(t, numeric);
   return t;
+}
+
+}  // namespace
+
+Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_bytes) {
+  const std::string_view all(text);
+  RangeReader in_memory = [all](uint64_t from, uint64_t to, std::string&, bool) -> std::optional<std::string_view> {
+    return all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  };
+  ChunkedRead read = read_delimited_chunks(in_memory, 0, all.size(), delimiter, chunk_bytes);
+  if (!read.redo) {
+    std::string().swap(text);
+    if (read.error) return std::move(*read.error);
+    return records_table(read.records, &read.scans);
+  }
+  // A record too wide or the budget passed: read again row by row, which
+  // stops at the first such record with its own failure.
+  auto records = read_delimited(text, delimiter);
+  TAVLIN_RETURN_IF_ERROR(records);
+  std::string().swap(text);  // the cells hold their own copies
+  return records_table(*records, nullptr);
+}
+
+std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file, char delimiter,
+                                                  size_t chunk_bytes) {
+  if (!file.ranged()) return std::nullopt;
+  RangeReader from_file = [&file](uint64_t from, uint64_t to, std::string& buf,
+                                  bool whole_records) -> std::optional<std::string_view> {
+    // Such ranges start at the text's start or after a line break, so each
+    // is valid UTF-8 on its own exactly when the text is.
+    if (!file.read_range(from, to, buf) || (whole_records && !text::is_valid_utf8(buf))) return std::nullopt;
+    return std::string_view(buf);
+  };
+  ChunkedRead read = read_delimited_chunks(from_file, file.body_offset(), file.size(), delimiter, chunk_bytes);
+  if (read.unreadable || read.redo) return std::nullopt;
+  if (read.error) return Result<Table>(std::move(*read.error));
+  return records_table(read.records, &read.scans);
 }
 
 }  // namespace tavlin::table

@@ -4,11 +4,15 @@
 // at LF, CR or CR LF; empty lines give no record; records may have any number
 // of fields; fields are not trimmed. Never fails on content and never drops a
 // record; only the memory budget can stop it.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
+#include "encoding/text_file.h"
 #include "table/table.h"
 
 namespace tavlin::table {
@@ -28,9 +32,46 @@ uint64_t max_text_columns();
 
 Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
 
+// Bytes of text one thread reads records from at a time.
+constexpr size_t kChunkBytes = size_t{2} << 20;
+
+// What a column's cells tell about its type, gathered while they are read.
+// For cells that are all text (and nulls), as records give them, the column
+// types as a number exactly when it has rows, some cell is non-empty after
+// trimming and every such cell is numeric text.
+struct ColumnScan {
+  bool any = false;
+  bool numeric = true;
+};
+
+// Bytes [from, to) of a text: a view of it, or of `buf` filled with them;
+// nothing when they cannot be read, or (with `whole_records`, for ranges
+// that start and end between records) are not text.
+using RangeReader =
+    std::function<std::optional<std::string_view>(uint64_t from, uint64_t to, std::string& buf, bool whole_records)>;
+
+struct ChunkedRead {
+  DelimitedRecords records;
+  std::vector<ColumnScan> scans;  // of the records after the header
+  std::optional<AppError> error;  // the budget passed by the rows read
+  bool unreadable = false;        // a range could not be read as text
+  bool redo = false;              // a record too wide, or the budget passed early: read row by row instead
+};
+
+// The records of the text [begin, end), as read_delimited gives them, read in
+// stretches of about `chunk_bytes` on several threads.
+ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint64_t end, char delimiter,
+                                  size_t chunk_bytes);
+
 // The table of a decoded text file: names from the first record (missing ones
 // "Column<n>", then made unique), rows padded with null to the full width,
 // numeric columns turned into numbers. Consumes the text.
-Result<Table> delimited_table(std::string text, char delimiter);
+Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_bytes = kChunkBytes);
+
+// The same table read from the file's own bytes, range by range; nothing when
+// they are not the text (not valid UTF-8, or unreadable), and the file must
+// be decoded whole instead.
+std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file, char delimiter,
+                                                  size_t chunk_bytes = kChunkBytes);
 
 }  // namespace tavlin::table

@@ -129,7 +129,10 @@ Cell excel_cell_value(const Cell& reader_cell) { return reader_cell; }
 std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_cell); }
 
 Result<Table> load_csv(const std::string& path, char delimiter) {
-  auto text = encoding::read_text_file(path);
+  auto file = encoding::TextFile::open(path);
+  TAVLIN_RETURN_IF_ERROR(file);
+  if (auto t = delimited_file_table(*file, delimiter)) return std::move(*t);
+  auto text = file->decode_all();
   TAVLIN_RETURN_IF_ERROR(text);
   return delimited_table(std::move(*text), delimiter);
 }

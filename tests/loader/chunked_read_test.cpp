@@ -1,0 +1,136 @@
+// Records read in stretches on several threads give the table a row-by-row
+// read gives, wherever the stretches end: inside quoted fields, between CR
+// and LF, on escaped quotes, in files of other encodings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encoding/text_file.h"
+#include "loader/delimited.h"
+#include "loader/load.h"
+#include "loader/table_dump.h"
+#include "support/zip_builder.h"
+
+using namespace tavlin;
+using tavlin::testing::dump_table;
+using tavlin::testing::temp_dir;
+using tavlin::testing::write_file;
+
+namespace {
+
+// The table as a plain row-by-row read builds it, one column at a time.
+std::vector<std::string> reference(const std::string& text, char delimiter) {
+  auto rec = table::read_delimited(text, delimiter);
+  EXPECT_TRUE(rec.ok());
+  Table t;
+  if (!rec.ok() || !rec->has_header) return dump_table(t);
+  std::vector<std::string> names = rec->header;
+  while (names.size() < rec->widest) names.push_back("Column" + std::to_string(names.size() + 1));
+  t.columns = table::deduplicate_names(names);
+  t.rows = rec->rows;
+  for (Row& r : t.rows) r.resize(rec->widest);
+  for (size_t j = 0; j < t.columns.size(); ++j) t.convert_column_at(j);
+  return dump_table(t);
+}
+
+std::vector<std::string> chunked(const std::string& text, char delimiter, size_t chunk) {
+  auto t = table::delimited_table(text, delimiter, chunk);
+  EXPECT_TRUE(t.ok());
+  return t.ok() ? dump_table(*t) : std::vector<std::string>{};
+}
+
+// Loads a file as load_csv does, with stretches of `chunk` bytes.
+std::vector<std::string> chunked_file(const std::string& path, size_t chunk) {
+  auto file = encoding::TextFile::open(path);
+  EXPECT_TRUE(file.ok());
+  if (!file.ok()) return {};
+  std::optional<Result<Table>> t = table::delimited_file_table(*file, ',', chunk);
+  if (!t) {
+    auto text = file->decode_all();
+    EXPECT_TRUE(text.ok());
+    t = table::delimited_table(*text, ',', chunk);
+  }
+  EXPECT_TRUE(t->ok());
+  return t->ok() ? dump_table(**t) : std::vector<std::string>{};
+}
+
+struct Text {
+  const char* what;
+  std::string text;
+};
+
+std::vector<Text> odd_texts() {
+  std::string many_quoted = "id,note,n\n";
+  for (int i = 0; i < 60; ++i)
+    many_quoted += std::to_string(i) + ",\"line " + std::to_string(i) + "\nnext, \"\"q\"\"\r\n\"," +
+                   std::to_string(i * 1.5) + "\n";
+  std::string late_text = "a,b\n";
+  for (int i = 0; i < 80; ++i) late_text += std::to_string(i) + ", " + std::to_string(-i) + "e2 \n";
+  late_text += "x,\n";
+  return {
+      {"empty", ""},
+      {"blank lines only", "\n\r\n\n\r"},
+      {"blank lines before the header", "\n\n\r\na,b\n1,2\n"},
+      {"no final line break", "a,b\n1,2\n3,\"x\ny\""},
+      {"CRLF", "a,b\r\n1,2\r\n\r\n3,4\r\n"},
+      {"CR only", "a,b\r1,2\r3,4\r"},
+      {"quoted breaks and escaped quotes", many_quoted},
+      {"quotes inside unquoted fields", "a,b\n5\" screen,1\nx\"y\"z,2\n\"q\"tail,3\n\"\",4\n"},
+      {"unterminated quote", "a,b\n1,2\n3,\"open\n4,5\n6,7\n"},
+      {"ragged rows", "a\n1,2,3\n4\n\n5,6\n,,,,\n"},
+      {"numbers then text late", late_text},
+      {"one row", "a,a,a_1\n1,x,\n"},
+      {"unicode", "name,v\nChloé,1\n日本語,2\n\"déjà\nvu\",3\n"},
+  };
+}
+
+}  // namespace
+
+TEST(ChunkedRead, SameTableWhereverStretchesEnd) {
+  for (const Text& c : odd_texts()) {
+    const auto expected = reference(c.text, ',');
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{13}, size_t{64},
+                         table::kChunkBytes})
+      EXPECT_EQ(chunked(c.text, ',', chunk), expected) << c.what << ", stretches of " << chunk;
+  }
+}
+
+// Files are read range by range when their bytes are the text, and decoded
+// whole otherwise (a byte-order mark of UTF-16, bytes that are not UTF-8 even
+// far from the start).
+TEST(ChunkedRead, FilesInEveryEncoding) {
+  const std::string dir = temp_dir("chunked_files");
+  std::string long_ascii = "a,b\n";
+  for (int i = 0; i < 50; ++i) long_ascii += std::to_string(i) + ",\"x\ny\"\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;  // as decoded
+  } cases[] = {
+      {"utf-8", "a,b\n1,\"\xC3\xA9\n\"\n2,3\n", "a,b\n1,\"\xC3\xA9\n\"\n2,3\n"},
+      {"utf-8 byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n3,4", "a,b\n1,2\n3,4"},
+      {"byte-order mark only", "\xEF\xBB\xBF", ""},
+      {"utf-8 byte-order mark, then bad bytes", "\xEF\xBB\xBF" "a\n\xFF\n", "a\n\xEF\xBF\xBD\n"},
+      {"utf-16", std::string("\xFF\xFE" "a\0,\0b\0\n\0" "1\0,\0" "2\0", 16), "a,b\n1,2"},
+      {"windows-1251 late in the file", long_ascii + "\xC0,\xE0\n",
+       long_ascii + "\xD0\x90,\xD0\xB0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "/t.csv";
+    write_file(path, c.bytes);
+    const auto expected = reference(c.text, ',');
+    for (size_t chunk : {size_t{1}, size_t{4}, size_t{7}, table::kChunkBytes})
+      EXPECT_EQ(chunked_file(path, chunk), expected) << c.what << ", stretches of " << chunk;
+  }
+}
+
+// A record too wide for the budget fails as the row-by-row read fails, also
+// when it spans many stretches.
+TEST(ChunkedRead, TooWideRecordAcrossStretches) {
+  const uint64_t limit = table::max_text_columns();
+  const std::string text = "a,b\n1,2\n" + std::string(limit, ',') + "\n3,4\n";
+  auto t = table::delimited_table(text, ',', 4096);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().message(), "File is too large to load (more than " + std::to_string(limit) + " columns)");
+}
