@@ -113,11 +113,15 @@ AppError too_many_columns(uint64_t columns) {
   return AppError("File is too large to load (more than " + std::to_string(columns) + " columns)");
 }
 
-// Turns the cells of the numeric columns into numbers, in slices of rows on
-// several threads, so no two threads write near the same cells.
-void convert_columns(Table& t, const std::vector<uint8_t>& numeric) {
+// Every column whose cells all read as numbers becomes numbers, as
+// Table::convert_column_at does one column at a time: the columns are typed
+// on several threads, then rows are converted in slices, so no two threads
+// write near the same cells.
+void convert_numeric_columns(Table& t) {
+  const size_t ncols = t.columns.size();
+  std::vector<uint8_t> numeric(ncols, 0);
+  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
   if (std::find(numeric.begin(), numeric.end(), 1) == numeric.end()) return;
-  const size_t ncols = std::min(numeric.size(), t.columns.size());
   constexpr size_t kSlice = 16 * 1024;
   parallel_for((t.rows.size() + kSlice - 1) / kSlice, [&](size_t slice) {
     const size_t end = std::min(t.rows.size(), (slice + 1) * kSlice);
@@ -130,15 +134,16 @@ void convert_columns(Table& t, const std::vector<uint8_t>& numeric) {
   });
 }
 
-// Every column whose cells all read as numbers becomes numbers, as
-// Table::convert_column_at does one column at a time: the columns are typed
-// on several threads, then converted.
-void convert_numeric_columns(Table& t) {
-  const size_t ncols = t.columns.size();
-  std::vector<uint8_t> numeric(ncols, 0);
-  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
-  convert_columns(t, numeric);
-}
+// What a column's cells in one stretch tell about its type. The loader's
+// cells are all text (or null), so a column types as a number exactly when
+// it has rows, some cell is non-empty after trimming and every such cell is
+// numeric text. While that may hold, its numeric cells are stored as
+// numbers at once; `stored` says some were.
+struct ColumnScan {
+  bool any = false;
+  bool numeric = true;
+  bool stored = false;
+};
 
 // The capacity a row vector reserved for `hint` cells reaches after `size`
 // cells were pushed: what a row built that way holds in memory.
@@ -150,6 +155,7 @@ uint64_t grown_capacity(uint64_t hint, uint64_t size) {
 
 // The records of one stretch of the text.
 struct Chunk {
+  size_t last = 0;        // the stretch runs from its own start to the start of chunk `last`
   std::vector<Row> rows;  // the first text record first, when the stretch starts the text
   std::vector<ColumnScan> scans;
   size_t widest = 0;
@@ -162,6 +168,24 @@ struct Spent {
   std::atomic<uint64_t> bytes{0};
   std::atomic<bool> stop{false};
 };
+
+// Puts the text back into the cells of the columns marked in `undo` (numbers
+// stored while the column still looked numeric): the records are read again.
+void restore_text(std::string_view text, char delimiter, bool starts_text, const std::vector<uint8_t>& undo,
+                  std::vector<Row>& rows) {
+  FieldReader reader(text, delimiter);
+  size_t r = 0;
+  bool header = starts_text;
+  for (; reader.start_record(); header = false) {
+    Row* row = !header && r < rows.size() ? &rows[r] : nullptr;
+    size_t j = 0;
+    for (bool last = false; !last; ++j) {
+      std::string_view v = reader.field(last);
+      if (row && j < undo.size() && undo[j] && j < row->size()) (*row)[j] = Cell::string(v);
+    }
+    ++r;
+  }
+}
 
 void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64_t limit, Spent& spent,
                  Chunk& out) {
@@ -176,25 +200,34 @@ void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64
   const uint64_t max_bytes = budget::max_bytes();
   std::vector<Cell> fields;
   bool header = starts_text;
+  bool undo = false;
   uint64_t bytes = 0;
   size_t since_check = 0;
   while (reader.start_record()) {
     fields.clear();
     for (bool last = false; !last;) {
       std::string_view v = reader.field(last);
-      if (!header) {
+      if (header) {
+        fields.push_back(Cell::string(v));
+      } else {
         const size_t j = fields.size();
         if (j >= out.scans.size()) out.scans.resize(j + 1);
         ColumnScan& scan = out.scans[j];
-        if (scan.numeric) {
-          std::string_view trimmed = text::trim(v);
-          if (!trimmed.empty()) {
-            scan.any = true;
-            scan.numeric = num::is_numeric_text(trimmed);
+        std::string_view trimmed;
+        if (scan.numeric && !(trimmed = text::trim(v)).empty()) {
+          scan.any = true;
+          if (auto d = num::parse_numeric(trimmed)) {
+            scan.stored = true;
+            fields.push_back(Cell::real(*d));
+          } else {
+            scan.numeric = false;
+            undo = undo || scan.stored;
+            fields.push_back(Cell::string(v));
           }
+        } else {
+          fields.push_back(Cell::string(v));
         }
       }
-      fields.push_back(Cell::string(v));
       if (fields.size() > limit) {
         out.failed = true;
         return;
@@ -217,6 +250,15 @@ void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64
   }
   spent.bytes.fetch_add(bytes);
   out.clean = !reader.hit_end();
+  if (undo) {
+    // A column stopped looking numeric part-way: its earlier cells get their text back.
+    std::vector<uint8_t> cols(out.scans.size(), 0);
+    for (size_t j = 0; j < cols.size(); ++j) {
+      cols[j] = !out.scans[j].numeric && out.scans[j].stored;
+      if (cols[j]) out.scans[j].stored = false;
+    }
+    restore_text(text, delimiter, starts_text, cols, out.rows);
+  }
 }
 
 // Buffers for file ranges, handed from task to task so each thread reuses one.
@@ -384,6 +426,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       unreadable = true;
       out.failed = true;
     } else {
+      out.last = last;
       parse_chunk(*view, delimiter, first == 0, limit, spent, out);
     }
     pool.give(std::move(buf));
@@ -418,6 +461,45 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
   }
 
   if (total == 0) return result;
+
+  // A column is numeric when it is in every stretch; where it is not, the
+  // stretches that stored numbers in it get their text back.
+  std::vector<ColumnScan> scans;
+  for (const Chunk& c : chunks) {
+    if (c.rows.empty()) continue;
+    if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
+    for (size_t k = 0; k < c.scans.size(); ++k) {
+      scans[k].any = scans[k].any || c.scans[k].any;
+      scans[k].numeric = scans[k].numeric && c.scans[k].numeric;
+    }
+  }
+  std::vector<size_t> undo_chunks;
+  for (size_t j = 0; j < count; ++j) {
+    if (chunks[j].rows.empty()) continue;
+    for (size_t k = 0; k < chunks[j].scans.size(); ++k)
+      if (chunks[j].scans[k].stored && !(scans[k].numeric && scans[k].any)) {
+        undo_chunks.push_back(j);
+        break;
+      }
+  }
+  parallel_for(undo_chunks.size(), [&](size_t u) {
+    const size_t j = undo_chunks[u];
+    Chunk& c = chunks[j];
+    std::vector<uint8_t> cols(c.scans.size(), 0);
+    for (size_t k = 0; k < cols.size(); ++k) cols[k] = c.scans[k].stored && !(scans[k].numeric && scans[k].any);
+    std::string buf = pool.take();
+    auto view = read(starts[j], starts[c.last], buf, true);
+    if (view)
+      restore_text(*view, delimiter, j == 0, cols, c.rows);
+    else
+      unreadable = true;
+    pool.give(std::move(buf));
+  });
+  if (unreadable) {
+    result.unreadable = true;
+    return result;
+  }
+
   rec.has_header = true;
   rec.rows.reserve(total - 1);
   const uint64_t max_bytes = budget::max_bytes();
@@ -446,11 +528,6 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       rec.rows.push_back(std::move(r));
     }
     std::vector<Row>().swap(c.rows);
-    if (c.scans.size() > result.scans.size()) result.scans.resize(c.scans.size());
-    for (size_t k = 0; k < c.scans.size(); ++k) {
-      result.scans[k].any = result.scans[k].any || c.scans[k].any;
-      result.scans[k].numeric = result.scans[k].numeric && c.scans[k].numeric;
-    }
   }
   return result;
 }
@@ -458,8 +535,8 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
 namespace {
 
 // The table of the records: names, rows padded to the full width, numeric
-// columns converted (by the scans when the reader gathered them).
-Result<Table> records_table(DelimitedRecords& rec, const std::vector<ColumnScan>* scans) {
+// columns converted (unless the reader did it already).
+Result<Table> records_table(DelimitedRecords& rec, bool converted) {
   Table t;
   if (!rec.has_header) return t;
   size_t width = rec.widest;
@@ -472,14 +549,7 @@ Result<Table> records_table(DelimitedRecords& rec, const std::vector<ColumnScan>
   t.rows = std::move(rec.rows);
   for (Row& r : t.rows)
     if (r.size() < width) r.resize(width);
-  if (!scans) {
-    convert_numeric_columns(t);
-    return t;
-  }
-  std::vector<uint8_t> numeric(width, 0);
-  if (!t.rows.empty())
-    for (size_t j = 0; j < width && j < scans->size(); ++j) numeric[j] = (*scans)[j].any && (*scans)[j].numeric;
-  convert_columns(t, numeric);
+  if (!converted) convert_numeric_columns(t);
   return t;
 }
 
@@ -494,14 +564,14 @@ Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_byt
   if (!read.redo) {
     std::string().swap(text);
     if (read.error) return std::move(*read.error);
-    return records_table(read.records, &read.scans);
+    return records_table(read.records, true);
   }
   // A record too wide or the budget passed: read again row by row, which
   // stops at the first such record with its own failure.
   auto records = read_delimited(text, delimiter);
   TAVLIN_RETURN_IF_ERROR(records);
   std::string().swap(text);  // the cells hold their own copies
-  return records_table(*records, nullptr);
+  return records_table(*records, false);
 }
 
 std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file, char delimiter,
@@ -517,7 +587,7 @@ std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file
   ChunkedRead read = read_delimited_chunks(from_file, file.body_offset(), file.size(), delimiter, chunk_bytes);
   if (read.unreadable || read.redo) return std::nullopt;
   if (read.error) return Result<Table>(std::move(*read.error));
-  return records_table(read.records, &read.scans);
+  return records_table(read.records, true);
 }
 
 }  // namespace tavlin::table

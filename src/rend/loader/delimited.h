@@ -35,15 +35,6 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter);
 // Bytes of text one thread reads records from at a time.
 constexpr size_t kChunkBytes = size_t{2} << 20;
 
-// What a column's cells tell about its type, gathered while they are read.
-// For cells that are all text (and nulls), as records give them, the column
-// types as a number exactly when it has rows, some cell is non-empty after
-// trimming and every such cell is numeric text.
-struct ColumnScan {
-  bool any = false;
-  bool numeric = true;
-};
-
 // Bytes [from, to) of a text: a view of it, or of `buf` filled with them;
 // nothing when they cannot be read, or (with `whole_records`, for ranges
 // that start and end between records) are not text.
@@ -51,15 +42,15 @@ using RangeReader =
     std::function<std::optional<std::string_view>(uint64_t from, uint64_t to, std::string& buf, bool whole_records)>;
 
 struct ChunkedRead {
-  DelimitedRecords records;
-  std::vector<ColumnScan> scans;  // of the records after the header
+  DelimitedRecords records;       // numeric columns already numbers
   std::optional<AppError> error;  // the budget passed by the rows read
   bool unreadable = false;        // a range could not be read as text
   bool redo = false;              // a record too wide, or the budget passed early: read row by row instead
 };
 
 // The records of the text [begin, end), as read_delimited gives them, read in
-// stretches of about `chunk_bytes` on several threads.
+// stretches of about `chunk_bytes` on several threads, with the cells of
+// every numeric column (as delimited_table types them) turned into numbers.
 ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint64_t end, char delimiter,
                                   size_t chunk_bytes);
 
