@@ -1,9 +1,12 @@
 #include "loader/delimited.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "base/budget.h"
 #include "base/number_text.h"
@@ -145,6 +148,27 @@ struct ColumnScan {
   bool stored = false;
 };
 
+// Whole pages straight from the system, given back the moment they are freed:
+// the rows of a stretch are moved into the table's row list and let go one
+// stretch after another, so the two lists never take their full size at once.
+template <class T>
+struct PageAllocator {
+  using value_type = T;
+  PageAllocator() = default;
+  template <class U>
+  PageAllocator(const PageAllocator<U>&) {}  // NOLINT: allocators convert
+  T* allocate(size_t n) {
+    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { ::munmap(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PageAllocator<U>&) const { return true; }
+};
+
+using ChunkRows = std::vector<Row, PageAllocator<Row>>;
+
 // The capacity a row vector reserved for `hint` cells reaches after `size`
 // cells were pushed: what a row built that way holds in memory.
 uint64_t grown_capacity(uint64_t hint, uint64_t size) {
@@ -156,7 +180,7 @@ uint64_t grown_capacity(uint64_t hint, uint64_t size) {
 // The records of one stretch of the text.
 struct Chunk {
   size_t last = 0;        // the stretch runs from its own start to the start of chunk `last`
-  std::vector<Row> rows;  // the first text record first, when the stretch starts the text
+  ChunkRows rows;  // the first text record first, when the stretch starts the text
   std::vector<ColumnScan> scans;
   size_t widest = 0;
   bool clean = true;    // the last record ended at a line break inside the stretch
@@ -172,7 +196,7 @@ struct Spent {
 // Puts the text back into the cells of the columns marked in `undo` (numbers
 // stored while the column still looked numeric): the records are read again.
 void restore_text(std::string_view text, char delimiter, bool starts_text, const std::vector<uint8_t>& undo,
-                  std::vector<Row>& rows) {
+                  ChunkRows& rows) {
   FieldReader reader(text, delimiter);
   size_t r = 0;
   bool header = starts_text;
@@ -274,6 +298,10 @@ class BufferPool {
   void give(std::string b) {
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(b));
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string>().swap(free_);
   }
 
  private:
@@ -447,7 +475,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       Chunk merged;
       parse_range(j, next + 1, merged);
       chunks[j] = std::move(merged);
-      Chunk().rows.swap(chunks[next].rows);
+      ChunkRows().swap(chunks[next].rows);
       ++next;
     }
     if (unreadable || spent.stop || chunks[j].failed) {
@@ -456,7 +484,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       return result;
     }
     total += chunks[j].rows.size();
-    for (size_t k = j + 1; k < next; ++k) chunks[k].rows.clear();
+    for (size_t k = j + 1; k < next; ++k) ChunkRows().swap(chunks[k].rows);
     j = next;
   }
 
@@ -499,6 +527,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
     result.unreadable = true;
     return result;
   }
+  pool.clear();
 
   rec.has_header = true;
   rec.rows.reserve(total - 1);
@@ -527,7 +556,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       }
       rec.rows.push_back(std::move(r));
     }
-    std::vector<Row>().swap(c.rows);
+    ChunkRows().swap(c.rows);
   }
   return result;
 }
