@@ -68,6 +68,8 @@ std::vector<Text> odd_texts() {
   std::string late_text = "a,b\n";
   for (int i = 0; i < 80; ++i) late_text += std::to_string(i) + ", " + std::to_string(-i) + "e2 \n";
   late_text += "x,\n";
+  std::string early_text = "a,b\nx,1\n";
+  for (int i = 0; i < 80; ++i) early_text += std::to_string(i) + ",\"" + std::to_string(i) + "\"\n";
   return {
       {"empty", ""},
       {"blank lines only", "\n\r\n\n\r"},
@@ -77,9 +79,11 @@ std::vector<Text> odd_texts() {
       {"CR only", "a,b\r1,2\r3,4\r"},
       {"quoted breaks and escaped quotes", many_quoted},
       {"quotes inside unquoted fields", "a,b\n5\" screen,1\nx\"y\"z,2\n\"q\"tail,3\n\"\",4\n"},
+      {"a stray quote misleads every later split", "id,note,n\n7,5\" screen,1\n" + many_quoted.substr(10)},
       {"unterminated quote", "a,b\n1,2\n3,\"open\n4,5\n6,7\n"},
       {"ragged rows", "a\n1,2,3\n4\n\n5,6\n,,,,\n"},
       {"numbers then text late", late_text},
+      {"text then numbers", early_text},
       {"one row", "a,a,a_1\n1,x,\n"},
       {"unicode", "name,v\nChloé,1\n日本語,2\n\"déjà\nvu\",3\n"},
   };

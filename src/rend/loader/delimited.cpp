@@ -61,6 +61,8 @@ class FieldReader {
   // Whether a field ran into the end of the text instead of ending at a
   // delimiter or line break: past that end it might have gone on.
   bool hit_end() const { return hit_end_; }
+  // Where the text is read next: after start_record(), the record's start.
+  size_t position() const { return i_; }
 
  private:
   void scan_to_stop() {
@@ -177,13 +179,16 @@ uint64_t grown_capacity(uint64_t hint, uint64_t size) {
   return cap;
 }
 
-// The records of one stretch of the text.
+// The records of one stretch of the text [from, to).
 struct Chunk {
-  size_t last = 0;        // the stretch runs from its own start to the start of chunk `last`
-  ChunkRows rows;  // the first text record first, when the stretch starts the text
+  uint64_t from = 0, to = 0;
+  bool starts_text = false;  // its first record is the text's first (the header)
+  ChunkRows rows;
   std::vector<ColumnScan> scans;
   size_t widest = 0;
-  bool clean = true;    // the last record ended at a line break inside the stretch
+  // Where a last record that ran into the stretch's end starts (it is not
+  // among the rows: past the end it may go on); `to` when there is none.
+  uint64_t tail = 0;
   bool failed = false;  // a record too wide, or the memory budget passed
 };
 
@@ -211,7 +216,9 @@ void restore_text(std::string_view text, char delimiter, bool starts_text, const
   }
 }
 
-void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64_t limit, Spent& spent,
+// Reads the records of `text`, the stretch [out.from, out.to) of a text
+// ending at `text_end`.
+void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
                  Chunk& out) {
   FieldReader reader(text, delimiter);
   size_t breaks = 0;
@@ -220,47 +227,63 @@ void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64
     ++breaks;
   if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
   out.rows.reserve(std::min<size_t>(breaks + 1, budget::max_cells() / 8));
+  out.tail = out.to;
 
   const uint64_t max_bytes = budget::max_bytes();
   std::vector<Cell> fields;
-  bool header = starts_text;
+  std::vector<uint8_t> blank;  // per field: a text cell empty after trimming
+  bool header = out.starts_text;
   bool undo = false;
   uint64_t bytes = 0;
   size_t since_check = 0;
   while (reader.start_record()) {
+    const size_t record_start = reader.position();
     fields.clear();
+    blank.clear();
     for (bool last = false; !last;) {
       std::string_view v = reader.field(last);
-      if (header) {
+      const size_t j = fields.size();
+      if (header || (j < out.scans.size() && !out.scans[j].numeric)) {
         fields.push_back(Cell::string(v));
+        blank.push_back(0);
+      } else if (std::string_view trimmed = text::trim(v); trimmed.empty()) {
+        fields.push_back(Cell::string(v));
+        blank.push_back(1);
+      } else if (auto d = num::parse_numeric(trimmed)) {
+        fields.push_back(Cell::real(*d));
+        blank.push_back(0);
       } else {
-        const size_t j = fields.size();
-        if (j >= out.scans.size()) out.scans.resize(j + 1);
-        ColumnScan& scan = out.scans[j];
-        std::string_view trimmed;
-        if (scan.numeric && !(trimmed = text::trim(v)).empty()) {
-          scan.any = true;
-          if (auto d = num::parse_numeric(trimmed)) {
-            scan.stored = true;
-            fields.push_back(Cell::real(*d));
-          } else {
-            scan.numeric = false;
-            undo = undo || scan.stored;
-            fields.push_back(Cell::string(v));
-          }
-        } else {
-          fields.push_back(Cell::string(v));
-        }
+        fields.push_back(Cell::string(v));
+        blank.push_back(0);
       }
       if (fields.size() > limit) {
         out.failed = true;
         return;
       }
     }
+    if (reader.hit_end() && out.to < text_end) {
+      out.tail = out.from + record_start;
+      break;
+    }
+    if (!header) {
+      // What the record tells about each column's type, taken once it is whole.
+      if (fields.size() > out.scans.size()) out.scans.resize(fields.size());
+      for (size_t j = 0; j < fields.size(); ++j) {
+        ColumnScan& scan = out.scans[j];
+        if (!scan.numeric || blank[j]) continue;
+        scan.any = true;
+        if (fields[j].is_string()) {
+          scan.numeric = false;
+          undo = undo || scan.stored;
+        } else {
+          scan.stored = true;
+        }
+      }
+      bytes += sizeof(Row) + fields.size() * sizeof(Cell);
+    }
     // One allocation of exactly the record's cells.
     out.rows.emplace_back(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
     out.widest = std::max(out.widest, fields.size());
-    if (!header) bytes += sizeof(Row) + fields.size() * sizeof(Cell);
     header = false;
     if (++since_check == 4096) {
       since_check = 0;
@@ -273,7 +296,6 @@ void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64
     }
   }
   spent.bytes.fetch_add(bytes);
-  out.clean = !reader.hit_end();
   if (undo) {
     // A column stopped looking numeric part-way: its earlier cells get their text back.
     std::vector<uint8_t> cols(out.scans.size(), 0);
@@ -281,7 +303,7 @@ void parse_chunk(std::string_view text, char delimiter, bool starts_text, uint64
       cols[j] = !out.scans[j].numeric && out.scans[j].stored;
       if (cols[j]) out.scans[j].stored = false;
     }
-    restore_text(text, delimiter, starts_text, cols, out.rows);
+    restore_text(text, delimiter, out.starts_text, cols, out.rows);
   }
 }
 
@@ -447,45 +469,52 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
 
   Spent spent;
   std::vector<Chunk> chunks(count);
-  auto parse_range = [&](size_t first, size_t last, Chunk& out) {
+  auto parse_range = [&](uint64_t from, uint64_t to, bool starts_text, Chunk& out) {
+    out = Chunk();
+    out.from = from;
+    out.to = to;
+    out.starts_text = starts_text;
     std::string buf = pool.take();
-    auto view = read(starts[first], starts[last], buf, true);
+    auto view = read(from, to, buf, true);
     if (!view) {
       unreadable = true;
       out.failed = true;
     } else {
-      out.last = last;
-      parse_chunk(*view, delimiter, first == 0, limit, spent, out);
+      parse_chunk(*view, delimiter, end, limit, spent, out);
     }
     pool.give(std::move(buf));
   };
   parallel_for(count, [&](size_t j) {
-    if (!spent.stop && !unreadable) parse_range(j, j + 1, chunks[j]);
+    if (!spent.stop && !unreadable) parse_range(starts[j], starts[j + 1], j == 0, chunks[j]);
   });
 
-  // Join in order. A chunk is right when the one before ended exactly at its
-  // start; otherwise the two are read again as one stretch. The first record
-  // of the text is the header, so the first chunk must hold one.
+  // Join in order. A chunk holds the right records when it starts where the
+  // records before it end; otherwise it is read again from there. A record
+  // longer than the stretch makes the stretch grow, doubling, so no byte is
+  // read again more than a few times.
   DelimitedRecords& rec = result.records;
   size_t total = 0;
+  uint64_t pos = begin;
+  bool header_seen = false;
   for (size_t j = 0; j < count;) {
-    size_t next = j + 1;
-    while (next < count && !unreadable && !spent.stop &&
-           !chunks[j].failed && (!chunks[j].clean || (j == 0 && chunks[j].rows.empty()))) {
-      Chunk merged;
-      parse_range(j, next + 1, merged);
-      chunks[j] = std::move(merged);
-      ChunkRows().swap(chunks[next].rows);
-      ++next;
+    Chunk& c = chunks[j];
+    size_t span = 1;
+    if (!unreadable && !spent.stop && (c.from != pos || c.starts_text == header_seen))
+      parse_range(pos, starts[j + 1], !header_seen, c);
+    while (!unreadable && !spent.stop && !c.failed && c.rows.empty() && c.tail < c.to && j + span < count) {
+      span = std::min(count - j, span * 2);
+      parse_range(pos, starts[j + span], !header_seen, c);
     }
-    if (unreadable || spent.stop || chunks[j].failed) {
+    if (unreadable || spent.stop || c.failed) {
       result.unreadable = unreadable;
       result.redo = !unreadable;
       return result;
     }
-    total += chunks[j].rows.size();
-    for (size_t k = j + 1; k < next; ++k) ChunkRows().swap(chunks[k].rows);
-    j = next;
+    for (size_t k = j + 1; k < j + span; ++k) chunks[k] = Chunk();
+    total += c.rows.size();
+    header_seen = header_seen || !c.rows.empty();
+    pos = c.tail;
+    j += span;
   }
 
   if (total == 0) return result;
@@ -516,9 +545,9 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
     std::vector<uint8_t> cols(c.scans.size(), 0);
     for (size_t k = 0; k < cols.size(); ++k) cols[k] = c.scans[k].stored && !(scans[k].numeric && scans[k].any);
     std::string buf = pool.take();
-    auto view = read(starts[j], starts[c.last], buf, true);
+    auto view = read(c.from, c.to, buf, true);
     if (view)
-      restore_text(*view, delimiter, j == 0, cols, c.rows);
+      restore_text(*view, delimiter, c.starts_text, cols, c.rows);
     else
       unreadable = true;
     pool.give(std::move(buf));
