@@ -107,3 +107,40 @@ TEST(TextEncoding, RealFiles) {
   ASSERT_TRUE(fr.ok());
   EXPECT_EQ(fr->rfind("UTF-16 (16-bit Unicode Transformation Format)", 0), 0u);
 }
+
+// A file is offered range by range only when its bytes (after a UTF-8
+// byte-order mark) may be the text; every file still decodes whole as
+// read_text_file reads it.
+TEST(TextEncoding, TextFileRanges) {
+  auto dir = tavlin::testing::temp_dir("text_file_ranges");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ranged;
+    uint64_t body;
+  } cases[] = {
+      {"utf-8", "a,b\n1,2\n", true, 0},
+      {"utf-8 byte-order mark", "\xEF\xBB\xBF" "a\n", true, 3},
+      {"utf-16", std::string("\xFF\xFE" "a\0", 4), false, 0},
+      {"empty", "", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "/t.csv";
+    tavlin::testing::write_file(path, c.bytes);
+    auto f = TextFile::open(path);
+    ASSERT_TRUE(f.ok()) << c.what;
+    EXPECT_EQ(f->ranged(), c.ranged) << c.what;
+    EXPECT_EQ(f->body_offset(), c.body) << c.what;
+    EXPECT_EQ(f->size(), c.bytes.size()) << c.what;
+    std::string buf;
+    EXPECT_TRUE(f->read_range(0, c.bytes.size(), buf)) << c.what;
+    EXPECT_EQ(buf, c.bytes) << c.what;
+    EXPECT_FALSE(f->read_range(0, c.bytes.size() + 1, buf)) << c.what;  // past the end
+    EXPECT_EQ(*f->decode_all(), *read_text_file(path)) << c.what;
+  }
+  // A file that reports no size yet has bytes is read whole.
+  auto proc = TextFile::open("/proc/self/status");
+  ASSERT_TRUE(proc.ok());
+  EXPECT_FALSE(proc->ranged());
+  EXPECT_NE(proc->decode_all()->find("Name:"), std::string::npos);
+}
