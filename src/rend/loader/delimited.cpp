@@ -230,15 +230,16 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
   out.tail = out.to;
 
   const uint64_t max_bytes = budget::max_bytes();
-  std::vector<Cell> fields;
   std::vector<uint8_t> blank;  // per field: a text cell empty after trimming
   bool header = out.starts_text;
   bool undo = false;
   uint64_t bytes = 0;
   size_t since_check = 0;
+  size_t hint = 0;  // records mostly have as many fields as the one before
   while (reader.start_record()) {
     const size_t record_start = reader.position();
-    fields.clear();
+    Row fields;
+    fields.reserve(hint);
     blank.clear();
     for (bool last = false; !last;) {
       std::string_view v = reader.field(last);
@@ -281,9 +282,11 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
       }
       bytes += sizeof(Row) + fields.size() * sizeof(Cell);
     }
-    // One allocation of exactly the record's cells.
-    out.rows.emplace_back(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
-    out.widest = std::max(out.widest, fields.size());
+    // Rows hold exactly their cells.
+    if (fields.capacity() != fields.size()) fields.shrink_to_fit();
+    hint = fields.size();
+    out.rows.push_back(std::move(fields));
+    out.widest = std::max(out.widest, hint);
     header = false;
     if (++since_check == 4096) {
       since_check = 0;
