@@ -59,9 +59,10 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
 // numeric columns turned into numbers. Consumes the text.
 Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_bytes = kChunkBytes);
 
-// The same table read from the file's own bytes, range by range; nothing when
-// they are not the text (not valid UTF-8, or unreadable), and the file must
-// be decoded whole instead.
+// The same table read from the file's own bytes, range by range. Nothing when
+// they are not the text (not valid UTF-8, or unreadable) or a record needs
+// the row-by-row read (too wide, or the budget passed early): the file is
+// then decoded whole and given to delimited_table.
 std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file, char delimiter,
                                                   size_t chunk_bytes = kChunkBytes);
 
