@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/number_text.h"
 #include "file_io/output_file.h"
 #include "file_io/save_table.h"
 #include "formats/zip_reader.h"
@@ -93,6 +94,28 @@ TEST(SaveDelimited, EmptyRecordsAndShapes) {
     auto r = table::save_table(c.t, d + "/" + c.file);
     ASSERT_TRUE(r.ok()) << c.file << ": " << r.error().message();
     EXPECT_EQ(read_bytes(*r), c.bytes) << c.file;
+  }
+}
+
+// Rows are written in slices on several threads: whatever the row count
+// (none, one, at and around a slice's edge, several uneven slices), the text
+// is every record in row order.
+TEST(SaveDelimited, ManyRowsKeepTheirOrder) {
+  std::string d = temp_dir("save_many");
+  for (size_t rows : {size_t{0}, size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * 8192 + 17}}) {
+    Table t;
+    t.columns = {"n", "s", "x"};
+    std::string expected = "n,s,x\n";
+    for (size_t i = 0; i < rows; ++i) {
+      std::string s = i % 3 ? "r" + std::to_string(i) : "q\"" + std::to_string(i);
+      t.rows.push_back({Cell::uint(i), S(s), i % 5 ? Cell::real(static_cast<double>(i) / 4) : Cell()});
+      expected += std::to_string(i) + "," + (i % 3 ? s : "\"q\"\"" + std::to_string(i) + "\"") + ",";
+      if (i % 5) expected += num::format_float(static_cast<double>(i) / 4);
+      expected += "\n";
+    }
+    auto r = table::save_table(t, d + "/rows" + std::to_string(rows) + ".csv");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(read_bytes(*r), expected) << rows;
   }
 }
 

@@ -1,89 +1,228 @@
 #include "file_io/delimited_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "base/number_text.h"
+#include "base/parallel.h"
 
 namespace tavlin::file_io {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 16;
+// Rows formatted by one task; their text goes to the sink in one write.
+constexpr size_t kSliceRows = 8192;
 
-bool needs_quotes(std::string_view s, char delimiter) {
-  for (char c : s)
-    if (c == delimiter || c == '"' || c == '\n' || c == '\r') return true;
-  return false;
-}
-
-void append_field(std::string& out, std::string_view s, char delimiter) {
-  if (!needs_quotes(s, delimiter)) {
-    out += s;
-    return;
-  }
-  out.push_back('"');
-  for (char c : s) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
-class RecordWriter {
+// A growable byte buffer written through a raw pointer: reserving room once
+// per field keeps the per-byte work to plain stores.
+class TextBuf {
  public:
-  RecordWriter(char delimiter, formats::ByteSink& sink) : delim_(delimiter), sink_(sink) { buf_.reserve(kChunk * 2); }
+  char* room(size_t n) {
+    if (cap_ - size_ < n) grow(n);
+    return data_.get() + size_;
+  }
+  void commit(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void append(std::string_view s) {
+    char* p = room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    size_ += s.size();
+  }
+  void push(char c) { *room(1) = c, ++size_; }
+  size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
 
-  // Fields come one by one through field_text / field_cell.
-  void begin() { start_ = buf_.size(); }
-  void separator() { buf_.push_back(delim_); }
-  void text(std::string_view s) { append_field(buf_, s, delim_); }
-  void cell(const Cell& c) {
+ private:
+  void grow(size_t n) {
+    size_t cap = std::max(size_ + n, std::max<size_t>(cap_ * 2, size_t{1} << 16));
+    std::unique_ptr<char[]> next(new char[cap]);
+    if (size_) std::memcpy(next.get(), data_.get(), size_);
+    data_ = std::move(next);
+    cap_ = cap;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+};
+
+// Bytes that make a field need quotes, for one delimiter.
+std::array<bool, 256> special_bytes(char delimiter) {
+  std::array<bool, 256> t{};
+  t[static_cast<unsigned char>(delimiter)] = t['"'] = t['\n'] = t['\r'] = true;
+  return t;
+}
+
+class RecordFormatter {
+ public:
+  explicit RecordFormatter(char delimiter) : delim_(delimiter), special_(special_bytes(delimiter)) {}
+
+  void text(TextBuf& out, std::string_view s) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size(), i = 0;
+    while (i < n && !special_[b[i]]) ++i;
+    if (i == n) {
+      out.append(s);
+      return;
+    }
+    // Quoted, inner quotes doubled.
+    char* p = out.room(2 * n + 2);
+    *p++ = '"';
+    std::memcpy(p, s.data(), i);
+    p += i;
+    for (; i < n; ++i) {
+      if (s[i] == '"') *p++ = '"';
+      *p++ = s[i];
+    }
+    *p++ = '"';
+    out.commit(p);
+  }
+
+  void cell(TextBuf& out, const Cell& c) const {
     if (c.is_string()) {
-      append_field(buf_, c.str(), delim_);
-    } else if (c.is_json()) {
-      append_field(buf_, table::cell_as_str(c), delim_);
+      text(out, c.str());
+    } else if (c.is_null()) {
+    } else if (c.is_float()) {
+      char* p = out.room(num::kFloatTextMax);
+      out.commit(p + num::write_float(p, c.as_float()));
+    } else if (c.is_uint()) {
+      char* p = out.room(24);
+      out.commit(std::to_chars(p, p + 24, c.as_uint()).ptr);
+    } else if (c.is_int()) {
+      char* p = out.room(24);
+      out.commit(std::to_chars(p, p + 24, c.as_int()).ptr);
+    } else if (c.is_bool()) {
+      out.append(c.as_bool() ? "true" : "false");
     } else {
-      table::append_cell_text(buf_, c);  // numbers and booleans never need quotes
+      text(out, table::cell_as_str(c));  // compact JSON
     }
   }
-  Status end() {
-    if (buf_.size() == start_) buf_ += "\"\"";
-    buf_.push_back('\n');
-    if (buf_.size() >= kChunk) return flush();
-    return ok_status();
-  }
-  Status flush() {
-    Status st = sink_.write(buf_);
-    buf_.clear();
-    return st;
+
+  // A record of `n` fields; field(j) writes field j. An empty record is
+  // written as "" so that it still reads back as one.
+  template <class Field>
+  void record(TextBuf& out, size_t n, Field&& field) const {
+    size_t start = out.size();
+    for (size_t j = 0; j < n; ++j) {
+      if (j) out.push(delim_);
+      field(j);
+    }
+    if (out.size() == start) out.append("\"\"");
+    out.push('\n');
   }
 
  private:
   char delim_;
+  std::array<bool, 256> special_;
+};
+
+// Slices are formatted on several threads and written in order by whichever
+// thread finds the next one ready; formatting runs at most kAhead slices
+// ahead of the writing, so memory stays a few slices whatever the table.
+class OrderedSlices {
+ public:
+  OrderedSlices(size_t count, formats::ByteSink& sink) : sink_(sink), done_(count) {}
+
+  static constexpr size_t kAhead = 24;
+
+  // Waits until slice i may be formatted; false once writing has failed.
+  bool wait_turn(size_t i) {
+    std::unique_lock lock(mu_);
+    turn_.wait(lock, [&] { return failed_ || i < next_ + kAhead; });
+    return !failed_;
+  }
+
+  std::unique_ptr<TextBuf> take_buffer() {
+    std::lock_guard lock(mu_);
+    if (free_.empty()) return std::make_unique<TextBuf>();
+    auto b = std::move(free_.back());
+    free_.pop_back();
+    b->clear();
+    return b;
+  }
+
+  // Hands over slice i's text; writes every slice that is now next in line.
+  void finish(size_t i, std::unique_ptr<TextBuf> text) {
+    std::unique_lock lock(mu_);
+    done_[i] = std::move(text);
+    if (writing_) return;
+    writing_ = true;
+    while (!failed_ && next_ < done_.size() && done_[next_]) {
+      std::unique_ptr<TextBuf> b = std::move(done_[next_]);
+      lock.unlock();
+      Status st = sink_.write(b->view());
+      lock.lock();
+      if (!st.ok() && !failed_) {
+        failed_ = true;
+        error_ = std::move(st);
+      }
+      free_.push_back(std::move(b));
+      ++next_;
+      turn_.notify_all();
+    }
+    writing_ = false;
+  }
+
+  // A task failed without handing over its slice: nothing more is written.
+  void abandon() {
+    std::lock_guard lock(mu_);
+    failed_ = true;
+    turn_.notify_all();
+  }
+
+  Status status() const { return error_; }
+
+ private:
   formats::ByteSink& sink_;
-  std::string buf_;
-  size_t start_ = 0;
+  std::mutex mu_;
+  std::condition_variable turn_;
+  std::vector<std::unique_ptr<TextBuf>> done_;
+  std::vector<std::unique_ptr<TextBuf>> free_;
+  size_t next_ = 0;
+  bool writing_ = false;
+  bool failed_ = false;
+  Status error_ = ok_status();
 };
 
 }  // namespace
 
 Status write_delimited(const Table& table, char delimiter, formats::ByteSink& sink) {
-  RecordWriter w(delimiter, sink);
+  const RecordFormatter fmt(delimiter);
   const size_t ncols = table.columns.size();
-  w.begin();
-  for (size_t j = 0; j < ncols; ++j) {
-    if (j) w.separator();
-    w.text(table.columns[j]);
-  }
-  if (Status st = w.end(); !st.ok()) return st;
+  const size_t nrows = table.rows.size();
+  TextBuf head;
+  fmt.record(head, ncols, [&](size_t j) { fmt.text(head, table.columns[j]); });
+  if (Status st = sink.write(head.view()); !st.ok()) return st;
+
   static const Cell kNull;
-  for (const Row& row : table.rows) {
-    w.begin();
-    for (size_t j = 0; j < ncols; ++j) {
-      if (j) w.separator();
-      w.cell(j < row.size() ? row[j] : kNull);
+  const size_t slices = (nrows + kSliceRows - 1) / kSliceRows;
+  OrderedSlices order(slices, sink);
+  parallel_for(slices, [&](size_t s) {
+    if (!order.wait_turn(s)) return;
+    try {
+      std::unique_ptr<TextBuf> out = order.take_buffer();
+      const size_t end = std::min(nrows, (s + 1) * kSliceRows);
+      for (size_t r = s * kSliceRows; r < end; ++r) {
+        const Row& row = table.rows[r];
+        if (row.size() >= ncols) {
+          fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, row[j]); });
+        } else {
+          fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, j < row.size() ? row[j] : kNull); });
+        }
+      }
+      order.finish(s, std::move(out));
+    } catch (...) {
+      order.abandon();  // no task may wait for this slice
+      throw;
     }
-    if (Status st = w.end(); !st.ok()) return st;
-  }
-  return w.flush();
+  });
+  return order.status();
 }
 
 }  // namespace tavlin::file_io

@@ -1,5 +1,6 @@
 #include "file_io/output_file.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -15,6 +16,9 @@ namespace tavlin::file_io {
 namespace {
 
 constexpr size_t kBufSize = size_t{1} << 18;
+// Written bytes are handed to the disk every so often while writing goes on,
+// so that the sync at the end finds little left to do.
+constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
 
 std::string random_suffix() {
   static uint64_t counter = 0;
@@ -70,6 +74,12 @@ Status OutputFile::write_fd(std::string_view bytes) {
     if (n == 0) return fail(EIO);
     bytes.remove_prefix(static_cast<size_t>(n));
     flushed_ += static_cast<uint64_t>(n);
+  }
+  if (flushed_ - written_back_ >= kWritebackBytes) {
+    // Only a start: its errors show again at the sync, which is checked.
+    ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(flushed_ - written_back_),
+                      SYNC_FILE_RANGE_WRITE);
+    written_back_ = flushed_;
   }
   return ok_status();
 }

@@ -52,6 +52,7 @@ class OutputFile final : public formats::ByteSink {
   std::string temp_;
   int fd_ = -1;
   uint64_t flushed_ = 0;
+  uint64_t written_back_ = 0;  // bytes whose write-back has been started
   std::string buf_;
   std::unique_ptr<AppError> error_;
   bool committed_ = false;
