@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "formats/parallel_deflate.h"
 #include "formats/zip_reader.h"
 #include "support/zip_builder.h"
 #include "tvl/project_file.h"
@@ -114,6 +116,39 @@ TEST(ProjectFile, WideAndLongTables) {
   ASSERT_EQ(back.rows.size(), longt.rows.size());
   EXPECT_EQ(back.rows, longt.rows);
   EXPECT_TRUE(std::signbit(back.rows[1][3].as_float()));
+}
+
+// The data member is deflated while the Parquet bytes are produced: its stored
+// bytes are those of deflating the whole Parquet file in 1 MiB blocks, here
+// over several blocks and columns finishing out of order.
+TEST(ProjectFile, DataMemberIsTheWholeFileDeflatedInBlocks) {
+  Table t = make({"id", "text", "few", "flag"}, {});
+  for (int i = 0; i < 150000; ++i)
+    t.rows.push_back({I(i), S("text " + std::to_string(i * 7919 % 100003)), S(i % 3 ? "a" : "b"), B(i % 2 == 0)});
+  std::string parquet = parquet_of(t);
+  ASSERT_GT(parquet.size(), size_t{2} << 20);
+  auto pieces = formats::deflate_parallel(parquet, Z_DEFAULT_COMPRESSION);
+  ASSERT_TRUE(pieces.ok());
+  std::string expected;
+  for (const auto& p : pieces.value()) expected += p.deflated;
+  expected += std::string("\x03\x00", 2);  // the final empty block
+
+  std::string p = fresh("blocks.tvl");
+  ASSERT_TRUE(tvl::save_tvl(p, t, nullptr, nullptr, "0.1.0").ok());
+  std::ifstream f(p, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The first member's data follows its local header and name.
+  auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(file[at + i]);
+    return v;
+  };
+  ASSERT_EQ(file.substr(30, le(26, 2)), "raw_data.parquet");
+  size_t start = 30 + le(26, 2) + le(28, 2);
+  EXPECT_EQ(le(18, 4), expected.size());
+  EXPECT_EQ(le(22, 4), parquet.size());
+  EXPECT_EQ(le(14, 4), crc32_z(0, reinterpret_cast<const Bytef*>(parquet.data()), parquet.size()));
+  EXPECT_TRUE(file.compare(start, expected.size(), expected) == 0);
 }
 
 TEST(ProjectFile, SettingsAndManifestMembers) {

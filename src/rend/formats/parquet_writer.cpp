@@ -106,13 +106,22 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
       put_varint(body, (static_cast<uint64_t>(groups) << 1) | 1);
       size_t at = body.size();
       body.append(groups * static_cast<size_t>(dict_width), '\0');
-      uint64_t bit = 0;
+      // LSB first: whole bytes leave a 64-bit accumulator as they fill.
+      char* p = body.data() + at;
+      uint64_t acc = 0;
+      int bits = 0;
+      const uint32_t* idx = dict_index->data();
       for (size_t i = begin; i < end; ++i) {
         if (!c.valid[i]) continue;
-        uint32_t v = (*dict_index)[i];
-        for (int b = 0; b < dict_width; ++b, ++bit)
-          if (v >> b & 1) body[at + (bit >> 3)] = static_cast<char>(body[at + (bit >> 3)] | (1 << (bit & 7)));
+        acc |= static_cast<uint64_t>(idx[i]) << bits;
+        bits += dict_width;
+        while (bits >= 8) {
+          *p++ = static_cast<char>(acc);
+          acc >>= 8;
+          bits -= 8;
+        }
       }
+      if (bits) *p = static_cast<char>(acc);
     }
   } else switch (c.kind) {
     case ColumnKind::Boolean: {
@@ -130,22 +139,38 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
       if (bit) body.push_back(static_cast<char>(byte));
       break;
     }
-    case ColumnKind::Double:
+    case ColumnKind::Double: {
+      size_t defined = 0;
+      for (size_t i = begin; i < end; ++i) defined += c.valid[i];
+      size_t at = body.size();
+      body.resize(at + 8 * defined);
+      char* p = body.data() + at;
       for (size_t i = begin; i < end; ++i) {
         if (!c.valid[i]) continue;
-        char b[8];
-        std::memcpy(b, &c.doubles[i], 8);  // little-endian host
-        body.append(b, 8);
+        std::memcpy(p, &c.doubles[i], 8);  // little-endian host
+        p += 8;
       }
       break;
-    case ColumnKind::String:
+    }
+    case ColumnKind::String: {
+      size_t bytes = 0;
+      for (size_t i = begin; i < end; ++i)
+        if (c.valid[i]) bytes += 4 + c.str(i).size();
+      size_t at = body.size();
+      body.resize(at + bytes);
+      char* p = body.data() + at;
       for (size_t i = begin; i < end; ++i) {
         if (!c.valid[i]) continue;
         std::string_view s = c.str(i);
-        put_u32(body, static_cast<uint32_t>(s.size()));
-        body.append(s);
+        uint32_t n = static_cast<uint32_t>(s.size());
+        const char len[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                             static_cast<char>(n >> 24)};
+        std::memcpy(p, len, 4);
+        std::memcpy(p + 4, s.data(), s.size());
+        p += 4 + s.size();
       }
       break;
+    }
     case ColumnKind::Other: return AppError("column type cannot be written");
   }
   if (body.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return AppError("page too large");
@@ -205,13 +230,28 @@ bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& ind
   return next > 0;
 }
 
-Status ParquetWriter::check_column(const Column& c, size_t index) const {
+Status ParquetWriter::check_shape(ColumnKind kind, uint64_t rows, size_t index) const {
   if (!in_group_) return AppError("no row group started");
   const GroupMeta& g = groups_.back();
   if (g.chunks.size() + index >= fields_.size()) return AppError("more columns than fields");
   const Field& f = fields_[g.chunks.size() + index];
-  if (c.kind != f.kind || c.size() != static_cast<uint64_t>(g.rows)) return AppError("column does not match its field");
+  if (kind != f.kind || rows != static_cast<uint64_t>(g.rows)) return AppError("column does not match its field");
   return ok_status();
+}
+
+Status ParquetWriter::check_column(const Column& c, size_t index) const {
+  return check_shape(c.kind, c.size(), index);
+}
+
+Status ParquetWriter::encode_column(const Column& column, Encoded& out) {
+  out.kind_ = column.kind;
+  out.rows_ = column.size();
+  return encode_chunk(column, static_cast<int64_t>(column.size()), out.chunk_);
+}
+
+Status ParquetWriter::put_encoded(Encoded& chunk) {
+  if (auto s = check_shape(chunk.kind_, chunk.rows_, 0); !s) return s;
+  return put_chunk(chunk.chunk_);
 }
 
 Status ParquetWriter::write_column(const Column& c) {

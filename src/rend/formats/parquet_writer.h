@@ -34,6 +34,13 @@ class ParquetWriter {
   Status end_row_group();
   Status finish();
 
+  // For callers that encode columns on their own threads: encode_column
+  // touches no writer state, and put_encoded then adds the chunks to the
+  // current row group in field order, with the bytes write_column gives.
+  class Encoded;
+  static Status encode_column(const Column& column, Encoded& out);
+  Status put_encoded(Encoded& chunk);
+
   // Largest value bytes of one page before a new page starts.
   static constexpr size_t kPageBytes = 1 << 20;
 
@@ -56,10 +63,25 @@ class ParquetWriter {
     ChunkMeta meta;
   };
 
+ public:
+  class Encoded {
+   public:
+    size_t size() const { return chunk_.bytes.size(); }
+
+   private:
+    friend class ParquetWriter;
+    Chunk chunk_;
+    ColumnKind kind_ = ColumnKind::Other;
+    uint64_t rows_ = 0;
+  };
+
+ private:
+
   Status start();
   Status put(const std::string& bytes);
   // Checks the column against the next field, counting from `index` (0: the next).
   Status check_column(const Column& c, size_t index) const;
+  Status check_shape(ColumnKind kind, uint64_t rows, size_t index) const;
   static Status encode_chunk(const Column& c, int64_t rows, Chunk& out);
   Status put_chunk(Chunk& chunk);
   static Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch,

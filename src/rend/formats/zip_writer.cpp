@@ -172,14 +172,19 @@ Status ZipWriter::write(std::string_view data) {
 }
 
 Status ZipWriter::write_deflated(std::string_view deflated, std::string_view original) {
+  uint32_t crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(original.data()), original.size()));
+  return write_deflated(deflated, crc, original.size());
+}
+
+Status ZipWriter::write_deflated(std::string_view deflated, uint32_t original_crc, uint64_t original_size) {
   if (error_) return *error_;
   if (!in_member_ || entries_.back().method != static_cast<uint16_t>(Method::Deflate))
     return fail("zip writer used out of order");
   Entry& e = entries_.back();
-  if (original.size() > kMax32 || e.usize + original.size() > kMax32 || e.csize + deflated.size() > kMax32)
+  if (original_size > kMax32 || e.usize + original_size > kMax32 || e.csize + deflated.size() > kMax32)
     return fail(kTooLarge);
-  e.crc = static_cast<uint32_t>(crc32_z(e.crc, reinterpret_cast<const Bytef*>(original.data()), original.size()));
-  e.usize += original.size();
+  e.crc = static_cast<uint32_t>(crc32_combine(e.crc, original_crc, static_cast<z_off_t>(original_size)));
+  e.usize += original_size;
   e.csize += deflated.size();
   return put(deflated);
 }

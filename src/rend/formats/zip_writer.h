@@ -51,6 +51,8 @@ class ZipWriter {
   // is the uncompressed data, for the CRC and size. end_member closes the
   // stream with an empty final block. Lets callers compress in parallel.
   Status write_deflated(std::string_view deflated, std::string_view original);
+  // The same with the CRC-32 and size of the uncompressed data given.
+  Status write_deflated(std::string_view deflated, uint32_t original_crc, uint64_t original_size);
   Status end_member();
   // begin_member + write + end_member.
   Status add_member(std::string_view name, std::string_view data, Method method = Method::Deflate,

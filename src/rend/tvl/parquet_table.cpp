@@ -2,6 +2,8 @@
 // the way in.
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/budget.h"
@@ -116,25 +118,57 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     return std::move(s).error().context(outer);
   };
   // Each row group's columns are gathered and encoded on several threads, one
-  // column to a task.
+  // column to a task, and go to the writer in column order as they are ready:
+  // the bytes are those of writing the columns one by one.
+  using Encoded = formats::parquet::ParquetWriter::Encoded;
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
-    std::vector<Column> cols(ncols);
-    parallel_for(ncols, [&](size_t c) {
-      Column& col = cols[c];
-      const ColumnKind kind = fields[c].kind;
-      col.clear();
-      col.kind = kind;
-      col.reserve(end - begin);
-      std::string buf;
-      for (size_t r = begin; r < end; ++r) {
-        const Row& row = table.rows[r];
-        push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
-      }
-    });
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
-    if (auto s = w.write_columns(std::move(cols)); !s) return failed(std::move(s), "Failed to write Parquet batch");
+    std::mutex mu;
+    std::vector<std::unique_ptr<Encoded>> ready(ncols);
+    std::vector<Status> encoded(ncols, ok_status());
+    std::vector<bool> done(ncols, false);
+    size_t next = 0;
+    bool writing = false;
+    Status put = ok_status();
+    parallel_for(ncols, [&](size_t c) {
+      auto chunk = std::make_unique<Encoded>();
+      Status st = ok_status();
+      {
+        Column col;
+        const ColumnKind kind = fields[c].kind;
+        col.kind = kind;
+        col.reserve(end - begin);
+        std::string buf;
+        for (size_t r = begin; r < end; ++r) {
+          const Row& row = table.rows[r];
+          push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
+        }
+        st = formats::parquet::ParquetWriter::encode_column(col, *chunk);
+      }
+      std::unique_lock lock(mu);
+      encoded[c] = std::move(st);
+      if (encoded[c]) ready[c] = std::move(chunk);
+      done[c] = true;
+      if (writing) return;  // the thread writing now takes this one too
+      writing = true;
+      while (put && next < ncols && done[next]) {
+        if (!encoded[next]) {
+          put = encoded[next];
+          break;
+        }
+        std::unique_ptr<Encoded> e = std::move(ready[next]);
+        lock.unlock();
+        Status wrote = w.put_encoded(*e);
+        e.reset();
+        lock.lock();
+        if (!wrote) put = std::move(wrote);
+        ++next;
+      }
+      writing = false;
+    });
+    if (!put) return failed(std::move(put), "Failed to write Parquet batch");
     if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
   }
   if (auto s = w.finish(); !s) return failed(std::move(s), "Failed to finalize Parquet file");

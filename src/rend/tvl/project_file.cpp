@@ -83,14 +83,16 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   formats::ZipWriter zip(file, std::time(nullptr));
 
   if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
-  // The Parquet file is built in memory, then deflated on several threads.
-  formats::StringSink parquet;
-  if (auto s = table_to_parquet(table, parquet); !s) return std::move(s).error();
-  auto pieces = formats::deflate_parallel(parquet.data(), Z_DEFAULT_COMPRESSION);
-  TAVLIN_RETURN_IF_ERROR(pieces);
+  // The Parquet bytes are deflated on several threads as they are produced,
+  // and the pieces go straight into the member: the file is never held whole.
   if (auto s = zip.begin_member("raw_data.parquet"); !s) return std::move(s).error();
-  for (const auto& piece : pieces.value())
-    if (auto s = zip.write_deflated(piece.deflated, piece.original); !s) return std::move(s).error();
+  {
+    formats::DeflateStream parquet(Z_DEFAULT_COMPRESSION, [&zip](std::string_view piece, uint32_t crc, uint64_t n) {
+      return zip.write_deflated(piece, crc, n);
+    });
+    if (auto s = table_to_parquet(table, parquet); !s) return std::move(s).error();
+    if (auto s = parquet.finish(); !s) return std::move(s).error();
+  }
   if (auto s = zip.end_member(); !s) return std::move(s).error();
   if (auto s = zip.add_member("settings.json", pretty(settings)); !s) return std::move(s).error();
 
