@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,44 @@ TEST(SaveDelimited, ManyRowsKeepTheirOrder) {
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(read_bytes(*r), expected) << rows;
   }
+}
+
+// Floats are written with the shortest text that reads back as the same
+// value, as everywhere else: decimals with few digits, values at the edges of
+// that form and arbitrary bit patterns.
+TEST(SaveDelimited, FloatTextIsTheShortestRoundTrip) {
+  std::vector<double> xs = {0.1, 0.2, 0.30000000000000004, 12.36, -47.84, 346.08, 1e-7, 1.5e-7, 0.05, 1e15,
+                            999999999999999.9, 1125899906842623.5, 1125899906842624.0, 4503599627370497.0,
+                            9007199254740993.0, 1e16, 1e300, 5e-324, 2.2250738585072014e-308, 123456.789012345678,
+                            0.1 + 0.7, 1.0 / 3, 2.0 / 3, 100.0, 1234567890.12345678, 0.000001, 0.00000123456789};
+  uint64_t r = 88172645463325252ull;
+  auto next = [&] { return r ^= r << 13, r ^= r >> 7, r ^= r << 17; };
+  for (int i = 0; i < 100000; ++i) {
+    int decimals = static_cast<int>(next() % 11);
+    double scale = 1;
+    for (int k = 0; k < decimals; ++k) scale *= 10;
+    xs.push_back(static_cast<double>(static_cast<int64_t>(next() % 2000000000001ull) - 1000000000000) / scale);
+    uint64_t bits = next();
+    double x;
+    std::memcpy(&x, &bits, 8);
+    if (std::isfinite(x)) xs.push_back(x);
+  }
+  Table t;
+  t.columns = {"x"};
+  std::string expected = "x\n";
+  for (double x : xs) {
+    t.rows.push_back({Cell::real(x)});
+    expected += num::format_float(x) + "\n";
+  }
+  auto saved = table::save_table(t, temp_dir("save_floats") + "/f.csv");
+  ASSERT_TRUE(saved.ok());
+  std::string got = read_bytes(*saved);
+  if (got != expected) {
+    std::istringstream a(got), b(expected);
+    std::string la, lb;
+    while (std::getline(a, la) && std::getline(b, lb)) ASSERT_EQ(la, lb);
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST(SaveTable, UnsupportedExtensionsCreateNothing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,50 @@ class TextBuf {
   size_t size_ = 0, cap_ = 0;
 };
 
+// Most floats in tables have a few decimals (prices, scores). Their shortest
+// round-trip text is the decimal with the fewest fraction digits d that reads
+// back as the same value: M / 10^d in doubles is the correctly rounded value
+// of that decimal, so comparing it with x decides exactly. While |x| * 10^d
+// stays below 2^50, at most one such decimal exists per d and it lies within
+// one of x * 10^d. Writes the text and returns its length, or 0 when x takes
+// the general path (num::write_float), which gives the same text.
+size_t write_short_decimal(char* out, double x) {
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  static constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  constexpr double kLimit = 1125899906842624.0;  // 2^50
+  const bool neg = x < 0;
+  const double a = neg ? -x : x;
+  if (!(a > 0)) return 0;  // zero, -0.0 and NaN: general path
+  for (int d = 0; d < 9; ++d) {
+    const double scaled = a * kPow10[d];
+    if (!(scaled < kLimit)) return 0;
+    const double m = std::nearbyint(scaled);
+    double hit = -1;
+    for (double cand : {m, m - 1, m + 1})
+      if (cand > 0 && cand / kPow10[d] == a) {
+        hit = cand;
+        break;
+      }
+    if (hit < 0) continue;
+    const uint64_t v = static_cast<uint64_t>(hit);
+    char* p = out;
+    if (neg) *p++ = '-';
+    const uint64_t whole = v / kPow10Int[d];
+    p = std::to_chars(p, p + 24, whole).ptr;
+    if (d > 0) {
+      *p++ = '.';
+      uint64_t frac = v % kPow10Int[d];
+      for (int k = d - 1; k >= 0; --k) {
+        p[k] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+      }
+      p += d;
+    }
+    return static_cast<size_t>(p - out);
+  }
+  return 0;
+}
+
 // Bytes that make a field need quotes, for one delimiter.
 std::array<bool, 256> special_bytes(char delimiter) {
   std::array<bool, 256> t{};
@@ -90,7 +135,8 @@ class RecordFormatter {
     } else if (c.is_null()) {
     } else if (c.is_float()) {
       char* p = out.room(num::kFloatTextMax);
-      out.commit(p + num::write_float(p, c.as_float()));
+      size_t n = write_short_decimal(p, c.as_float());
+      out.commit(p + (n ? n : num::write_float(p, c.as_float())));
     } else if (c.is_uint()) {
       char* p = out.room(24);
       out.commit(std::to_chars(p, p + 24, c.as_uint()).ptr);
