@@ -249,6 +249,14 @@ Status ParquetWriter::encode_column(const Column& column, Encoded& out) {
   return encode_chunk(column, static_cast<int64_t>(column.size()), out.chunk_);
 }
 
+Status ParquetWriter::set_field_kind(size_t i, ColumnKind kind) {
+  if (i >= fields_.size() || kind == ColumnKind::Other || groups_.size() > 1 ||
+      (!groups_.empty() && groups_.back().chunks.size() > i))
+    return AppError("field type cannot change here");
+  fields_[i].kind = kind;
+  return ok_status();
+}
+
 Status ParquetWriter::put_encoded(Encoded& chunk) {
   if (auto s = check_shape(chunk.kind_, chunk.rows_, 0); !s) return s;
   return put_chunk(chunk.chunk_);

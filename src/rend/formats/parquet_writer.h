@@ -40,6 +40,9 @@ class ParquetWriter {
   class Encoded;
   static Status encode_column(const Column& column, Encoded& out);
   Status put_encoded(Encoded& chunk);
+  // Changes the kind of field i while the first row group has no chunk of it
+  // yet, for callers that learn a column's kind while encoding its first chunk.
+  Status set_field_kind(size_t i, ColumnKind kind);
 
   // Largest value bytes of one page before a new page starts.
   static constexpr size_t kPageBytes = 1 << 20;

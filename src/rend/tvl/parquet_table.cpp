@@ -106,11 +106,85 @@ const Cell kNull;
 
 }  // namespace
 
+namespace {
+
+// The values of rows [begin, end) of column c as a column of kind `kind`.
+Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_t end) {
+  Column col;
+  col.kind = kind;
+  col.reserve(end - begin);
+  std::string buf;
+  for (size_t r = begin; r < end; ++r) {
+    const Row& row = table.rows[r];
+    push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
+  }
+  return col;
+}
+
+// The kind a column is likely to get, judged from one non-null cell.
+ColumnKind likely_kind(const Cell& c) {
+  if (c.is_bool()) return ColumnKind::Boolean;
+  if (c.is_number()) return ColumnKind::Double;
+  return ColumnKind::String;
+}
+
+struct FirstPass {
+  ColumnKind kind = ColumnKind::Boolean;
+  Column values;          // rows [0, first_end), when `gathered`
+  bool gathered = false;
+};
+
+// Column c's kind from its inferred type over all rows. The first row group's
+// values are gathered in the same pass, with the kind its first non-null cell
+// suggests; they are kept when that kind proves right, which spares a second
+// walk over the rows for nearly every column.
+FirstPass infer_and_gather(const Table& table, size_t c, size_t first_end) {
+  FirstPass out;
+  table::TypeInference inference;
+  bool inferring = true, guessing = true;
+  ColumnKind guess = ColumnKind::Other;
+  size_t leading_nulls = 0;
+  Column& col = out.values;
+  std::string buf;
+  const size_t n = table.rows.size();
+  for (size_t r = 0; r < n; ++r) {
+    const Row& row = table.rows[r];
+    const Cell& cell = c < row.size() ? row[c] : kNull;
+    if (inferring && !inference.add(cell)) inferring = false;  // certainly text from here
+    if (guessing && r < first_end) {
+      if (guess != ColumnKind::Other) {
+        push_cell(col, guess, cell, buf);
+      } else if (cell.is_null()) {
+        ++leading_nulls;
+      } else {
+        guess = likely_kind(cell);
+        col.kind = guess;
+        col.reserve(first_end);
+        for (size_t k = 0; k < leading_nulls; ++k) col.push_null();
+        push_cell(col, guess, cell, buf);
+      }
+    }
+    if (!inferring) {
+      if (guess != ColumnKind::String) guessing = false;
+      if (!guessing || r + 1 >= first_end) break;
+    }
+  }
+  out.kind = inferring ? kind_of(inference.result()) : ColumnKind::String;
+  out.gathered = guessing && guess == out.kind && col.size() == first_end;
+  if (!out.gathered) col = Column{};
+  return out;
+}
+
+}  // namespace
+
 Status table_to_parquet(const Table& table, formats::ByteSink& out) {
   if (table.columns.empty()) return AppError("Failed to build Arrow RecordBatch");
   size_t ncols = table.columns.size();
+  // Every field starts as BOOLEAN, the type of a column without cells; the
+  // first row group's tasks infer each column's type and set its field.
   std::vector<formats::parquet::Field> fields(ncols);
-  parallel_for(ncols, [&](size_t i) { fields[i] = {table.columns[i], kind_of(table::infer_col_type(table, i))}; });
+  for (size_t i = 0; i < ncols; ++i) fields[i] = {table.columns[i], ColumnKind::Boolean};
+  std::vector<ColumnKind> kinds(ncols, ColumnKind::Boolean);
   WatchedSink sink(out);
   formats::parquet::ParquetWriter w(sink, fields, "tavlin");
   auto failed = [&](Status s, const char* outer) -> Status {
@@ -124,6 +198,7 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
+    const bool first = begin == 0;
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
     std::mutex mu;
     std::vector<std::unique_ptr<Encoded>> ready(ncols);
@@ -137,13 +212,12 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
       Status st = ok_status();
       {
         Column col;
-        const ColumnKind kind = fields[c].kind;
-        col.kind = kind;
-        col.reserve(end - begin);
-        std::string buf;
-        for (size_t r = begin; r < end; ++r) {
-          const Row& row = table.rows[r];
-          push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
+        if (first) {
+          FirstPass pass = infer_and_gather(table, c, end);
+          kinds[c] = pass.kind;
+          col = pass.gathered ? std::move(pass.values) : gather(table, c, pass.kind, begin, end);
+        } else {
+          col = gather(table, c, kinds[c], begin, end);
         }
         st = formats::parquet::ParquetWriter::encode_column(col, *chunk);
       }
@@ -159,8 +233,10 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
           break;
         }
         std::unique_ptr<Encoded> e = std::move(ready[next]);
+        const ColumnKind kind = kinds[next];
         lock.unlock();
-        Status wrote = w.put_encoded(*e);
+        Status wrote = first ? w.set_field_kind(next, kind) : ok_status();
+        if (wrote) wrote = w.put_encoded(*e);
         e.reset();
         lock.lock();
         if (!wrote) put = std::move(wrote);
