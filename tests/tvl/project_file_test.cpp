@@ -98,6 +98,40 @@ TEST(ProjectFile, RoundTripOfCellKinds) {
   }
 }
 
+// Types are inferred over whole columns while the first row group is
+// gathered: columns whose first values suggest another type than the one
+// they get come back as that type.
+TEST(ProjectFile, TypesFollowTheWholeColumn) {
+  struct Case {
+    const char* what;
+    std::vector<Cell> in, out;
+  } cases[] = {
+      {"nulls before numbers", {Cell(), Cell(), N(1.5), I(2)}, {Cell(), Cell(), N(1.5), N(2)}},
+      {"numbers before a text", {I(1), N(2.5), Cell(), S("x")}, {S("1"), S("2.5"), Cell(), S("x")}},
+      {"numeric texts before numbers", {S(" 4"), I(5), S("")}, {N(4), N(5), Cell()}},
+      {"only nulls", {Cell(), Cell()}, {Cell(), Cell()}},
+      {"nulls before booleans", {Cell(), B(true)}, {Cell(), S("true")}},
+      {"booleans before a number", {B(false), I(1)}, {S("false"), S("1")}},
+  };
+  for (const auto& c : cases) {
+    Table in = make({"c"}, {});
+    for (const Cell& cell : c.in) in.rows.push_back({cell});
+    Table back = round_trip(in);
+    std::vector<Cell> got;
+    for (const Row& r : back.rows) got.push_back(r.at(0));
+    EXPECT_EQ(got, c.out) << c.what;
+  }
+  // A text only in the second row group makes the whole column text.
+  Table two = make({"n"}, {});
+  two.rows.assign(tvl::kRowGroupRows + 2, Row{I(7)});
+  two.rows.back()[0] = S("x");
+  Table back = round_trip(two);
+  ASSERT_EQ(back.rows.size(), two.rows.size());
+  EXPECT_EQ(back.rows.front()[0], S("7"));
+  EXPECT_EQ(back.rows[tvl::kRowGroupRows][0], S("7"));
+  EXPECT_EQ(back.rows.back()[0], S("x"));
+}
+
 TEST(ProjectFile, WideAndLongTables) {
   Table wide;
   for (int i = 0; i < 300; ++i) wide.columns.push_back("c" + std::to_string(i));
