@@ -61,16 +61,18 @@ void push_cell(Column& c, ColumnKind k, const Cell& cell, std::string& buf) {
       }
       return;
     case ColumnKind::String:
-      switch (cell.kind()) {
-        case Cell::Kind::Null: c.push_null(); return;
-        case Cell::Kind::String: c.push_string(cell.str()); return;
-        case Cell::Kind::Float: c.push_string(json_float_text(cell.as_float())); return;
-        default:
-          buf.clear();
-          table::append_cell_text(buf, cell);  // digits, true/false, compact JSON
-          c.push_string(buf);
-          return;
+      if (cell.is_string()) {
+        c.push_string(cell.str());
+      } else if (cell.is_null()) {
+        c.push_null();
+      } else if (cell.is_float()) {
+        c.push_string(json_float_text(cell.as_float()));
+      } else {
+        buf.clear();
+        table::append_cell_text(buf, cell);  // digits, true/false, compact JSON
+        c.push_string(buf);
       }
+      return;
     case ColumnKind::Other: c.push_null(); return;
   }
 }
