@@ -27,7 +27,7 @@ void parallel_for(size_t tasks, const std::function<void(size_t)>& body, size_t 
       }
     }
   };
-  size_t threads = std::min({tasks, std::max<size_t>(1, std::thread::hardware_concurrency()), std::max<size_t>(1, max_threads)});
+  size_t threads = std::min(tasks, parallel_threads(max_threads));
   std::vector<std::thread> pool;
   try {
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -37,6 +37,10 @@ void parallel_for(size_t tasks, const std::function<void(size_t)>& body, size_t 
   work();
   for (auto& t : pool) t.join();
   if (error) std::rethrow_exception(error);
+}
+
+size_t parallel_threads(size_t max_threads) {
+  return std::min(std::max<size_t>(1, std::thread::hardware_concurrency()), std::max<size_t>(1, max_threads));
 }
 
 }  // namespace tavlin

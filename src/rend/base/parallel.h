@@ -10,4 +10,7 @@ namespace tavlin {
 // Threads used: min(tasks, hardware threads, max_threads); at least one.
 void parallel_for(size_t tasks, const std::function<void(size_t)>& body, size_t max_threads = 8);
 
+// The threads parallel_for would use for that many tasks or more.
+size_t parallel_threads(size_t max_threads = 8);
+
 }  // namespace tavlin

@@ -42,13 +42,14 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
   const bool pivoting = !pivot_columns.empty();
 
   // The query starts from every row and column of the base table. Grouping
-  // reads its source without changing it, so the base is copied only when
-  // conditions remove rows or the result is the rows themselves.
+  // reads its source without changing it, so only the rows that pass the
+  // conditions are copied, or all of them when the result is the rows.
   Table work;
   const Table* source = &*df.base;
   if (!conditions.empty()) {
-    work = df.base->clone();
-    if (auto r = apply_sql_conditions(work, conditions); !r) return err500(r.error().message());
+    auto filtered = filter_table(*df.base, conditions);
+    if (!filtered) return err500(filtered.error().message());
+    work = std::move(filtered.value());
     source = &work;
   }
   if (k != 0) {

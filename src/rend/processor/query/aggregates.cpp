@@ -86,16 +86,68 @@ Result<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& 
   return out;
 }
 
+SourceValues::SourceValues(std::span<const ResolvedSpec> specs, size_t rows) {
+  for (const ResolvedSpec& s : specs) {
+    size_t k = 0;
+    while (k < columns.size() && columns[k].col != s.col) ++k;
+    if (k == columns.size()) {
+      columns.emplace_back();
+      columns.back().col = s.col;
+    }
+    columns[k].need_number |= reads_number(s.agg);
+    columns[k].need_text_id |= reads_text_id(s.agg);
+  }
+  for (Column& c : columns) {
+    if (c.need_number) {
+      c.number.resize(rows);
+      c.has_number.resize(rows);
+    }
+  }
+}
+
+void SourceValues::read_numbers(uint32_t r, const Row& row) {
+  static const Cell null_cell;
+  for (Column& c : columns) {
+    if (!c.need_number) continue;
+    std::optional<double> x = filters::cell_number(c.col < row.size() ? row[c.col] : null_cell);
+    c.has_number[r] = x.has_value();
+    c.number[r] = x.value_or(0.0);
+  }
+}
+
+std::vector<RowKeys> SourceValues::text_keys(const Table& table) {
+  std::vector<RowKeys> keys;
+  for (Column& c : columns) {
+    if (!c.need_text_id) continue;
+    keys.push_back({{c.col}, [&table, &c, buf = std::string()](uint32_t r) mutable {
+                      static const Cell null_cell;
+                      const Row& row = table.rows[r];
+                      return c.texts.intern(key_text(c.col < row.size() ? row[c.col] : null_cell, buf));
+                    }, {}});
+  }
+  return keys;
+}
+
+void SourceValues::take_text_ids(std::vector<RowKeys>& keys) {
+  size_t k = 0;
+  for (Column& c : columns)
+    if (c.need_text_id) c.text_id = std::move(keys[k++].ids);
+}
+
 // One source column of the specs, read once per row for all of them.
 struct SlotAggregates::Source {
   size_t col;
   bool need_number = false;
   bool need_text_id = false;
-  TextIds texts;
+  bool need_cell = false;
+  const SourceValues::Column* values = nullptr;
+  TextIds texts;  // without read-ahead values
   // Per row being added.
   const Cell* cell = nullptr;
   std::optional<double> number;
   uint32_t text_id = 0;
+
+  const TextIds& text_ids() const { return values ? values->texts : texts; }
 };
 
 // The per-slot state of one spec; only the vectors its aggregate uses grow.
@@ -110,7 +162,8 @@ struct SlotAggregates::State {
   PairSet seen;                             // distinct aggregates: (slot, text id)
 };
 
-SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs) : table_(table) {
+SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs, const SourceValues* values)
+    : table_(table), values_(values) {
   states_.reserve(specs.size());
   for (const ResolvedSpec& s : specs) {
     size_t k = 0;
@@ -121,21 +174,40 @@ SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> spe
     }
     sources_[k].need_number |= reads_number(s.agg);
     sources_[k].need_text_id |= reads_text_id(s.agg);
+    sources_[k].need_cell |= s.agg == Agg::Concatenate;
     states_.emplace_back();
     states_.back().agg = s.agg;
     states_.back().source = k;
+  }
+  for (Source& src : sources_) {
+    if (values_) {
+      for (const SourceValues::Column& c : values_->columns)
+        if (c.col == src.col) src.values = &c;
+    } else {
+      src.need_cell |= src.need_number || src.need_text_id;
+    }
+    reads_cells_ |= src.need_cell;
   }
 }
 
 SlotAggregates::~SlotAggregates() = default;
 
-void SlotAggregates::add(uint32_t slot, uint32_t r, const Row& row) {
+void SlotAggregates::add(uint32_t slot, uint32_t r) {
   static const Cell null_cell;
   std::string buf;
+  const Row* row = reads_cells_ ? &table_.rows[r] : nullptr;
   for (Source& src : sources_) {
-    src.cell = src.col < row.size() ? &row[src.col] : &null_cell;
-    if (src.need_number) src.number = filters::cell_number(*src.cell);
-    if (src.need_text_id) src.text_id = src.texts.intern(key_text(*src.cell, buf));
+    if (src.need_cell) src.cell = src.col < row->size() ? &(*row)[src.col] : &null_cell;
+    if (src.values) {
+      if (src.need_number) {
+        src.number.reset();
+        if (src.values->has_number[r]) src.number = src.values->number[r];
+      }
+      if (src.need_text_id) src.text_id = src.values->text_id[r];
+    } else {
+      if (src.need_number) src.number = filters::cell_number(*src.cell);
+      if (src.need_text_id) src.text_id = src.texts.intern(key_text(*src.cell, buf));
+    }
   }
   for (State& st : states_) {
     const Source& src = sources_[st.source];
@@ -193,7 +265,7 @@ void SlotAggregates::add(uint32_t slot, uint32_t r, const Row& row) {
         ++st.count[slot];
         if (st.agg == Agg::ConcatenateDistinct) {
           grow_to(st.text, slot, std::string{});
-          append_joined(st.text[slot], src.texts.text(src.text_id));
+          append_joined(st.text[slot], src.text_ids().text(src.text_id));
         }
         break;
       }
@@ -258,7 +330,7 @@ Result<Cell> aggregate_value(const Table& table, std::span<const uint32_t> rows,
   auto resolved = resolve_specs(table.columns, std::span<const JsonValue>(&spec, 1));
   TAVLIN_RETURN_IF_ERROR(resolved);
   SlotAggregates aggs(table, std::move(resolved.value()));
-  for (uint32_t r : rows) aggs.add(0, r, table.rows[r]);
+  for (uint32_t r : rows) aggs.add(0, r);
   return aggs.result(0, 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/app_error.h"
 #include "base/json_value.h"
+#include "processor/query/grouping.h"
 #include "processor/query/key_ids.h"
 #include "table/table.h"
 
@@ -41,16 +42,42 @@ struct ResolvedSpec {
 Result<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& columns,
                                                 std::span<const JsonValue> specs);
 
+// The numbers and text ids of the specs' source columns, one entry per row,
+// read ahead (on several threads) for aggregates fed from several threads.
+struct SourceValues {
+  struct Column {
+    size_t col = 0;
+    bool need_number = false;
+    bool need_text_id = false;
+    std::vector<double> number;       // per row, where has_number
+    std::vector<uint8_t> has_number;  // per row
+    std::vector<uint32_t> text_id;    // per row: ids of `texts` (first-appearance order)
+    TextIds texts;
+  };
+  std::vector<Column> columns;  // one per distinct source column
+
+  // The columns the specs read, with what they need; the vectors sized for `rows`.
+  SourceValues(std::span<const ResolvedSpec> specs, size_t rows);
+  // Reads the numbers of row `r` (thread-safe for distinct rows).
+  void read_numbers(uint32_t r, const Row& row);
+  // One key set per column that needs text ids, for read_rows; then
+  // take_text_ids keeps their ids.
+  std::vector<RowKeys> text_keys(const Table& table);
+  void take_text_ids(std::vector<RowKeys>& keys);
+};
+
 class SlotAggregates {
  public:
-  SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs);
+  // With `values`, numbers and text ids come from there and rows are read only
+  // for the aggregates that need their cells.
+  SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs, const SourceValues* values = nullptr);
   ~SlotAggregates();
   SlotAggregates(const SlotAggregates&) = delete;
   SlotAggregates& operator=(const SlotAggregates&) = delete;
 
-  // Feeds row `r` of the table (passed as `row`) to every aggregate of `slot`.
-  // Slots count from 0; a new slot is the next unused number.
-  void add(uint32_t slot, uint32_t r, const Row& row);
+  // Feeds row `r` of the table to every aggregate of `slot`. Slots count from
+  // 0; a new slot is the next unused number.
+  void add(uint32_t slot, uint32_t r);
   // The value of spec `s` over the rows fed to `slot`.
   Cell result(uint32_t slot, size_t s) const;
 
@@ -58,6 +85,8 @@ class SlotAggregates {
   struct Source;
   struct State;
   const Table& table_;
+  const SourceValues* values_;
+  bool reads_cells_ = false;
   std::vector<Source> sources_;
   std::vector<State> states_;
 };

@@ -1,6 +1,10 @@
 #include "processor/query/conditions.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "filters/unicode_case.h"
 #include "processor/query/entry_members.h"
@@ -81,23 +85,74 @@ bool PreparedCondition::matches(const Cell& cell) const {
 
 bool condition_matches(const Cell& cell, const JsonValue& entry) { return PreparedCondition(entry).matches(cell); }
 
-Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
-  if (entries.empty()) return ok_status();
+namespace {
+
+struct Prepared {
   std::vector<size_t> cols;
   std::vector<PreparedCondition> conds;
-  cols.reserve(entries.size());
-  conds.reserve(entries.size());
+
+  bool keep(const Row& row) const {
+    return fold_conditions(conds, row, [&](size_t i, const Row& r) { return conds[i].matches(cell_at(r, cols[i])); });
+  }
+};
+
+Result<Prepared> prepare(const Table& table, std::span<const JsonValue> entries) {
+  Prepared p;
+  p.cols.reserve(entries.size());
+  p.conds.reserve(entries.size());
   for (const JsonValue& e : entries) {
     std::string_view name = entry_text_or(e, "column", "");
     auto col = table.col_idx(name);
     if (!col) return AppError("Condition column not found: " + std::string(name));
-    cols.push_back(*col);
-    conds.emplace_back(e);
+    p.cols.push_back(*col);
+    p.conds.emplace_back(e);
   }
-  retain_rows(table, [&](const Row& row) {
-    return fold_conditions(conds, row, [&](size_t i, const Row& r) { return conds[i].matches(cell_at(r, cols[i])); });
-  });
+  return p;
+}
+
+}  // namespace
+
+Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
+  if (entries.empty()) return ok_status();
+  auto p = prepare(table, entries);
+  TAVLIN_RETURN_IF_ERROR(p);
+  retain_rows(table, [&](const Row& row) { return p.value().keep(row); });
   return ok_status();
+}
+
+Result<Table> filter_table(const Table& table, std::span<const JsonValue> entries, size_t slice_rows) {
+  auto p = prepare(table, entries);
+  TAVLIN_RETURN_IF_ERROR(p);
+  Table out;
+  out.columns = table.columns;
+  const size_t n = table.rows.size();
+  if (entries.empty()) {
+    out.rows = table.rows;
+    return out;
+  }
+  if (n == 0) return out;
+  slice_rows = std::max<size_t>(1, slice_rows);
+  const size_t slices = (n - 1) / slice_rows + 1;
+  auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
+
+  // Test every row, then copy the kept ones, each slice to its place.
+  std::vector<uint8_t> keep(n);
+  std::vector<size_t> kept(slices + 1, 0);
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    size_t count = 0;
+    for (size_t r = begin; r < end; ++r) count += keep[r] = p.value().keep(table.rows[r]) ? 1 : 0;
+    kept[s + 1] = count;
+  });
+  for (size_t s = 0; s < slices; ++s) kept[s + 1] += kept[s];
+  out.rows.resize(kept[slices]);
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    size_t at = kept[s];
+    for (size_t r = begin; r < end; ++r)
+      if (keep[r]) out.rows[at++] = table.rows[r];
+  });
+  return out;
 }
 
 }  // namespace tavlin::processor

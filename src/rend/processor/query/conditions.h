@@ -78,4 +78,10 @@ inline const Cell& cell_at(const Row& row, size_t col) {
 // unchanged, when an entry's column is not a column of the table.
 Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
 
+// The same over a table that stays unchanged: the rows that satisfy the fold,
+// tested in slices of `slice_rows` on several threads and copied in order
+// into a new table with the same columns.
+Result<Table> filter_table(const Table& table, std::span<const JsonValue> entries,
+                           size_t slice_rows = size_t{1} << 16);
+
 }  // namespace tavlin::processor

@@ -7,11 +7,12 @@
 
 #include "base/app_error.h"
 #include "base/json_value.h"
+#include "processor/query/grouping.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
 
 Result<Table> group_table(const Table& table, const std::vector<std::string>& group_by,
-                          std::span<const JsonValue> specs);
+                          std::span<const JsonValue> specs, const GroupingPlan& plan = {});
 
 }  // namespace tavlin::processor

@@ -1,7 +1,11 @@
 #include "processor/query/grouping.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "base/budget.h"
 #include "base/number_text.h"
+#include "base/parallel.h"
 
 namespace tavlin::processor {
 
@@ -19,6 +23,95 @@ uint32_t KeyTuples::intern(const Row& row, bool& is_new) {
   is_new = id == count_;
   if (is_new) ++count_;
   return id;
+}
+
+void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_rows,
+               const std::function<void(uint32_t r, const Row& row)>& each_row) {
+  const size_t n = table.rows.size();
+  for (RowKeys* k : keys) k->ids.assign(n, 0);
+  if (n == 0) return;
+  slice_rows = std::max<size_t>(1, slice_rows);
+  const size_t slices = (n - 1) / slice_rows + 1;
+  auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
+
+  // Slice-local ids, and per key set and slice the first row of each local tuple.
+  std::vector<std::vector<std::vector<uint32_t>>> firsts(keys.size(), std::vector<std::vector<uint32_t>>(slices));
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    std::vector<KeyTuples> local;
+    local.reserve(keys.size());
+    for (RowKeys* k : keys) local.emplace_back(k->cols);
+    for (size_t r = begin; r < end; ++r) {
+      const Row& row = table.rows[r];
+      for (size_t k = 0; k < keys.size(); ++k) {
+        bool is_new = false;
+        keys[k]->ids[r] = local[k].intern(row, is_new);
+        if (is_new) firsts[k][s].push_back(static_cast<uint32_t>(r));
+      }
+      if (each_row) each_row(static_cast<uint32_t>(r), row);
+    }
+  });
+
+  // Local ids become global ids in table order of first rows.
+  for (size_t k = 0; k < keys.size(); ++k)
+    for (std::vector<uint32_t>& first : firsts[k])
+      for (uint32_t& r : first) r = keys[k]->global(r);
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const std::vector<uint32_t>& to_global = firsts[k][s];
+      std::vector<uint32_t>& ids = keys[k]->ids;
+      for (size_t r = begin; r < end; ++r) ids[r] = to_global[ids[r]];
+    }
+  });
+}
+
+GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, const GroupingPlan& plan) {
+  GroupParts parts;
+  size_t want = plan.parts;
+  if (want == 0) want = row_group.size() > plan.slice_rows ? parallel_threads() : 1;
+  parts.count = std::max<size_t>(1, std::min(want, groups));
+  parts.part.assign(groups, 0);
+  parts.local.resize(groups);
+  if (parts.count == 1) {
+    std::iota(parts.local.begin(), parts.local.end(), 0u);
+    return parts;
+  }
+  if (groups > 256 * parts.count) {
+    // Many groups balance well enough dealt out in turn.
+    for (size_t g = 0; g < groups; ++g) {
+      parts.part[g] = static_cast<uint32_t>(g % parts.count);
+      parts.local[g] = static_cast<uint32_t>(g / parts.count);
+    }
+    return parts;
+  }
+  std::vector<uint64_t> rows(groups, 0);
+  for (uint32_t g : row_group) ++rows[g];
+  // Largest groups first, each to the part with the fewest rows so far.
+  std::vector<uint32_t> order(groups);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return rows[a] > rows[b]; });
+  std::vector<uint64_t> load(parts.count, 0);
+  std::vector<uint32_t> size(parts.count, 0);
+  for (uint32_t g : order) {
+    size_t q = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    parts.part[g] = static_cast<uint32_t>(q);
+    parts.local[g] = size[q]++;
+    load[q] += rows[g];
+  }
+  return parts;
+}
+
+void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts,
+                      const std::function<void(size_t part, uint32_t r)>& feed) {
+  if (parts.count == 1) {
+    for (uint32_t r = 0; r < row_group.size(); ++r) feed(0, r);
+    return;
+  }
+  parallel_for(parts.count, [&](size_t q) {
+    for (uint32_t r = 0; r < row_group.size(); ++r)
+      if (parts.part[row_group[r]] == q) feed(q, r);
+  });
 }
 
 Result<std::vector<size_t>> resolve_columns(const Table& table, const std::vector<std::string>& names,

@@ -3,7 +3,9 @@
 // first-appearance order, from one hash map per column and pair maps that fold
 // the column ids into tuple ids. Rows are never copied.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,45 @@ class KeyTuples {
   std::string buf_;
   size_t count_ = 0;
 };
+
+// How the grouping passes split their work over threads: rows in slices of
+// `slice_rows`, groups in `parts` (0: one part per thread, or a single part
+// when the table fits in one slice).
+struct GroupingPlan {
+  size_t slice_rows = size_t{1} << 16;
+  size_t parts = 0;
+};
+
+// Ids of the rows' tuples of key texts in `cols`. The slices tell their
+// tuples apart on several threads; then `global(r)` is called with the first
+// row of each tuple of each slice, slice by slice in table order (so r only
+// grows), and gives the id all the rows of that tuple get.
+struct RowKeys {
+  std::vector<size_t> cols;
+  std::function<uint32_t(uint32_t r)> global;
+  std::vector<uint32_t> ids;  // per row, filled by read_rows
+};
+
+// One pass over the rows in slices of `slice_rows` on several threads: the
+// ids of every key set, and `each_row(r, row)` on every row (from several
+// threads, each row once).
+void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_rows,
+               const std::function<void(uint32_t r, const Row& row)>& each_row);
+
+// Groups dealt out to parts of about equal row counts. Each group lies in one
+// part, so its rows are fed to its aggregates by one thread in table order
+// and every result is the one-thread result, bit for bit.
+struct GroupParts {
+  size_t count = 1;
+  std::vector<uint32_t> part;   // per group
+  std::vector<uint32_t> local;  // per group: its number within its part
+};
+GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, const GroupingPlan& plan);
+
+// Runs feed(part, r) on every row r (table order within a part), the parts
+// on several threads.
+void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts,
+                      const std::function<void(size_t part, uint32_t r)>& feed);
 
 // The text of a cell for keys: a view of a text cell, else built in `buf`.
 inline std::string_view key_text(const Cell& c, std::string& buf) {

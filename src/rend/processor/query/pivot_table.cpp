@@ -1,5 +1,7 @@
 #include "processor/query/pivot_table.h"
 
+#include <memory>
+
 #include "base/index_sort.h"
 #include "processor/query/aggregates.h"
 #include "processor/query/entry_members.h"
@@ -97,7 +99,7 @@ std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std
 
 Result<Table> pivot_table(const Table& table, const std::vector<std::string>& group_by,
                           const std::vector<std::string>& pivot_columns, std::span<const JsonValue> pivot_sorts,
-                          std::span<const JsonValue> specs) {
+                          std::span<const JsonValue> specs, const GroupingPlan& plan) {
   auto key_cols = resolve_columns(table, group_by, "Group column not found: ");
   TAVLIN_RETURN_IF_ERROR(key_cols);
   auto piv_cols = resolve_columns(table, pivot_columns, "Pivot column not found: ");
@@ -110,20 +112,36 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   TAVLIN_RETURN_IF_ERROR(resolved);
   if (auto f = check_row_limit(table)) return *f;
 
-  // One pass: each row finds its group and its pivot key, and feeds the
-  // aggregates of that pair.
-  KeyTuples groups(key_cols.value());
-  PivotKeys keys(piv_cols.value());
-  PairIds pairs;
-  SlotAggregates aggs(table, std::move(resolved.value()));
+  // One pass over row slices on several threads finds each row's group and
+  // pivot key and reads the values the aggregates need; then the groups,
+  // split in parts, are fed on several threads, each group's rows in table
+  // order to the aggregates of its (group, key) pairs.
+  KeyTuples group_keys(key_cols.value());
   std::vector<uint32_t> first_row;
-  for (uint32_t r = 0; r < table.rows.size(); ++r) {
-    const Row& row = table.rows[r];
-    bool is_new = false;
-    uint32_t g = groups.intern(row, is_new);
-    if (is_new) first_row.push_back(r);
-    aggs.add(pairs.intern(g, keys.intern(row, r)), r, row);
-  }
+  RowKeys groups{key_cols.value(), [&](uint32_t r) {
+                   bool is_new = false;
+                   uint32_t g = group_keys.intern(table.rows[r], is_new);
+                   if (is_new) first_row.push_back(r);
+                   return g;
+                 }, {}};
+  PivotKeys keys(piv_cols.value());
+  RowKeys pivots{piv_cols.value(), [&](uint32_t r) { return keys.intern(table.rows[r], r); }, {}};
+  SourceValues values(resolved.value(), table.rows.size());
+  std::vector<RowKeys> text_keys = values.text_keys(table);
+  std::vector<RowKeys*> sets = {&groups, &pivots};
+  for (RowKeys& k : text_keys) sets.push_back(&k);
+  read_rows(table, sets, plan.slice_rows, [&](uint32_t r, const Row& row) { values.read_numbers(r, row); });
+  values.take_text_ids(text_keys);
+
+  const std::vector<uint32_t>& row_group = groups.ids;
+  const std::vector<uint32_t>& row_key = pivots.ids;
+  const GroupParts parts = split_groups(row_group, first_row.size(), plan);
+  std::vector<PairIds> pairs(parts.count);  // per part: (local group, key) to slot
+  std::vector<std::unique_ptr<SlotAggregates>> aggs(parts.count);
+  for (auto& a : aggs) a = std::make_unique<SlotAggregates>(table, resolved.value(), &values);
+  for_rows_by_part(row_group, parts, [&](size_t q, uint32_t r) {
+    aggs[q]->add(pairs[q].intern(parts.local[row_group[r]], row_key[r]), r);
+  });
 
   const size_t nspec = specs.size();
   uint64_t value_cols = 0, width = 0;
@@ -156,9 +174,11 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
     row.reserve(width);
     const Row& first = table.rows[first_row[g]];
     for (size_t c : key_cols.value()) row.push_back(c < first.size() ? first[c] : Cell());
+    const PairIds& group_pairs = pairs[parts.part[g]];
+    const SlotAggregates& group_aggs = *aggs[parts.part[g]];
     for (uint32_t k : order) {
-      uint32_t slot = pairs.find(g, k);
-      for (size_t s = 0; s < nspec; ++s) row.push_back(slot == UINT32_MAX ? empty_value[s] : aggs.result(slot, s));
+      uint32_t slot = group_pairs.find(parts.local[g], k);
+      for (size_t s = 0; s < nspec; ++s) row.push_back(slot == UINT32_MAX ? empty_value[s] : group_aggs.result(slot, s));
     }
     out.rows.push_back(std::move(row));
   }
