@@ -43,7 +43,7 @@ Result<Table> group_table(const Table& table, const std::vector<std::string>& gr
   const GroupParts parts = split_groups(row_group, first_row.size(), plan);
   std::vector<std::unique_ptr<SlotAggregates>> aggs(parts.count);
   for (auto& a : aggs) a = std::make_unique<SlotAggregates>(table, resolved.value(), &values);
-  for_rows_by_part(row_group, parts, [&](size_t q, uint32_t r) { aggs[q]->add(parts.local[row_group[r]], r); });
+  for_rows_by_part(row_group, parts, plan.slice_rows, [&](size_t q, uint32_t r) { aggs[q]->add(parts.local[row_group[r]], r); });
   if (auto f = check_result_size(first_row.size(), out.columns.size())) return *f;
 
   out.rows.reserve(first_row.size());

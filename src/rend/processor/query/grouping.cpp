@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "base/budget.h"
 #include "base/number_text.h"
@@ -102,15 +103,38 @@ GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, c
   return parts;
 }
 
-void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts,
+void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts, size_t slice_rows,
                       const std::function<void(size_t part, uint32_t r)>& feed) {
+  const size_t n = row_group.size();
   if (parts.count == 1) {
-    for (uint32_t r = 0; r < row_group.size(); ++r) feed(0, r);
+    for (uint32_t r = 0; r < n; ++r) feed(0, r);
     return;
   }
-  parallel_for(parts.count, [&](size_t q) {
-    for (uint32_t r = 0; r < row_group.size(); ++r)
-      if (parts.part[row_group[r]] == q) feed(q, r);
+  slice_rows = std::max<size_t>(1, slice_rows);
+  const size_t slices = (n - 1) / slice_rows + 1;
+  const size_t q_count = parts.count;
+  auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
+
+  // at[q * slices + s]: where slice s's rows of part q start in `rows`.
+  std::vector<size_t> at(q_count * slices, 0);
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    std::vector<size_t> count(q_count, 0);
+    for (size_t r = begin; r < end; ++r) ++count[parts.part[row_group[r]]];
+    for (size_t q = 0; q < q_count; ++q) at[q * slices + s] = count[q];
+  });
+  size_t total = 0;
+  for (size_t& a : at) total += std::exchange(a, total);
+  std::vector<uint32_t> rows(n);
+  parallel_for(slices, [&](size_t s) {
+    auto [begin, end] = bounds(s);
+    std::vector<size_t> next(q_count);
+    for (size_t q = 0; q < q_count; ++q) next[q] = at[q * slices + s];
+    for (size_t r = begin; r < end; ++r) rows[next[parts.part[row_group[r]]]++] = static_cast<uint32_t>(r);
+  });
+  parallel_for(q_count, [&](size_t q) {
+    size_t end = q + 1 < q_count ? at[(q + 1) * slices] : n;
+    for (size_t i = at[q * slices]; i < end; ++i) feed(q, rows[i]);
   });
 }
 

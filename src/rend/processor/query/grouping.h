@@ -67,8 +67,9 @@ struct GroupParts {
 GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, const GroupingPlan& plan);
 
 // Runs feed(part, r) on every row r (table order within a part), the parts
-// on several threads.
-void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts,
+// on several threads. The rows are first sorted by part, in slices of
+// `slice_rows` on several threads, so that each part reads only its rows.
+void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts, size_t slice_rows,
                       const std::function<void(size_t part, uint32_t r)>& feed);
 
 // The text of a cell for keys: a view of a text cell, else built in `buf`.

@@ -139,7 +139,7 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   std::vector<PairIds> pairs(parts.count);  // per part: (local group, key) to slot
   std::vector<std::unique_ptr<SlotAggregates>> aggs(parts.count);
   for (auto& a : aggs) a = std::make_unique<SlotAggregates>(table, resolved.value(), &values);
-  for_rows_by_part(row_group, parts, [&](size_t q, uint32_t r) {
+  for_rows_by_part(row_group, parts, plan.slice_rows, [&](size_t q, uint32_t r) {
     aggs[q]->add(pairs[q].intern(parts.local[row_group[r]], row_key[r]), r);
   });
 
