@@ -45,6 +45,23 @@ size_t hash_text(std::string_view s) {
   return static_cast<size_t>(mix64(h));
 }
 
+// Equal bytes; texts of 8 to 16 bytes compared by two overlapping words.
+bool same_text(std::string_view a, std::string_view b) {
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+uint64_t text_slot(size_t hash, uint32_t id) { return (static_cast<uint64_t>(hash) & 0xFFFFFFFF00000000ULL) | (id + 1ULL); }
+
 }  // namespace
 
 TextIds::TextIds(size_t expected) : slots_(capacity_for(expected), 0) {
@@ -72,29 +89,30 @@ const char* TextIds::store(std::string_view s) {
 }
 
 void TextIds::grow() {
-  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  std::vector<uint64_t> slots(slots_.size() * 2, 0);
   size_t mask = slots.size() - 1;
   for (uint32_t id = 0; id < texts_.size(); ++id) {
     size_t i = hashes_[id] & mask;
     while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = id + 1;
+    slots[i] = text_slot(hashes_[id], id);
   }
   slots_.swap(slots);
 }
 
 uint32_t TextIds::intern(std::string_view s) {
-  size_t h = hash_text(s);
+  const size_t h = hash_text(s);
+  const uint64_t tag = static_cast<uint64_t>(h) & 0xFFFFFFFF00000000ULL;
   size_t mask = slots_.size() - 1;
   size_t i = h & mask;
-  while (uint32_t slot = slots_[i]) {
-    uint32_t id = slot - 1;
-    if (hashes_[id] == h && texts_[id] == s) return id;
+  while (uint64_t slot = slots_[i]) {
+    uint32_t id = static_cast<uint32_t>(slot) - 1;
+    if ((slot & 0xFFFFFFFF00000000ULL) == tag && same_text(texts_[id], s)) return id;
     i = (i + 1) & mask;
   }
   uint32_t id = static_cast<uint32_t>(texts_.size());
   texts_.emplace_back(store(s), s.size());
   hashes_.push_back(h);
-  slots_[i] = id + 1;
+  slots_[i] = text_slot(h, id);
   if (texts_.size() * 2 > slots_.size()) grow();
   return id;
 }

@@ -21,8 +21,10 @@ class TextIds {
   const char* store(std::string_view s);
   void grow();
 
-  std::vector<uint32_t> slots_;  // id + 1; 0 is free
-  std::vector<size_t> hashes_;   // per id
+  // id + 1 in the low half, 0 when free; the high half of the text's hash
+  // in the high half, so that most other texts are passed over unread.
+  std::vector<uint64_t> slots_;
+  std::vector<size_t> hashes_;  // per id
   std::vector<std::string_view> texts_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t block_left_ = 0;
