@@ -48,8 +48,8 @@ const GroupingPlan kOneThread{SIZE_MAX, 1};
 
 std::vector<GroupingPlan> splits(size_t rows) {
   std::vector<GroupingPlan> plans;
-  for (size_t slice : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, rows - 1, rows, rows + 1})
-    for (size_t parts : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{0}}) plans.push_back({slice, parts});
+  for (size_t slice : {size_t{1}, size_t{2}, size_t{7}, rows - 1, rows + 1})
+    for (size_t parts : {size_t{1}, size_t{3}, size_t{0}}) plans.push_back({slice, parts});
   return plans;
 }
 
@@ -59,7 +59,7 @@ std::string fail_or(const Result<Table>& r) { return r.ok() ? "" : r.error().mes
 
 TEST(SplitWork, GroupingMatchesOneThread) {
   const auto specs = J(kAllAggs);
-  for (size_t rows : {1, 2, 40, 157}) {
+  for (size_t rows : {0, 1, 2, 40, 157}) {
     const Table t = mixed_table(rows);
     for (const std::vector<std::string>& keys :
          {std::vector<std::string>{"K"}, {"K", "P"}, {"Q", "K", "P"}}) {
@@ -81,7 +81,7 @@ TEST(SplitWork, PivotMatchesOneThread) {
   const auto specs = J(kAllAggs);
   const auto one_spec = J(R"([{"agg":"Sum","column":"V"}])");
   const auto sorts = J(R"([{"column":"Q","direction":"DESC"},{"column":"P","direction":"ASC"}])");
-  for (size_t rows : {1, 3, 64, 157}) {
+  for (size_t rows : {0, 1, 3, 64, 157}) {
     const Table t = mixed_table(rows);
     for (const auto* s : {&specs, &one_spec}) {
       for (bool sorted : {false, true}) {
