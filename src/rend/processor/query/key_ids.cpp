@@ -38,8 +38,18 @@ size_t hash_text(std::string_view s) {
     n -= 8;
   }
   if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    // The last 1 to 7 bytes in one word from whole loads: a byte-wise copy
+    // into a word in memory would stall the multiply on its reload.
+    uint64_t w;
+    if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | (static_cast<uint64_t>(b) << 32);
+    } else {
+      w = static_cast<uint8_t>(p[0]) | (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) |
+          (static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16);
+    }
     h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
   }
   return static_cast<size_t>(mix64(h));
