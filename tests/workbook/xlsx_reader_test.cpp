@@ -339,3 +339,43 @@ TEST(XlsxReader, NonFiniteNumbersAreNull) {
   ASSERT_TRUE(r);
   EXPECT_EQ(grid_rows(read(*r)), (V{R"([null,null,null,null,"1/1/1900"])"}));
 }
+
+// Pieces of plain markup go to the row scanner, others to expat: the result
+// stays the one pass's.
+TEST(XlsxReader, PiecesOfMixedMarkupFromTheFileGiveTheOnePassResult) {
+  std::string rows;
+  for (int i = 1; i <= 4000; ++i) {
+    std::string n = std::to_string(i);
+    std::string text = i % 997 == 0 ? "caf\xC3\xA9\r\n" : i % 1499 == 0 ? "<![CDATA[x<y]]>" : "a &lt; b &#233; " + n;
+    rows += "<row r=\"" + n + "\"" + (i % 1201 == 0 ? "><!-- note -->" : ">") + "<c r=\"A" + n + "\" s='1'><v>" +
+            std::to_string(45000 + i) + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + text +
+            "</t></is></c><c r=\"C" + n + "\" t=\"s\"><v>" + std::to_string(i % 2) + "</v></c><c r=\"D" + n +
+            "\" t=\"b\"><v>" + std::to_string(i % 2) + "</v></c><c r=\"E" + n + "\" t=\"e\"><v>#N/A</v></c></row>\n";
+  }
+  Book b;
+  b.shared_strings = "<si><t>zero</t></si><si><t>one, longer than fifteen</t></si>";
+  b.sheets = {{"rows", rows}};
+  std::string path = write_book(temp_dir("xlsx_mixed"), "mixed.xlsx", book_members(b));
+  auto zip = formats::ZipArchive::open(path);
+  ASSERT_TRUE(zip.ok());
+  std::vector<Cell> sst{Cell::string("zero"), Cell::string("one, longer than fifteen")};
+  workbook::NumberFormats formats;
+  formats.add_style(0);
+  formats.add_style(14);
+  formats.resolve();
+  workbook::XlsxSheetContext ctx{&sst, &formats, false};
+  workbook::SheetReadOptions pieces;
+  pieces.block_bytes = 3000;
+  pieces.min_parallel_bytes = 0;
+  pieces.threads = 4;
+  bool used_pieces = false;
+  pieces.read_in_pieces = &used_pieces;
+  workbook::SheetReadOptions one_pass;
+  one_pass.threads = 1;
+  auto a = workbook::read_xlsx_sheet(*zip, "xl/worksheets/sheet1.xml", ctx, pieces);
+  auto b1 = workbook::read_xlsx_sheet(*zip, "xl/worksheets/sheet1.xml", ctx, one_pass);
+  ASSERT_TRUE(a.ok() && b1.ok());
+  EXPECT_TRUE(used_pieces);
+  EXPECT_EQ(a->rows.size(), 4000u);
+  EXPECT_EQ(grid_rows(*a), grid_rows(*b1));
+}

@@ -16,6 +16,7 @@ Status GridBuilder::charge(uint64_t cells) {
     total += shared_bytes_->load(std::memory_order_relaxed);
     if (charged_bytes_ >= (uint64_t{1} << 20)) {
       shared_bytes_->fetch_add(charged_bytes_, std::memory_order_relaxed);
+      flushed_bytes_ += charged_bytes_;
       charged_bytes_ = 0;
     }
   }
@@ -36,6 +37,7 @@ void GridBuilder::append(GridBuilder&& later) {
   if (later.rows_.empty()) return;
   if (!later.in_order_ || (!rows_.empty() && later.rows_.front().row <= rows_.back().row)) in_order_ = false;
   charged_bytes_ += later.charged_bytes_;
+  flushed_bytes_ += later.flushed_bytes_;
   min_row_ = std::min(min_row_, later.min_row_);
   max_row_ = std::max(max_row_, later.max_row_);
   min_col_ = std::min(min_col_, later.min_col_);
@@ -48,6 +50,15 @@ void GridBuilder::append(GridBuilder&& later) {
                  std::make_move_iterator(later.rows_.end()));
   }
   later.rows_.clear();
+}
+
+void GridBuilder::clear() {
+  if (shared_bytes_) shared_bytes_->fetch_sub(flushed_bytes_, std::memory_order_relaxed);
+  charged_bytes_ = flushed_bytes_ = 0;
+  rows_.clear();
+  in_order_ = true;
+  min_row_ = min_col_ = UINT32_MAX;
+  max_row_ = max_col_ = 0;
 }
 
 Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {

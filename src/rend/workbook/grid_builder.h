@@ -35,6 +35,8 @@ class GridBuilder {
   // Takes over all cells of `later` (cells read after this builder's), as if
   // they had been added here. Both must share the byte count, or neither.
   void append(GridBuilder&& later);
+  // Drops every cell and gives back what they counted against the budget.
+  void clear();
 
  private:
   struct PendingRow {
@@ -49,6 +51,7 @@ class GridBuilder {
   std::vector<PendingRow> rows_;
   bool in_order_ = true;
   uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
+  uint64_t flushed_bytes_ = 0;  // the part already added to the shared count
   std::atomic<uint64_t>* shared_bytes_ = nullptr;
   // Bounds of every cell added so far (empty while min_row_ > max_row_).
   uint32_t min_row_ = UINT32_MAX, max_row_ = 0, min_col_ = UINT32_MAX, max_col_ = 0;

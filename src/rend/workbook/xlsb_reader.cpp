@@ -6,13 +6,10 @@
 
 #include "base/budget.h"
 #include "formats/zip_reader.h"
-#include "workbook/biff_records.h"
-#include "workbook/grid_builder.h"
-#include "workbook/le_bytes.h"
-#include "workbook/number_cell.h"
 #include "workbook/number_format.h"
 #include "workbook/package_rels.h"
 #include "workbook/xlsb_records.h"
+#include "workbook/xlsb_sheet.h"
 
 namespace tavlin::workbook {
 namespace {
@@ -21,9 +18,6 @@ using formats::ZipArchive;
 using xlsb::Cursor;
 using xlsb::Record;
 using xlsb::RecordReader;
-
-constexpr uint32_t kMaxRows = 1048576;
-constexpr uint32_t kMaxCols = 16384;
 
 AppError damaged(const std::string& what) { return AppError("Damaged xlsb workbook: " + what); }
 
@@ -58,7 +52,6 @@ class XlsbWorkbook final : public WorkbookReader {
   Status read_strings(const std::string& part);
   Status read_styles(const std::string& part);
   Result<SheetGrid> read_cells(const std::string& part);
-  Cell number_cell(double v, uint32_t style) const { return workbook::number_cell(v, formats_, style, date1904_); }
 
   ZipArchive zip_;
   std::vector<std::string> names_;
@@ -222,114 +215,8 @@ Status XlsbWorkbook::read_styles(const std::string& part) {
 Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
   const auto* m = member(part);
   if (!m) return damaged("missing part " + part);
-  auto stream = zip_.stream(m->name, budget::max_bytes());
-  TAVLIN_RETURN_IF_ERROR(stream);
-  formats::ZipStream* zs = stream->get();
-  RecordReader rd([zs](char* buf, size_t n) { return zs->read(buf, n); });
-
-  GridBuilder grid;
-  // One row's cells wait here and go to the grid in column order: a row
-  // written right to left would otherwise make the grid shift cells for
-  // every cell.
-  std::vector<std::pair<uint32_t, Cell>> pending;
-  bool ascending = true;
-  auto flush_row = [&](uint32_t at_row) -> Status {
-    if (!ascending)
-      std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [col, cell] : pending) {
-      auto st = grid.add(at_row, col, std::move(cell));
-      if (!st) return st;
-    }
-    pending.clear();
-    ascending = true;
-    return ok_status();
-  };
-  Record r;
-  std::string text;
-  uint32_t row = 0;
-  bool in_data = false;
-  for (;;) {
-    auto more = rd.next(r);
-    TAVLIN_RETURN_IF_ERROR(more);
-    if (!*more) break;
-    if (r.type == xlsb::kBeginSheetData) {
-      in_data = true;
-      continue;
-    }
-    if (r.type == xlsb::kEndSheetData) break;
-    if (!in_data || r.type > xlsb::kCellRString) continue;
-    if (r.type == xlsb::kRowHdr) {
-      if (r.size < 4) return damaged("row record is truncated");
-      auto st = flush_row(row);
-      TAVLIN_RETURN_IF_ERROR(st);
-      row = le32(r.data);
-      continue;
-    }
-    if (r.type > xlsb::kFmlaError && r.type != xlsb::kCellRString) continue;
-    if (r.type == xlsb::kCellBlank) continue;  // formatting only, no value
-    Cursor c(r);
-    uint32_t col = 0, style = 0;
-    if (!c.u32(col) || !c.u32(style)) return damaged("cell record is truncated");
-    style &= 0xFFFFFF;
-    Cell cell;
-    bool ok = true;
-    switch (r.type) {
-      case xlsb::kCellRk: {
-        uint32_t rk = 0;
-        ok = c.u32(rk);
-        cell = number_cell(biff::rk_value(rk), style);
-        break;
-      }
-      case xlsb::kCellReal:
-      case xlsb::kFmlaNum: {
-        double v = 0;
-        ok = c.f64(v);
-        cell = number_cell(v, style);
-        break;
-      }
-      case xlsb::kCellBool:
-      case xlsb::kFmlaBool: {
-        uint8_t b = 0;
-        ok = c.u8(b);
-        cell = Cell::boolean(b != 0);
-        break;
-      }
-      case xlsb::kCellError:
-      case xlsb::kFmlaError:
-        break;  // in the range, but no value
-      case xlsb::kCellSt:
-      case xlsb::kFmlaString:
-        ok = c.wide_string(text);
-        cell = Cell::string(text);
-        break;
-      case xlsb::kCellRString: {
-        uint8_t flags = 0;
-        ok = c.u8(flags) && c.wide_string(text);
-        cell = Cell::string(text);
-        break;
-      }
-      case xlsb::kCellIsst: {
-        uint32_t idx = 0;
-        ok = c.u32(idx);
-        if (ok && idx >= sst_.size()) return damaged("cell names a shared string that does not exist");
-        if (ok) cell = sst_[idx];
-        break;
-      }
-      default:
-        continue;
-    }
-    if (!ok) return damaged("cell record is truncated");
-    if (row >= kMaxRows || col >= kMaxCols) return damaged("cell lies outside the 1,048,576 rows x 16,384 columns of a sheet");
-    if (!pending.empty() && col < pending.back().first) ascending = false;
-    pending.emplace_back(col, std::move(cell));
-    if (pending.size() >= kMaxCols) {  // a row has no more columns: the rest repeat them
-      auto st = flush_row(row);
-      TAVLIN_RETURN_IF_ERROR(st);
-    }
-  }
-  auto st = flush_row(row);
-  TAVLIN_RETURN_IF_ERROR(st);
-  return grid.finish();
+  XlsbSheetContext ctx{&sst_, &formats_, date1904_};
+  return read_xlsb_sheet(zip_, m->name, ctx);
 }
 
 Result<std::unique_ptr<WorkbookReader>> finish_open(Result<ZipArchive> zip) {

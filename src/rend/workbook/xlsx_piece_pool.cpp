@@ -1,17 +1,14 @@
-// The parallel piece pool: a large sheet cut at row boundaries, parsed on worker threads and stitched in order.
+// A large xlsx sheet cut at row boundaries, parsed on worker threads and stitched in order.
 #include "workbook/xlsx_piece_pool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/budget.h"
 #include "formats/xml_reader.h"
 #include "workbook/grid_builder.h"
+#include "workbook/piece_pool.h"
+#include "workbook/row_scanner.h"
 #include "workbook/xlsx_sheet_handler.h"
 
 namespace tavlin::workbook {
@@ -78,131 +75,27 @@ std::optional<std::string> row_tag_from(const std::string& buf, size_t from, siz
   return std::nullopt;
 }
 
-struct Piece {
-  size_t seq;
-  std::string xml;
-};
-
-struct PieceResult {
-  bool done = false;
-  bool ok = false;
-  GridBuilder grid;
-};
-
-// Worker threads that parse pieces of rows; results kept in piece order.
-class PiecePool {
- public:
-  PiecePool(const XlsxSheetContext& ctx, unsigned threads, std::atomic<uint64_t>* bytes)
-      : ctx_(ctx), bytes_(bytes), max_queue_(2 * threads) {
-    try {
-      for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
-    } catch (...) {
-      close();  // threads already started must end before the vector goes
-      throw;
-    }
+// Plain pieces go through the row scanner; one it refuses is parsed again
+// from the start by expat.
+bool parse_piece(const XlsxSheetContext& ctx, const std::string& xml, size_t seq, GridBuilder& grid) {
+  const int64_t prev_row = seq == 0 ? -1 : kUnknownRow;
+  {
+    SheetHandler handler(ctx, grid, SheetHandler::Mode::Fragment, prev_row);
+    if (scan_rows(xml, "w", handler) == ScanResult::Done) return !handler.failed();
   }
-  ~PiecePool() { close(); }
-
-  void submit(std::string xml) {
-    std::unique_lock<std::mutex> lock(m_);
-    space_.wait(lock, [&] { return queue_.size() < max_queue_ || failed_; });
-    size_t seq = results_.size();
-    results_.emplace_back();
-    results_.back().grid = GridBuilder(bytes_);
-    queue_.push_back({seq, std::move(xml)});
-    work_.notify_one();
+  grid.clear();
+  SheetHandler handler(ctx, grid, SheetHandler::Mode::Fragment, prev_row);
+  formats::XmlParser parser(handler, "UTF-8");
+  // Small slices keep expat's own copy of the input small and warm.
+  bool ok = parser.feed("<w>", false).ok();
+  std::string_view rest(xml);
+  while (ok && !rest.empty()) {
+    size_t n = std::min<size_t>(rest.size(), 64 * 1024);
+    ok = parser.feed(rest.substr(0, n), false).ok();
+    rest.remove_prefix(n);
   }
-
-  // An empty buffer for the next piece, reusing one the workers are done with.
-  std::string take_buffer() {
-    std::lock_guard<std::mutex> lock(m_);
-    if (spare_.empty()) return std::string();
-    std::string s = std::move(spare_.back());
-    spare_.pop_back();
-    return s;
-  }
-
-  bool failed() {
-    std::lock_guard<std::mutex> lock(m_);
-    return failed_;
-  }
-
-  // Waits for every piece; false when any failed.
-  bool finish() {
-    close();
-    return !failed_;
-  }
-
-  std::deque<PieceResult>& results() { return results_; }
-
- private:
-  void close() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      closed_ = true;
-    }
-    work_.notify_all();
-    for (auto& w : workers_)
-      if (w.joinable()) w.join();
-  }
-
-  void run() {
-    for (;;) {
-      Piece piece;
-      GridBuilder* grid;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        work_.wait(lock, [&] { return !queue_.empty() || closed_; });
-        if (queue_.empty()) return;
-        piece = std::move(queue_.front());
-        queue_.pop_front();
-        grid = &results_[piece.seq].grid;  // deque: stable while others are added
-        space_.notify_one();
-      }
-      bool ok = false;
-      if (!failed_flag_.load(std::memory_order_relaxed)) {
-        try {
-          SheetHandler handler(ctx_, *grid, SheetHandler::Mode::Fragment, piece.seq == 0 ? -1 : kUnknownRow);
-          formats::XmlParser parser(handler, "UTF-8");
-          // Small slices keep expat's own copy of the input small and warm.
-          ok = parser.feed("<w>", false).ok();
-          std::string_view rest(piece.xml);
-          while (ok && !rest.empty()) {
-            size_t n = std::min<size_t>(rest.size(), 64 * 1024);
-            ok = parser.feed(rest.substr(0, n), false).ok();
-            rest.remove_prefix(n);
-          }
-          ok = ok && parser.feed("</w>", true).ok();
-        } catch (const std::exception&) {
-          ok = false;
-        }
-      }
-      piece.xml.clear();
-      std::lock_guard<std::mutex> lock(m_);
-      if (spare_.size() < max_queue_ + 2) spare_.push_back(std::move(piece.xml));
-      results_[piece.seq].done = true;
-      results_[piece.seq].ok = ok;
-      if (!ok) {
-        failed_ = true;
-        failed_flag_.store(true, std::memory_order_relaxed);
-        space_.notify_all();
-      }
-    }
-  }
-
-  const XlsxSheetContext& ctx_;
-  std::atomic<uint64_t>* bytes_;
-  size_t max_queue_;
-  std::mutex m_;
-  std::condition_variable work_, space_;
-  std::deque<Piece> queue_;
-  std::deque<PieceResult> results_;
-  std::vector<std::string> spare_;
-  std::vector<std::thread> workers_;
-  bool closed_ = false;
-  bool failed_ = false;
-  std::atomic<bool> failed_flag_{false};
-};
+  return ok && parser.feed("</w>", true).ok();
+}
 
 }  // namespace
 
@@ -213,9 +106,14 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
                                                 unsigned threads) {
   auto stream = zip.stream(member, budget::max_bytes());
   if (!stream) return std::nullopt;
+  auto next_chunk = [&]() -> std::optional<std::string_view> {  // empty at the end; nothing on damage
+    auto chunk = (*stream)->next();
+    if (!chunk) return std::nullopt;
+    return *chunk;
+  };
   std::string buf;
   auto more = [&]() -> int {  // 1: got data, 0: end, -1: error
-    auto chunk = (*stream)->next();
+    auto chunk = next_chunk();
     if (!chunk) return -1;
     if (chunk->empty()) return 0;
     buf.append(*chunk);
@@ -251,14 +149,15 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
 
   std::atomic<uint64_t> bytes{0};
   GridBuilder grid(&bytes);
-  PiecePool pool(ctx, threads, &bytes);
+  PiecePool pool([&ctx](const std::string& xml, size_t seq, GridBuilder& g) { return parse_piece(ctx, xml, seq, g); },
+                 threads, &bytes);
   // Rows collect in `piece`; a full piece is cut before a row start tag and
   // handed over whole, so row text is copied only once.
   std::string piece = buf.substr(first_row);
   std::string().swap(buf);
   size_t cut_scan = opt.block_bytes;  // where the search for the next cut resumes
   for (;;) {
-    auto chunk = (*stream)->next();
+    auto chunk = next_chunk();
     if (!chunk || pool.failed()) return std::nullopt;
     if (chunk->empty()) break;
     if (piece.capacity() < opt.block_bytes) piece.reserve(opt.block_bytes + (size_t{1} << 18));
@@ -285,11 +184,7 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   piece.resize(end);
   if (!piece.empty()) pool.submit(std::move(piece));
   if (!skeleton_parser.feed(tail, true).ok()) return std::nullopt;
-  if (!pool.finish()) return std::nullopt;
-  for (auto& r : pool.results()) {
-    if (!r.done || !r.ok) return std::nullopt;
-    grid.append(std::move(r.grid));
-  }
+  if (!pool.finish(grid)) return std::nullopt;
   return grid.finish();
 }
 

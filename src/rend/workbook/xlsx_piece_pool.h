@@ -1,7 +1,8 @@
 #pragma once
-// The parallel piece pool of the xlsx sheet reader: a large sheet's XML is cut
-// at row boundaries, the pieces parsed on worker threads, and their cells
-// stitched together in order.
+// The parallel piece reading of an xlsx sheet: a large sheet's XML is cut at
+// row boundaries, the pieces parsed on the piece pool's worker threads (the
+// row scanner, or expat for a piece it refuses), and their cells stitched
+// together in order.
 #include <optional>
 #include <string>
 

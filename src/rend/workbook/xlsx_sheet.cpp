@@ -27,7 +27,7 @@ Result<SheetGrid> read_one_pass(const formats::ZipArchive& zip, const std::strin
 Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::string& member,
                                   const XlsxSheetContext& ctx, const SheetReadOptions& options) {
   const formats::ZipMember* m = zip.find(member);
-  unsigned threads = options.threads ? options.threads : std::min(4u, std::thread::hardware_concurrency());
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
   if (options.read_in_pieces) *options.read_in_pieces = false;
   if (m && m->size >= options.min_parallel_bytes && threads > 1) {
     std::optional<Result<SheetGrid>> r;

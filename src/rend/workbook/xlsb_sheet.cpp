@@ -1,0 +1,296 @@
+// An xlsb sheet's cell records into a grid: in one pass, or in pieces on worker threads.
+#include "workbook/xlsb_sheet.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "base/budget.h"
+#include "workbook/biff_records.h"
+#include "workbook/grid_builder.h"
+#include "workbook/le_bytes.h"
+#include "workbook/number_cell.h"
+#include "workbook/xlsb_records.h"
+
+namespace tavlin::workbook {
+namespace {
+
+using xlsb::Cursor;
+using xlsb::Record;
+using xlsb::RecordReader;
+
+constexpr uint32_t kMaxRows = 1048576;
+constexpr uint32_t kMaxCols = 16384;
+
+AppError damaged(const std::string& what) { return AppError("Damaged xlsb workbook: " + what); }
+
+// The records inside the sheet data, row by row, into a grid.
+class CellRecords {
+ public:
+  CellRecords(const XlsbSheetContext& ctx, GridBuilder& grid) : ctx_(ctx), grid_(grid) {}
+
+  Status add(const Record& r) {
+    if (r.type > xlsb::kCellRString) return ok_status();
+    if (r.type == xlsb::kRowHdr) {
+      if (r.size < 4) return damaged("row record is truncated");
+      auto st = flush_row(row_);
+      TAVLIN_RETURN_IF_ERROR(st);
+      row_ = le32(r.data);
+      return ok_status();
+    }
+    if (r.type > xlsb::kFmlaError && r.type != xlsb::kCellRString) return ok_status();
+    if (r.type == xlsb::kCellBlank) return ok_status();  // formatting only, no value
+    Cursor c(r);
+    uint32_t col = 0, style = 0;
+    if (!c.u32(col) || !c.u32(style)) return damaged("cell record is truncated");
+    style &= 0xFFFFFF;
+    Cell cell;
+    bool ok = true;
+    switch (r.type) {
+      case xlsb::kCellRk: {
+        uint32_t rk = 0;
+        ok = c.u32(rk);
+        cell = number_cell(biff::rk_value(rk), *ctx_.formats, style, ctx_.date1904);
+        break;
+      }
+      case xlsb::kCellReal:
+      case xlsb::kFmlaNum: {
+        double v = 0;
+        ok = c.f64(v);
+        cell = number_cell(v, *ctx_.formats, style, ctx_.date1904);
+        break;
+      }
+      case xlsb::kCellBool:
+      case xlsb::kFmlaBool: {
+        uint8_t b = 0;
+        ok = c.u8(b);
+        cell = Cell::boolean(b != 0);
+        break;
+      }
+      case xlsb::kCellError:
+      case xlsb::kFmlaError:
+        break;  // in the range, but no value
+      case xlsb::kCellSt:
+      case xlsb::kFmlaString:
+        ok = c.wide_string(text_);
+        cell = Cell::string(text_);
+        break;
+      case xlsb::kCellRString: {
+        uint8_t flags = 0;
+        ok = c.u8(flags) && c.wide_string(text_);
+        cell = Cell::string(text_);
+        break;
+      }
+      case xlsb::kCellIsst: {
+        uint32_t idx = 0;
+        ok = c.u32(idx);
+        if (ok && idx >= ctx_.shared_strings->size())
+          return damaged("cell names a shared string that does not exist");
+        if (ok) cell = (*ctx_.shared_strings)[idx];
+        break;
+      }
+      default:
+        return ok_status();
+    }
+    if (!ok) return damaged("cell record is truncated");
+    if (row_ >= kMaxRows || col >= kMaxCols)
+      return damaged("cell lies outside the 1,048,576 rows x 16,384 columns of a sheet");
+    if (!pending_.empty() && col < pending_.back().first) ascending_ = false;
+    pending_.emplace_back(col, std::move(cell));
+    if (pending_.size() >= kMaxCols) return flush_row(row_);  // a row has no more columns: the rest repeat them
+    return ok_status();
+  }
+
+  Status finish() { return flush_row(row_); }
+
+ private:
+  // One row's cells wait here and go to the grid in column order: a row
+  // written right to left would otherwise make the grid shift cells for
+  // every cell.
+  Status flush_row(uint32_t at_row) {
+    if (!ascending_)
+      std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [col, cell] : pending_) {
+      auto st = grid_.add(at_row, col, std::move(cell));
+      if (!st) return st;
+    }
+    pending_.clear();
+    ascending_ = true;
+    return ok_status();
+  }
+
+  const XlsbSheetContext& ctx_;
+  GridBuilder& grid_;
+  std::vector<std::pair<uint32_t, Cell>> pending_;
+  bool ascending_ = true;
+  uint32_t row_ = 0;
+  std::string text_;
+};
+
+Result<SheetGrid> read_one_pass(const formats::ZipArchive& zip, const std::string& member,
+                                const XlsbSheetContext& ctx) {
+  auto stream = zip.stream(member, budget::max_bytes());
+  TAVLIN_RETURN_IF_ERROR(stream);
+  formats::ZipStream* zs = stream->get();
+  RecordReader rd([zs](char* buf, size_t n) { return zs->read(buf, n); });
+
+  GridBuilder grid;
+  CellRecords cells(ctx, grid);
+  Record r;
+  bool in_data = false;
+  for (;;) {
+    auto more = rd.next(r);
+    TAVLIN_RETURN_IF_ERROR(more);
+    if (!*more) break;
+    if (r.type == xlsb::kBeginSheetData) {
+      in_data = true;
+      continue;
+    }
+    if (r.type == xlsb::kEndSheetData) break;
+    if (!in_data) continue;
+    auto st = cells.add(r);
+    TAVLIN_RETURN_IF_ERROR(st);
+  }
+  auto st = cells.finish();
+  TAVLIN_RETURN_IF_ERROR(st);
+  return grid.finish();
+}
+
+enum class Header { Complete, Short, Damaged };
+
+// The type and size of the record at p, as RecordReader reads them.
+Header record_header(const char* p, size_t avail, uint32_t& type, uint32_t& size, size_t& len) {
+  size_t i = 0;
+  type = 0;
+  for (int k = 0;; ++k) {
+    if (k == 2) return Header::Damaged;
+    if (i >= avail) return Header::Short;
+    const auto b = static_cast<uint8_t>(p[i++]);
+    type |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
+    if (!(b & 0x80)) break;
+  }
+  size = 0;
+  for (int k = 0;; ++k) {
+    if (k == 4) return Header::Damaged;
+    if (i >= avail) return Header::Short;
+    const auto b = static_cast<uint8_t>(p[i++]);
+    size |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
+    if (!(b & 0x80)) break;
+  }
+  len = i;
+  return Header::Complete;
+}
+
+bool parse_piece(const XlsbSheetContext& ctx, const std::string& bytes, GridBuilder& grid) {
+  RecordReader rd(bytes);
+  CellRecords cells(ctx, grid);
+  Record r;
+  for (;;) {
+    auto more = rd.next(r);
+    if (!more) return false;
+    if (!*more) break;
+    if (!cells.add(r)) return false;
+  }
+  return cells.finish().ok();
+}
+
+// Reads the sheet data in pieces on worker threads: the records are walked
+// here, and a piece is cut before a row record once it is large enough.
+// Nothing when the sheet has to be read in one pass instead.
+std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
+                                                const XlsbSheetContext& ctx, const SheetReadOptions& opt,
+                                                unsigned threads) {
+  auto stream = zip.stream(member, budget::max_bytes());
+  if (!stream) return std::nullopt;
+  bool at_end = false;
+  std::string buf;
+  auto more = [&]() -> bool {  // false on damage
+    auto c = (*stream)->next();
+    if (!c) return false;
+    std::string_view chunk = *c;
+    if (chunk.empty()) at_end = true;
+    buf.append(chunk);
+    return true;
+  };
+
+  std::atomic<uint64_t> bytes{0};
+  GridBuilder grid(&bytes);
+  PiecePool pool([&ctx](const std::string& b, size_t, GridBuilder& g) { return parse_piece(ctx, b, g); }, threads,
+                 &bytes);
+  bool in_data = false;
+  bool have_row = false;
+  uint32_t last_row = 0;
+  size_t pos = 0;  // the next record in buf
+  for (;;) {
+    uint32_t type = 0, size = 0;
+    size_t len = 0;
+    Header h = record_header(buf.data() + pos, buf.size() - pos, type, size, len);
+    if (h == Header::Damaged) return std::nullopt;
+    if (h == Header::Short || buf.size() - pos - len < size) {
+      if (at_end) {
+        if (pos != buf.size()) return std::nullopt;  // a record cut short
+        break;
+      }
+      if (pool.failed() || !more()) return std::nullopt;
+      continue;
+    }
+    if (!in_data) {
+      if (type == xlsb::kEndSheetData) break;
+      pos += len + size;
+      if (type == xlsb::kBeginSheetData) in_data = true;
+      if (in_data || pos > (size_t{1} << 20)) {
+        buf.erase(0, pos);  // nothing before the sheet data goes to the pieces
+        pos = 0;
+      }
+      continue;
+    }
+    if (type == xlsb::kEndSheetData) {
+      buf.resize(pos);
+      break;
+    }
+    if (type == xlsb::kRowHdr && size >= 4) {
+      const uint32_t row = le32(reinterpret_cast<const uint8_t*>(buf.data() + pos + len));
+      // A piece starts at a row after the last one, so no row is split between two.
+      if (pos >= opt.block_bytes && have_row && row > last_row) {
+        std::string rest = pool.take_buffer();
+        rest.assign(buf, pos);
+        buf.resize(pos);
+        pool.submit(std::move(buf));
+        buf = std::move(rest);
+        pos = 0;
+      }
+      have_row = true;
+      last_row = row;
+    }
+    pos += len + size;
+  }
+  if (!in_data) buf.clear();
+  if (!buf.empty()) pool.submit(std::move(buf));
+  if (!pool.finish(grid)) return std::nullopt;
+  return grid.finish();
+}
+
+}  // namespace
+
+Result<SheetGrid> read_xlsb_sheet(const formats::ZipArchive& zip, const std::string& member,
+                                  const XlsbSheetContext& ctx, const SheetReadOptions& options) {
+  const formats::ZipMember* m = zip.find(member);
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  if (options.read_in_pieces) *options.read_in_pieces = false;
+  if (m && m->size >= options.min_parallel_bytes && threads > 1) {
+    std::optional<Result<SheetGrid>> r;
+    try {
+      r = read_in_pieces(zip, member, ctx, options, threads);
+    } catch (const std::exception&) {
+      r.reset();  // no thread or no memory for the pieces: one pass instead
+    }
+    if (r && r->ok()) {
+      if (options.read_in_pieces) *options.read_in_pieces = true;
+      return std::move(*r);
+    }
+  }
+  return read_one_pass(zip, member, ctx);
+}
+
+}  // namespace tavlin::workbook
