@@ -340,8 +340,8 @@ TEST(XlsxReader, NonFiniteNumbersAreNull) {
   EXPECT_EQ(grid_rows(read(*r)), (V{R"([null,null,null,null,"1/1/1900"])"}));
 }
 
-// Pieces of plain markup go to the row scanner, others to expat: the result
-// stays the one pass's.
+// Pieces of plain markup go to the row scanner, others to expat, and the
+// workbook file is inflated directly: the result stays the one pass's.
 TEST(XlsxReader, PiecesOfMixedMarkupFromTheFileGiveTheOnePassResult) {
   std::string rows;
   for (int i = 1; i <= 4000; ++i) {
@@ -363,7 +363,7 @@ TEST(XlsxReader, PiecesOfMixedMarkupFromTheFileGiveTheOnePassResult) {
   formats.add_style(0);
   formats.add_style(14);
   formats.resolve();
-  workbook::XlsxSheetContext ctx{&sst, &formats, false};
+  workbook::XlsxSheetContext ctx{&sst, &formats, false, path};
   workbook::SheetReadOptions pieces;
   pieces.block_bytes = 3000;
   pieces.min_parallel_bytes = 0;

@@ -28,7 +28,7 @@ struct SheetPart {
 
 class XlsbWorkbook final : public WorkbookReader {
  public:
-  explicit XlsbWorkbook(ZipArchive zip) : zip_(std::move(zip)) {}
+  XlsbWorkbook(ZipArchive zip, std::string path) : zip_(std::move(zip)), path_(std::move(path)) {}
 
   Status open();
   const std::vector<std::string>& sheet_names() const override { return names_; }
@@ -59,6 +59,7 @@ class XlsbWorkbook final : public WorkbookReader {
   std::vector<Cell> sst_;
   NumberFormats formats_;
   bool date1904_ = false;
+  std::string path_;  // the file, when the workbook is one
 };
 
 bool same_member_name(std::string_view stored, std::string_view wanted) {
@@ -215,13 +216,13 @@ Status XlsbWorkbook::read_styles(const std::string& part) {
 Result<SheetGrid> XlsbWorkbook::read_cells(const std::string& part) {
   const auto* m = member(part);
   if (!m) return damaged("missing part " + part);
-  XlsbSheetContext ctx{&sst_, &formats_, date1904_};
+  XlsbSheetContext ctx{&sst_, &formats_, date1904_, path_};
   return read_xlsb_sheet(zip_, m->name, ctx);
 }
 
-Result<std::unique_ptr<WorkbookReader>> finish_open(Result<ZipArchive> zip) {
+Result<std::unique_ptr<WorkbookReader>> finish_open(Result<ZipArchive> zip, std::string path = {}) {
   TAVLIN_RETURN_IF_ERROR(zip);
-  auto wb = std::make_unique<XlsbWorkbook>(std::move(*zip));
+  auto wb = std::make_unique<XlsbWorkbook>(std::move(*zip), std::move(path));
   auto st = wb->open();
   TAVLIN_RETURN_IF_ERROR(st);
   return std::unique_ptr<WorkbookReader>(std::move(wb));
@@ -234,7 +235,7 @@ Result<std::unique_ptr<WorkbookReader>> open_xlsb_bytes(std::string bytes) {
 }
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsb(const std::string& path) {
-  return finish_open(ZipArchive::open(path));
+  return finish_open(ZipArchive::open(path), path);
 }
 
 }  // namespace tavlin::workbook

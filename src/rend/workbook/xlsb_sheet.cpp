@@ -2,12 +2,14 @@
 #include "workbook/xlsb_sheet.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "base/budget.h"
 #include "workbook/biff_records.h"
+#include "workbook/fast_inflate.h"
 #include "workbook/grid_builder.h"
 #include "workbook/le_bytes.h"
 #include "workbook/number_cell.h"
@@ -203,12 +205,18 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
                                                 unsigned threads) {
   auto stream = zip.stream(member, budget::max_bytes());
   if (!stream) return std::nullopt;
+  std::unique_ptr<FastInflate> fast = FastInflate::open(ctx.path, member, budget::max_bytes());
   bool at_end = false;
   std::string buf;
   auto more = [&]() -> bool {  // false on damage
-    auto c = (*stream)->next();
-    if (!c) return false;
-    std::string_view chunk = *c;
+    std::string_view chunk;
+    if (fast) {
+      if (!fast->next(chunk)) return false;
+    } else {
+      auto c = (*stream)->next();
+      if (!c) return false;
+      chunk = *c;
+    }
     if (chunk.empty()) at_end = true;
     buf.append(chunk);
     return true;

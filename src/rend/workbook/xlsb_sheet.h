@@ -18,6 +18,7 @@ struct XlsbSheetContext {
   const std::vector<Cell>* shared_strings = nullptr;
   const NumberFormats* formats = nullptr;
   bool date1904 = false;
+  std::string path;  // the workbook file, read directly by the fast inflater; empty for one in memory
 };
 
 // Errors read "Damaged xlsb workbook: ..." or are the zip reader's.

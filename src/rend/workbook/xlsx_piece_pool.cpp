@@ -2,10 +2,12 @@
 #include "workbook/xlsx_piece_pool.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "base/budget.h"
 #include "formats/xml_reader.h"
+#include "workbook/fast_inflate.h"
 #include "workbook/grid_builder.h"
 #include "workbook/piece_pool.h"
 #include "workbook/row_scanner.h"
@@ -106,7 +108,14 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
                                                 unsigned threads) {
   auto stream = zip.stream(member, budget::max_bytes());
   if (!stream) return std::nullopt;
+  // The inflater runs ahead of all workers: the faster one when the member allows.
+  std::unique_ptr<FastInflate> fast = FastInflate::open(ctx.path, member, budget::max_bytes());
   auto next_chunk = [&]() -> std::optional<std::string_view> {  // empty at the end; nothing on damage
+    if (fast) {
+      std::string_view chunk;
+      if (!fast->next(chunk)) return std::nullopt;
+      return chunk;
+    }
     auto chunk = (*stream)->next();
     if (!chunk) return std::nullopt;
     return *chunk;

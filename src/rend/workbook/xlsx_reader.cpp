@@ -164,11 +164,11 @@ class XlsxReader : public WorkbookReader {
   Result<SheetGrid> read_sheet(size_t index) override {
     if (index >= parts_.size()) return AppError("No sheet at position " + std::to_string(index));
     if (parts_[index].empty()) return AppError("Sheet part missing for sheet " + names_[index]);
-    XlsxSheetContext ctx{&shared_strings_, &formats_, date1904_};
+    XlsxSheetContext ctx{&shared_strings_, &formats_, date1904_, path_};
     return read_xlsx_sheet(zip_, parts_[index], ctx);
   }
 
-  static Result<std::unique_ptr<WorkbookReader>> open(Result<formats::ZipArchive> zip);
+  static Result<std::unique_ptr<WorkbookReader>> open(Result<formats::ZipArchive> zip, std::string path = {});
 
  private:
   explicit XlsxReader(formats::ZipArchive zip) : zip_(std::move(zip)) {}
@@ -203,11 +203,13 @@ class XlsxReader : public WorkbookReader {
   std::vector<Cell> shared_strings_;
   NumberFormats formats_;
   bool date1904_ = false;
+  std::string path_;  // the file, when the workbook is one
 };
 
-Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArchive> zip) {
+Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArchive> zip, std::string path) {
   TAVLIN_RETURN_IF_ERROR(zip);
   std::unique_ptr<XlsxReader> r(new XlsxReader(std::move(*zip)));
+  r->path_ = std::move(path);
 
   // The workbook part, from the package relationships.
   auto root = r->rels_of("");
@@ -255,7 +257,7 @@ Result<std::unique_ptr<WorkbookReader>> XlsxReader::open(Result<formats::ZipArch
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsx(const std::string& path) {
-  return XlsxReader::open(formats::ZipArchive::open(path));
+  return XlsxReader::open(formats::ZipArchive::open(path), path);
 }
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsx_bytes(std::string bytes) {

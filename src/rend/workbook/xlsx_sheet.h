@@ -19,6 +19,7 @@ struct XlsxSheetContext {
   const std::vector<Cell>* shared_strings = nullptr;
   const NumberFormats* formats = nullptr;
   bool date1904 = false;
+  std::string path;  // the workbook file, read directly by the fast inflater; empty for one in memory
 };
 
 Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::string& member,
