@@ -1,6 +1,7 @@
 // Plain-markup tokenizer for pieces of worksheet rows.
 #include "workbook/row_scanner.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,26 +11,50 @@
 namespace tavlin::workbook {
 namespace {
 
-bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '-' || c == '.' || c == ':'; }
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes of the plain subset.
+enum : uint8_t { kNameStart = 1, kNameChar = 2, kSpace = 4, kText = 8, kValue = 16 };
+
+constexpr std::array<uint8_t, 256> make_classes() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) {
+    if (c != '<' && c != '&') t[c] |= kValue;
+    if (c != '<' && c != '&' && c != '>') t[c] |= kText;
+  }
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kNameStart | kNameChar;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kNameStart | kNameChar;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kNameChar;
+  t['_'] |= kNameStart | kNameChar;
+  t['-'] |= kNameChar;
+  t['.'] |= kNameChar;
+  t[':'] |= kNameChar;
+  t['\t'] |= kSpace | kText;
+  t['\n'] |= kSpace | kText;
+  t[' '] |= kSpace;
+  t['\r'] |= kSpace;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClass = make_classes();
+
+inline bool is(char c, uint8_t cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The end of the name at p, or nullptr for anything but a plain ASCII name
-// with at most one colon, inside.
-const char* scan_name(const char* p, const char* end) {
-  if (p == end || !(is_letter(static_cast<unsigned char>(*p)) || *p == '_')) return nullptr;
+// with at most one colon, inside. `local` is set to the part after the colon,
+// the name handlers are given.
+const char* scan_name(const char* p, const char* end, std::string_view& local) {
+  if (p == end || !is(*p, kNameStart)) return nullptr;
+  const char* start = p;
   const char* q = p + 1;
   int colons = 0;
-  while (q < end && is_name_char(static_cast<unsigned char>(*q))) colons += *q++ == ':';
+  for (; q < end && is(*q, kNameChar); ++q) {
+    if (*q == ':') {
+      ++colons;
+      start = q + 1;
+    }
+  }
   if (colons > 1 || q[-1] == ':') return nullptr;
+  local = std::string_view(start, static_cast<size_t>(q - start));
   return q;
-}
-
-// What a handler is given as the name: the part after the prefix.
-std::string_view local_part(std::string_view qname) {
-  size_t c = qname.find(':');
-  return c == std::string_view::npos ? qname : qname.substr(c + 1);
 }
 
 bool is_xml_char(uint32_t cp) {
@@ -49,7 +74,7 @@ const char* decode_reference(const char* p, const char* end, std::string& out) {
     if (body[1] == 'x') {
       if (body.size() < 3 || body.size() > 8) return nullptr;
       for (char c : body.substr(2)) {
-        int v = is_digit(static_cast<unsigned char>(c)) ? c - '0'
+        int v = is_digit(c) ? c - '0'
                 : (c >= 'a' && c <= 'f')                ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F')                ? c - 'A' + 10
                                                         : -1;
@@ -59,7 +84,7 @@ const char* decode_reference(const char* p, const char* end, std::string& out) {
     } else {
       if (body.size() > 8) return nullptr;
       for (char c : body.substr(1)) {
-        if (!is_digit(static_cast<unsigned char>(c))) return nullptr;
+        if (!is_digit(c)) return nullptr;
         cp = cp * 10 + static_cast<uint32_t>(c - '0');
       }
     }
@@ -106,12 +131,9 @@ class Scanner {
     const char* q = p_;
     bool refs = false;
     for (; q < end_ && *q != '<'; ++q) {
-      unsigned char c = static_cast<unsigned char>(*q);
-      if (c >= 0x20 && c < 0x7F && c != '>') {
-        refs |= c == '&';
-      } else if (c != '\t' && c != '\n') {
-        return false;
-      }
+      if (is(*q, kText)) continue;
+      if (*q != '&') return false;
+      refs = true;
     }
     if (!refs) {
       h_.text(std::string_view(p_, static_cast<size_t>(q - p_)));
@@ -134,21 +156,23 @@ class Scanner {
 
   bool end_tag() {
     const char* name = p_ + 2;
-    const char* r = scan_name(name, end_);
+    std::string_view local;
+    const char* r = scan_name(name, end_, local);
     if (!r) return false;
     std::string_view qname(name, static_cast<size_t>(r - name));
-    while (r < end_ && is_space(static_cast<unsigned char>(*r))) ++r;
+    while (r < end_ && is(*r, kSpace)) ++r;
     if (r == end_ || *r != '>') return false;
     if (open_.empty() || open_.back() != qname) return false;
     open_.pop_back();
     p_ = r + 1;
-    h_.end(local_part(qname));
+    h_.end(local);
     return true;
   }
 
   bool start_tag() {
     const char* name = p_ + 1;
-    const char* r = scan_name(name, end_);
+    std::string_view local;
+    const char* r = scan_name(name, end_, local);
     if (!r) return false;
     std::string_view qname(name, static_cast<size_t>(r - name));
     attr_text_.clear();
@@ -157,7 +181,7 @@ class Scanner {
     bool spaced = false, empty = false;
     for (;;) {
       if (r == end_) return false;
-      unsigned char c = static_cast<unsigned char>(*r);
+      const char c = *r;
       if (c == '>') {
         ++r;
         break;
@@ -168,28 +192,27 @@ class Scanner {
         empty = true;
         break;
       }
-      if (is_space(c)) {
-        while (r < end_ && is_space(static_cast<unsigned char>(*r))) ++r;
+      if (is(c, kSpace)) {
+        while (r < end_ && is(*r, kSpace)) ++r;
         spaced = true;
         continue;
       }
       if (!spaced) return false;  // attributes are separated by white space
       const char* an = r;
-      r = scan_name(r, end_);
+      std::string_view alocal;
+      r = scan_name(r, end_, alocal);
       if (!r) return false;
       std::string_view aname(an, static_cast<size_t>(r - an));
-      while (r < end_ && is_space(static_cast<unsigned char>(*r))) ++r;
+      while (r < end_ && is(*r, kSpace)) ++r;
       if (r == end_ || *r != '=') return false;
       ++r;
-      while (r < end_ && is_space(static_cast<unsigned char>(*r))) ++r;
+      while (r < end_ && is(*r, kSpace)) ++r;
       if (r == end_ || (*r != '"' && *r != '\'')) return false;
       const char quote = *r++;
       const char* vs = r;
       // Plain values only: expat would normalise white space and references.
-      for (; r < end_ && *r != quote; ++r) {
-        unsigned char v = static_cast<unsigned char>(*r);
-        if (v < 0x20 || v >= 0x7F || v == '<' || v == '&') return false;
-      }
+      for (; r < end_ && *r != quote; ++r)
+        if (!is(*r, kValue)) return false;
       if (r == end_) return false;
       std::string_view value(vs, static_cast<size_t>(r - vs));
       ++r;
@@ -208,7 +231,6 @@ class Scanner {
     for (size_t off : spans_) attrs_.push_back(attr_text_.data() + off);
     attrs_.push_back(nullptr);
     p_ = r;
-    std::string_view local = local_part(qname);
     h_.start(local, attrs_.data());
     if (empty) {
       if (!h_.failed()) h_.end(local);

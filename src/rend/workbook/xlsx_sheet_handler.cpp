@@ -11,7 +11,21 @@
 namespace tavlin::workbook {
 namespace {
 
-using formats::find_attr;
+// An attribute's name after its prefix (sheets are parsed without namespace
+// processing, so a colon is the only separator).
+std::string_view attr_name(const char* qname) {
+  const char* start = qname;
+  const char* p = qname;
+  for (; *p; ++p)
+    if (*p == ':') start = p + 1;
+  return std::string_view(start, static_cast<size_t>(p - start));
+}
+
+const char* find_attr(const char** attrs, std::string_view local) {
+  for (; *attrs; attrs += 2)
+    if (attr_name(attrs[0]) == local) return attrs[1];
+  return nullptr;
+}
 
 CellType cell_type(const char* t) {
   if (!t) return CellType::Number;
@@ -143,7 +157,7 @@ void SheetHandler::start_cell(const char** attrs) {
   const char* t = nullptr;
   const char* s = nullptr;
   for (const char** a = attrs; *a; a += 2) {
-    std::string_view n = formats::local_name(a[0]);
+    std::string_view n = attr_name(a[0]);
     if (n == "r") r = a[1];
     else if (n == "t") t = a[1];
     else if (n == "s") s = a[1];
