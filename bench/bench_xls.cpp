@@ -1,15 +1,19 @@
-// Loading xls and xlsb workbooks, in cells per second: a 60,000 x 20 xls that
-// python3-xlwt writes from make_big.py's orders data, and a 200,000 x 20 xlsb
-// that the tests' record writer makes from the same kind of rows. Both are
-// written into the bench data folder on first use.
+// Loading xls, xlsb and xlsx workbooks, in cells per second: a 60,000 x 20 xls
+// that python3-xlwt writes from make_big.py's orders data, an xlsb of
+// TAVLIN_XLSB_ROWS (default 200,000) x 20 that the tests' record writer makes
+// from the same kind of rows (both written into the bench data folder on first
+// use), and orders_<TAVLIN_XLSX_ROWS>.xlsx (default 200,000) when make_big.py
+// has written it, next to openpyxl reading the same file (--no-openpyxl skips).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "loader/load.h"
 #include "support/bench_data.h"
+#include "support/python_figure.h"
 #include "table/date.h"
 #include "xlsb/xlsb_writer.h"
 
@@ -18,7 +22,13 @@ using namespace tavlin;
 namespace {
 
 constexpr size_t kXlsRows = 60000;
-constexpr size_t kXlsbRows = 200000;
+
+size_t rows_from_env(const char* name, size_t fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  size_t n = std::strtoull(v, nullptr, 10);
+  return n > 0 ? n : fallback;
+}
 
 std::string ensure_xls() {
   std::string dir = bench::bench_data_dir();
@@ -38,10 +48,10 @@ double serial_of(int64_t y, unsigned m, unsigned d) {
 
 // The orders rows as xlsb cells: texts as shared strings, the two date
 // columns as date-formatted serials, "delivered" as booleans.
-std::string ensure_xlsb() {
-  std::string path = bench::bench_data_dir() + "/orders_" + std::to_string(kXlsbRows) + ".xlsb";
+std::string ensure_xlsb(size_t rows) {
+  std::string path = bench::bench_data_dir() + "/orders_" + std::to_string(rows) + ".xlsb";
   if (bench::file_exists(path)) return path;
-  Table t = bench::make_orders_table(kXlsbRows);
+  Table t = bench::make_orders_table(rows);
   xlsb_test::Book book;
   book.formats = {{164, "yyyy-mm-dd"}, {165, "dd.mm.yyyy"}};
   book.cell_xfs = {0, 164, 165};
@@ -84,8 +94,9 @@ std::string ensure_xlsb() {
   return path;
 }
 
-// Best of three loads through the loader, as the application loads a file.
-bool measure(const std::string& label, const std::string& path) {
+// Best of three loads through the loader, as the application loads a file;
+// the best time, or nothing on failure.
+std::optional<double> measure(const std::string& label, const std::string& path) {
   double best = 0;
   size_t rows = 0, cols = 0;
   for (int k = 0; k < 3; ++k) {
@@ -94,7 +105,7 @@ bool measure(const std::string& label, const std::string& path) {
     double s = sw.seconds();
     if (!t.ok()) {
       std::printf("%s load failed: %s\n", label.c_str(), t.error().message().c_str());
-      return false;
+      return std::nullopt;
     }
     rows = t->row_count();
     cols = t->col_count();
@@ -104,25 +115,38 @@ bool measure(const std::string& label, const std::string& path) {
   std::printf("%s: %s, %zu rows x %zu columns\n", label.c_str(), path.c_str(), rows, cols);
   bench::report(label + " load seconds", best, "s");
   bench::report(label + " cells per second", cells / best, "cells/s");
-  return true;
+  return best;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool openpyxl = !(argc > 1 && std::string(argv[1]) == "--no-openpyxl");
   bool ok = true;
   std::string xls = ensure_xls();
   if (xls.empty()) {
     std::printf("could not write the xls workbook (python3-xlwt): xls load skipped\n");
   } else {
-    ok = measure("xls", xls) && ok;
+    ok = measure("xls", xls).has_value() && ok;
   }
-  std::string xlsb = ensure_xlsb();
+  std::string xlsb = ensure_xlsb(rows_from_env("TAVLIN_XLSB_ROWS", 200000));
   if (xlsb.empty()) {
     std::printf("could not write the xlsb workbook\n");
     ok = false;
   } else {
-    ok = measure("xlsb", xlsb) && ok;
+    ok = measure("xlsb", xlsb).has_value() && ok;
+  }
+  std::string xlsx = bench::orders_xlsx_path(rows_from_env("TAVLIN_XLSX_ROWS", 200000));
+  if (!bench::file_exists(xlsx)) {
+    std::printf("%s missing (make_big.py --xlsx-rows): xlsx load skipped\n", xlsx.c_str());
+    return ok ? 0 : 1;
+  }
+  auto ours = measure("xlsx", xlsx);
+  ok = ours.has_value() && ok;
+  if (ours && openpyxl) {
+    auto theirs = bench::python_figure(TAVLIN_SOURCE_DIR "/bench/bench_xls_openpyxl.py", {"--xlsx", xlsx},
+                                       "openpyxl load seconds: ");
+    if (theirs) bench::report("xlsx: openpyxl time / our time", *theirs / *ours, "x");
   }
   return ok ? 0 : 1;
 }
