@@ -80,7 +80,7 @@ std::unique_ptr<FastInflate> FastInflate::open(const std::string& path, const st
   const uint16_t entries = le16(e + 10);
   const uint64_t cd_size = le32(e + 12), cd_at = le32(e + 16);
   if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != entries || entries == 0xFFFF ||
-      cd_at == 0xFFFFFFFF || cd_at + cd_size != eocd_at)
+      cd_at == 0xFFFFFFFF || cd_at + cd_size != eocd_at || cd_size > (uint64_t{64} << 20))
     return nullptr;
 
   std::vector<uint8_t> cd(cd_size);

@@ -4,7 +4,7 @@
 namespace tavlin::workbook {
 
 PiecePool::PiecePool(Parse parse, unsigned threads, std::atomic<uint64_t>* bytes)
-    : parse_(std::move(parse)), bytes_(bytes), max_queue_(2 * threads) {
+    : parse_(std::move(parse)), bytes_(bytes), max_queue_(threads) {
   try {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
   } catch (...) {
@@ -81,7 +81,7 @@ void PiecePool::run() {
     }
     piece.bytes.clear();
     std::lock_guard<std::mutex> lock(m_);
-    if (spare_.size() < max_queue_ + 2) spare_.push_back(std::move(piece.bytes));
+    if (spare_.size() < max_queue_) spare_.push_back(std::move(piece.bytes));
     results_[piece.seq].done = true;
     results_[piece.seq].ok = ok;
     if (!ok) {

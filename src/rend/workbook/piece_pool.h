@@ -59,7 +59,7 @@ class PiecePool {
 
   Parse parse_;
   std::atomic<uint64_t>* bytes_;
-  size_t max_queue_;
+  size_t max_queue_;  // pieces waiting, and spare buffers kept: one per worker bounds the bytes in flight
   std::mutex m_;
   std::condition_variable work_, space_;
   std::deque<Piece> queue_;
