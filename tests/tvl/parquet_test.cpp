@@ -378,3 +378,100 @@ TEST(ParquetWriter, ColumnsAtOnceAreCheckedAgainstTheFields) {
     EXPECT_EQ(s.take(), "PAR1");  // nothing of the group was written
   }
 }
+
+namespace {
+
+// The cell a column's row i reads back as.
+Cell cell_of(const Column& c, size_t i) {
+  if (!c.is_valid(i)) return Cell();
+  switch (c.kind) {
+    case ColumnKind::Boolean: return Cell::boolean(c.bools[i] != 0);
+    case ColumnKind::Double: return Cell::real(c.doubles[i]);
+    case ColumnKind::String: return Cell::string(c.str(i));
+    case ColumnKind::Other: break;
+  }
+  return Cell();
+}
+
+// Keeps what a row group reader hands over, as cells.
+class CellsOf final : public formats::parquet::RowReceiver {
+ public:
+  explicit CellsOf(ColumnKind kind) : kind_(kind) {}
+  void dictionary(const std::vector<std::string_view>& texts) override { dict_.assign(texts.begin(), texts.end()); }
+  void rows(const formats::parquet::RowRun& run) override {
+    EXPECT_EQ(run.first, cells.size());
+    size_t k = 0;
+    for (size_t i = 0; i < run.count; ++i) {
+      if (!run.has_value(i)) {
+        cells.emplace_back();
+        continue;
+      }
+      if (kind_ == ColumnKind::Boolean) cells.push_back(Cell::boolean(run.bools[k] != 0));
+      else if (kind_ == ColumnKind::Double) cells.push_back(Cell::real(run.doubles[k]));
+      else cells.push_back(Cell::string(run.dict_refs ? dict_[run.dict_refs[k]] : std::string(run.texts[k])));
+      ++k;
+    }
+  }
+  std::vector<Cell> cells;
+
+ private:
+  ColumnKind kind_;
+  std::vector<std::string> dict_;
+};
+
+std::string mixed_file(const std::vector<std::vector<Column>>& groups) {
+  formats::StringSink s;
+  formats::parquet::ParquetWriter w(s, {{"a", ColumnKind::String}, {"b", ColumnKind::String},
+                                        {"c", ColumnKind::Double}, {"d", ColumnKind::Boolean}});
+  for (const auto& cols : groups) {
+    EXPECT_TRUE(w.begin_row_group(cols[0].size()).ok());
+    for (const Column& c : cols) EXPECT_TRUE(w.write_column(c).ok());
+    EXPECT_TRUE(w.end_row_group().ok());
+  }
+  EXPECT_TRUE(w.finish().ok());
+  return s.take();
+}
+
+}  // namespace
+
+// A row group read in slices of any size, across page boundaries and with
+// empty slices, hands over exactly the rows of the whole group.
+TEST(Parquet, RowGroupReadInSlicesGivesEveryRowOnce) {
+  const std::vector<Column> cols = mixed_columns(100000);  // texts of column b fill two pages
+  const std::string file = mixed_file({cols});
+  auto pf = formats::parquet::ParquetFile::open(file);
+  ASSERT_TRUE(pf.ok());
+  ByteAllowance allowance(uint64_t{1} << 30);
+  auto reader = pf->row_group(0, allowance);
+  ASSERT_TRUE(reader.ok()) << reader.error().message();
+  std::vector<CellsOf> got;
+  std::vector<formats::parquet::RowReceiver*> receivers;
+  got.reserve(cols.size());
+  for (const Column& c : cols) receivers.push_back(&got.emplace_back(c.kind));
+  for (size_t n : {size_t{1}, size_t{0}, size_t{7}, size_t{32768}, size_t{40000}, size_t{1} << 20}) {
+    auto st = reader->read(n, receivers);
+    ASSERT_TRUE(st.ok()) << st.error().message();
+  }
+  EXPECT_EQ(reader->rows_left(), 0u);
+  for (size_t c = 0; c < cols.size(); ++c) {
+    ASSERT_EQ(got[c].cells.size(), cols[c].size()) << c;
+    for (size_t i = 0; i < cols[c].size(); ++i) ASSERT_EQ(got[c].cells[i], cell_of(cols[c], i)) << c << " row " << i;
+  }
+}
+
+// Row groups of several sizes (one row, none) become the table's rows in order.
+TEST(Parquet, RowGroupsOfEverySizeMakeOneTable) {
+  const std::vector<std::vector<Column>> groups = {mixed_columns(40000), mixed_columns(1), mixed_columns(0),
+                                                   mixed_columns(17)};
+  auto t = tvl::parquet_to_table(mixed_file(groups));
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_EQ(t->columns, (std::vector<std::string>{"a", "b", "c", "d"}));
+  ASSERT_EQ(t->rows.size(), 40018u);
+  size_t r = 0;
+  for (const auto& cols : groups) {
+    for (size_t i = 0; i < cols[0].size(); ++i, ++r) {
+      ASSERT_EQ(t->rows[r].size(), 4u);
+      for (size_t c = 0; c < 4; ++c) ASSERT_EQ(t->rows[r][c], cell_of(cols[c], i)) << "row " << r << " col " << c;
+    }
+  }
+}

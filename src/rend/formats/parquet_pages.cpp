@@ -174,7 +174,18 @@ void decode_hybrid(std::string_view data, int width, size_t count, std::vector<u
       std::string_view packed = c.take(std::min(bytes, c.left()));
       if (packed.size() < bytes && out.size() + values <= count) throw DecodeError("bit-packed run truncated");
       uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
-      for (size_t i = 0; i < values && out.size() < count; ++i) {
+      size_t i = 0;
+      if (width <= 8) {
+        // Narrow values (levels, small dictionaries) a whole group of eight
+        // at a time: the group is `width` bytes, read as one word.
+        const size_t group_bytes = static_cast<size_t>(width);
+        for (; i + 8 <= values && out.size() + 8 <= count && (i / 8 + 1) * group_bytes <= packed.size(); i += 8) {
+          uint64_t w = 0;
+          std::memcpy(&w, packed.data() + (i / 8) * group_bytes, group_bytes);
+          for (int j = 0; j < 8; ++j) out.push_back(static_cast<uint32_t>(w >> (j * width)) & mask);
+        }
+      }
+      for (; i < values && out.size() < count; ++i) {
         uint64_t bit = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
         size_t at = static_cast<size_t>(bit >> 3);
         if ((bit + static_cast<uint64_t>(width) + 7) / 8 > packed.size()) throw DecodeError("bit-packed run truncated");

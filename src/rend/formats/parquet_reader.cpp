@@ -9,128 +9,223 @@
 
 namespace tavlin::formats::parquet {
 
-namespace {
-
 using thrift::DecodeError;
 using thrift::Reader;
 
-// One column chunk's pages, decoded into `out`.
-void read_chunk(std::string_view file, const Leaf& leaf, const ChunkMeta& ch, int64_t rows,
-                ByteAllowance& allowance, Column& out) {
-  if (ch.external) throw DecodeError("column data in another file");
-  if (!ch.present) throw DecodeError("column metadata missing");
-  int64_t start = ch.data_offset;
-  if (ch.dict_offset > 0 && ch.dict_offset < start) start = ch.dict_offset;
-  if (start < 4 || ch.size < 0 || static_cast<uint64_t>(start) > file.size() ||
-      static_cast<uint64_t>(ch.size) > file.size() - static_cast<uint64_t>(start))
-    throw DecodeError("column chunk outside the file");
-  std::string_view chunk = file.substr(static_cast<size_t>(start), static_cast<size_t>(ch.size));
-  size_t pos = 0;
-  out.kind = leaf.kind;
-  out.reserve(static_cast<size_t>(rows));
-  Values dict(leaf.kind, allowance);
-  bool have_dict = false;
-  // Where the dictionary's texts start among the column's stored texts, once
-  // a page has used them (each is kept once, whatever the rows repeating it).
-  constexpr size_t kNotStored = static_cast<size_t>(-1);
-  size_t dict_base = kNotStored;
-  PageBuffer dict_buf(allowance), page_buf(allowance);
-  Values vals(leaf.kind, allowance);
-  std::vector<uint32_t> levels, scratch;
-  int64_t done = 0;
-  while (done < rows) {
-    if (pos >= chunk.size()) throw DecodeError("column chunk ends early");
-    Reader r(chunk.substr(pos));
-    PageHeader h = read_page_header(r);
-    pos += r.position();
-    if (static_cast<size_t>(h.compressed) > chunk.size() - pos) throw DecodeError("page past the end of its chunk");
-    std::string_view raw = chunk.substr(pos, static_cast<size_t>(h.compressed));
-    pos += static_cast<size_t>(h.compressed);
-    if (h.type == kPageDictionary) {
-      if (h.num_values < 0) throw DecodeError("bad dictionary size");
-      decompress(ch.codec, raw, static_cast<size_t>(h.uncompressed), dict_buf);
-      dict.clear();
-      Cursor c{dict_buf.data};
-      decode_plain(leaf.kind, c, static_cast<size_t>(h.num_values), dict);
-      have_dict = true;
-      dict_base = kNotStored;
-      continue;
+// One column chunk's pages, decoded one at a time as rows are asked for.
+class ChunkDecoder {
+ public:
+  ChunkDecoder(std::string_view file, const Leaf& leaf, const ChunkMeta& ch, int64_t rows, ByteAllowance& allowance)
+      : leaf_(leaf), codec_(ch.codec), rows_(rows), allowance_(allowance), dict_(leaf.kind, allowance),
+        dict_buf_(allowance), page_buf_(allowance), vals_(leaf.kind, allowance) {
+    if (ch.external) throw DecodeError("column data in another file");
+    if (!ch.present) throw DecodeError("column metadata missing");
+    int64_t start = ch.data_offset;
+    if (ch.dict_offset > 0 && ch.dict_offset < start) start = ch.dict_offset;
+    if (start < 4 || ch.size < 0 || static_cast<uint64_t>(start) > file.size() ||
+        static_cast<uint64_t>(ch.size) > file.size() - static_cast<uint64_t>(start))
+      throw DecodeError("column chunk outside the file");
+    chunk_ = file.substr(static_cast<size_t>(start), static_cast<size_t>(ch.size));
+  }
+
+  // Hands the next n rows to `to`: the rest of the current page, then as many
+  // pages as it takes.
+  void next(size_t n, RowReceiver& to) {
+    while (n > 0) {
+      if (page_at_ == page_.count) load_page(to);
+      size_t k = std::min(n, page_.count - page_at_);
+      RowRun run = page_;
+      run.first = page_.first + page_at_;
+      run.count = k;
+      size_t values = k;
+      if (page_.levels) {
+        run.levels = page_.levels + page_at_;
+        values = 0;
+        for (size_t i = 0; i < k; ++i) values += run.levels[i] == run.max_def;
+      }
+      if (run.bools) run.bools += value_at_;
+      if (run.doubles) run.doubles += value_at_;
+      if (run.texts) run.texts += value_at_;
+      if (run.dict_refs) run.dict_refs += value_at_;
+      to.rows(run);
+      page_at_ += k;
+      value_at_ += values;
+      n -= k;
     }
-    if (h.type != kPageData && h.type != kPageDataV2) continue;  // index pages and others
-    if (h.num_values < 0 || h.num_values > rows - done) throw DecodeError("page holds more values than rows");
+  }
+
+ private:
+  // Reads pages until a data page with rows is decoded into page_.
+  void load_page(RowReceiver& to) {
+    for (;;) {
+      if (pos_ >= chunk_.size()) throw DecodeError("column chunk ends early");
+      Reader r(chunk_.substr(pos_));
+      PageHeader h = read_page_header(r);
+      pos_ += r.position();
+      if (static_cast<size_t>(h.compressed) > chunk_.size() - pos_) throw DecodeError("page past the end of its chunk");
+      std::string_view raw = chunk_.substr(pos_, static_cast<size_t>(h.compressed));
+      pos_ += static_cast<size_t>(h.compressed);
+      if (h.type == kPageDictionary) {
+        if (h.num_values < 0) throw DecodeError("bad dictionary size");
+        decompress(codec_, raw, static_cast<size_t>(h.uncompressed), dict_buf_);
+        dict_.clear();
+        Cursor c{dict_buf_.data};
+        decode_plain(leaf_.kind, c, static_cast<size_t>(h.num_values), dict_);
+        have_dict_ = true;
+        dict_given_ = false;
+        continue;
+      }
+      if (h.type != kPageData && h.type != kPageDataV2) continue;  // index pages and others
+      if (h.num_values < 0 || h.num_values > rows_ - done_) throw DecodeError("page holds more values than rows");
+      decode_data_page(h, raw, to);
+      if (page_.count > 0) return;
+    }
+  }
+
+  void decode_data_page(const PageHeader& h, std::string_view raw, RowReceiver& to) {
     size_t n = static_cast<size_t>(h.num_values);
     std::string_view values_data, def_data;
     if (h.type == kPageData) {
-      decompress(ch.codec, raw, static_cast<size_t>(h.uncompressed), page_buf);
-      Cursor c{page_buf.data};
-      if (leaf.max_def > 0) {
+      decompress(codec_, raw, static_cast<size_t>(h.uncompressed), page_buf_);
+      Cursor c{page_buf_.data};
+      if (leaf_.max_def > 0) {
         uint32_t len = le32(c.take(4).data());
         def_data = c.take(len);
       }
-      values_data = std::string_view(page_buf.data).substr(c.pos);
+      values_data = std::string_view(page_buf_.data).substr(c.pos);
     } else {
-      if (h.def_len < 0 || h.rep_len < 0 || static_cast<uint64_t>(h.def_len) + static_cast<uint64_t>(h.rep_len) > raw.size() ||
+      if (h.def_len < 0 || h.rep_len < 0 ||
+          static_cast<uint64_t>(h.def_len) + static_cast<uint64_t>(h.rep_len) > raw.size() ||
           static_cast<int64_t>(h.def_len) + h.rep_len > h.uncompressed)
         throw DecodeError("bad level sizes");
       def_data = raw.substr(static_cast<size_t>(h.rep_len), static_cast<size_t>(h.def_len));
       std::string_view body = raw.substr(static_cast<size_t>(h.rep_len) + static_cast<size_t>(h.def_len));
       size_t body_size = static_cast<size_t>(h.uncompressed - h.def_len - h.rep_len);
-      decompress(h.v2_compressed ? ch.codec : kCodecUncompressed, body, body_size, page_buf);
-      values_data = page_buf.data;
+      decompress(h.v2_compressed ? codec_ : kCodecUncompressed, body, body_size, page_buf_);
+      values_data = page_buf_.data;
     }
+    RowRun run;
+    run.first = static_cast<size_t>(done_);
+    run.count = n;
     size_t defined = n;
-    if (leaf.max_def > 0) {
-      int width = 32 - __builtin_clz(static_cast<uint32_t>(leaf.max_def));
-      decode_hybrid(def_data, width, n, levels);
+    if (leaf_.max_def > 0) {
+      int width = 32 - __builtin_clz(static_cast<uint32_t>(leaf_.max_def));
+      decode_hybrid(def_data, width, n, levels_);
+      run.levels = levels_.data();
+      run.max_def = static_cast<uint32_t>(leaf_.max_def);
       defined = 0;
-      for (uint32_t l : levels) defined += l == static_cast<uint32_t>(leaf.max_def);
+      for (uint32_t l : levels_) defined += l == run.max_def;
     }
-    if (leaf.kind == ColumnKind::String && is_dictionary_encoding(h.encoding)) {
-      if (!have_dict) throw DecodeError("dictionary page missing");
-      decode_dictionary_indices(values_data, defined, dict.strs.size(), scratch);
-      if (dict_base == kNotStored) {
+    if (leaf_.kind == ColumnKind::String && is_dictionary_encoding(h.encoding)) {
+      if (!have_dict_) throw DecodeError("dictionary page missing");
+      decode_dictionary_indices(values_data, defined, dict_.strs.size(), scratch_);
+      if (!dict_given_) {
         uint64_t cost = 0;
-        for (std::string_view t : dict.strs) cost += kept_cost(t.size());
-        spend(allowance, cost);
-        out.share_texts();
-        dict_base = out.text_count();
-        for (std::string_view t : dict.strs) out.add_text(t);
+        for (std::string_view t : dict_.strs) cost += kept_cost(t.size());
+        spend(allowance_, cost);
+        to.dictionary(dict_.strs);
+        dict_given_ = true;
       }
-      size_t k = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (leaf.max_def > 0 && levels[i] != static_cast<uint32_t>(leaf.max_def)) out.push_null();
-        else out.push_ref(dict_base + scratch[k++]);
+      run.dict_refs = scratch_.data();
+    } else {
+      vals_.clear();
+      decode_values(leaf_.kind, h.encoding, values_data, defined, have_dict_ ? &dict_ : nullptr, vals_, scratch_);
+      if (vals_.size() != defined) throw DecodeError("value count mismatch");
+      switch (leaf_.kind) {
+        case ColumnKind::Boolean: run.bools = vals_.bools.data(); break;
+        case ColumnKind::Double: run.doubles = vals_.doubles.data(); break;
+        case ColumnKind::String: {
+          uint64_t cost = 0;
+          for (std::string_view t : vals_.strs) cost += kept_cost(t.size());
+          spend(allowance_, cost);
+          run.texts = vals_.strs.data();
+          break;
+        }
+        case ColumnKind::Other: break;
       }
-      done += h.num_values;
-      continue;
     }
-    vals.clear();
-    decode_values(leaf.kind, h.encoding, values_data, defined, have_dict ? &dict : nullptr, vals, scratch);
-    if (vals.size() != defined) throw DecodeError("value count mismatch");
-    if (leaf.kind == ColumnKind::String) {
-      uint64_t cost = 0;
-      for (std::string_view t : vals.strs) cost += kept_cost(t.size());
-      spend(allowance, cost);
-    }
+    page_ = run;
+    page_at_ = 0;
+    value_at_ = 0;
+    done_ += h.num_values;
+  }
+
+  Leaf leaf_;
+  int32_t codec_;
+  int64_t rows_;
+  ByteAllowance& allowance_;
+  std::string_view chunk_;
+  size_t pos_ = 0;
+  int64_t done_ = 0;  // rows of the pages decoded so far
+  Values dict_;
+  bool have_dict_ = false;
+  // Whether the receiver holds the current dictionary's texts (handed over,
+  // and charged, once a page uses them).
+  bool dict_given_ = false;
+  PageBuffer dict_buf_, page_buf_;
+  Values vals_;
+  std::vector<uint32_t> levels_, scratch_;
+  RowRun page_;          // the current data page's rows
+  size_t page_at_ = 0;   // its rows handed over so far
+  size_t value_at_ = 0;  // and their values
+};
+
+namespace {
+
+// Appends the rows to a whole column: a dictionary's texts are stored once,
+// when a page first uses them, and the rows refer to them.
+class ColumnFiller final : public RowReceiver {
+ public:
+  explicit ColumnFiller(Column& out) : out_(out) {}
+  void dictionary(const std::vector<std::string_view>& texts) override {
+    out_.share_texts();
+    dict_base_ = out_.text_count();
+    for (std::string_view t : texts) out_.add_text(t);
+  }
+  void rows(const RowRun& run) override {
     size_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (leaf.max_def > 0 && levels[i] != static_cast<uint32_t>(leaf.max_def)) {
-        out.push_null();
+    for (size_t i = 0; i < run.count; ++i) {
+      if (!run.has_value(i)) {
+        out_.push_null();
         continue;
       }
-      switch (leaf.kind) {
-        case ColumnKind::Boolean: out.push_bool(vals.bools[k]); break;
-        case ColumnKind::Double: out.push_double(vals.doubles[k]); break;
-        case ColumnKind::String: out.push_string(vals.strs[k]); break;
-        case ColumnKind::Other: out.push_null(); break;
+      switch (out_.kind) {
+        case ColumnKind::Boolean: out_.push_bool(run.bools[k]); break;
+        case ColumnKind::Double: out_.push_double(run.doubles[k]); break;
+        case ColumnKind::String:
+          if (run.dict_refs) out_.push_ref(dict_base_ + run.dict_refs[k]);
+          else out_.push_string(run.texts[k]);
+          break;
+        case ColumnKind::Other: out_.push_null(); break;
       }
       ++k;
     }
-    done += h.num_values;
   }
-}
+
+ private:
+  Column& out_;
+  size_t dict_base_ = 0;
+};
 
 }  // namespace
+
+RowGroupReader::RowGroupReader(RowGroupReader&&) noexcept = default;
+RowGroupReader& RowGroupReader::operator=(RowGroupReader&&) noexcept = default;
+RowGroupReader::~RowGroupReader() = default;
+
+Status RowGroupReader::read(size_t n, const std::vector<RowReceiver*>& receivers) {
+  n = static_cast<size_t>(std::min<uint64_t>(n, left_));
+  try {
+    // Columns are independent: decode them side by side.
+    parallel_for(decoders_.size(), [&](size_t f) {
+      if (decoders_[f]) decoders_[f]->next(n, *receivers[f]);
+    });
+  } catch (const DecodeError& e) {
+    return AppError(e.what());
+  }
+  left_ -= n;
+  return ok_status();
+}
 
 Result<ParquetFile> ParquetFile::open(std::string_view bytes) {
   auto meta = read_file_metadata(bytes);
@@ -147,26 +242,43 @@ uint64_t ParquetFile::total_rows() const {
   return n;
 }
 
-Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi, ByteAllowance& allowance) const {
+Result<RowGroupReader> ParquetFile::row_group(size_t gi, ByteAllowance& allowance) const {
   const RowGroupMeta& g = meta_.groups[gi];
   if (!budget::cells_fit(static_cast<uint64_t>(g.rows), std::max<size_t>(meta_.fields.size(), 1)))
     return AppError("row group too large for memory");
-  std::vector<Column> cols(meta_.fields.size());
+  RowGroupReader reader;
+  reader.left_ = static_cast<uint64_t>(g.rows);
+  reader.decoders_.resize(meta_.fields.size());
   try {
-    // Columns are independent: decode them side by side.
-    parallel_for(meta_.fields.size(), [&](size_t f) {
+    for (size_t f = 0; f < meta_.fields.size(); ++f) {
       const Leaf& leaf = meta_.leaves[meta_.field_leaf[f]];
-      Column& c = cols[f];
-      if (leaf.kind == ColumnKind::Other) {
-        c.kind = ColumnKind::Other;
-        c.valid.assign(static_cast<size_t>(g.rows), 0);
-        return;
-      }
-      read_chunk(bytes_, leaf, g.chunks[meta_.field_leaf[f]], g.rows, allowance, c);
-    });
+      if (leaf.kind == ColumnKind::Other) continue;
+      reader.decoders_[f] =
+          std::make_unique<ChunkDecoder>(bytes_, leaf, g.chunks[meta_.field_leaf[f]], g.rows, allowance);
+    }
   } catch (const DecodeError& e) {
     return AppError(e.what());
   }
+  return reader;
+}
+
+Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi, ByteAllowance& allowance) const {
+  auto reader = row_group(gi, allowance);
+  TAVLIN_RETURN_IF_ERROR(reader);
+  const RowGroupMeta& g = meta_.groups[gi];
+  std::vector<Column> cols(meta_.fields.size());
+  std::vector<ColumnFiller> fillers;
+  std::vector<RowReceiver*> receivers;
+  fillers.reserve(cols.size());
+  for (size_t f = 0; f < cols.size(); ++f) {
+    Column& c = cols[f];
+    c.kind = meta_.leaves[meta_.field_leaf[f]].kind;
+    if (c.kind == ColumnKind::Other) c.valid.assign(static_cast<size_t>(g.rows), 0);
+    else c.reserve(static_cast<size_t>(g.rows));
+    receivers.push_back(&fillers.emplace_back(c));
+  }
+  auto st = reader->read(static_cast<size_t>(g.rows), receivers);
+  TAVLIN_RETURN_IF_ERROR(st);
   return cols;
 }
 

@@ -7,6 +7,7 @@
 // uncompressed, SNAPPY, GZIP, ZSTD and BROTLI. Every size taken from the file
 // is checked against the bytes present and the memory budget before use.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,56 @@
 #include "formats/parquet_pages.h"
 
 namespace tavlin::formats::parquet {
+
+// Rows of one column as a page gives them: row i has a value unless `levels`
+// is set and levels[i] differs from max_def; the rows with a value take the
+// run's values in order, from the one array the column's kind uses (string
+// rows from `texts`, or from `dict_refs` into the last dictionary handed over).
+struct RowRun {
+  size_t first = 0;  // the run's first row in the row group
+  size_t count = 0;
+  const uint32_t* levels = nullptr;
+  uint32_t max_def = 0;
+  const uint8_t* bools = nullptr;
+  const double* doubles = nullptr;
+  const std::string_view* texts = nullptr;
+  const uint32_t* dict_refs = nullptr;
+  bool has_value(size_t i) const { return !levels || levels[i] == max_def; }
+};
+
+// Takes one column's rows in row order, on the thread decoding that column.
+// The views it is given are valid only during the call.
+class RowReceiver {
+ public:
+  virtual ~RowReceiver() = default;
+  // The dictionary the string runs that follow refer to, given before its
+  // first use.
+  virtual void dictionary(const std::vector<std::string_view>& texts) = 0;
+  virtual void rows(const RowRun& run) = 0;
+};
+
+class ChunkDecoder;
+
+// Decodes the columns of one row group side by side, a slice of rows at a
+// time, so that no column is ever held whole. Made by ParquetFile::row_group.
+class RowGroupReader {
+ public:
+  RowGroupReader(RowGroupReader&&) noexcept;
+  RowGroupReader& operator=(RowGroupReader&&) noexcept;
+  ~RowGroupReader();
+  // Hands the next n rows (at most those left) of each decodable field f to
+  // receivers[f]; fields that read as nulls are skipped. Decoding fails once
+  // it would spend more than the allowance holds; what the kept texts cost
+  // stays taken.
+  Status read(size_t n, const std::vector<RowReceiver*>& receivers);
+  uint64_t rows_left() const { return left_; }
+
+ private:
+  friend class ParquetFile;
+  RowGroupReader() = default;
+  std::vector<std::unique_ptr<ChunkDecoder>> decoders_;  // null for fields read as nulls
+  uint64_t left_ = 0;
+};
 
 class ParquetFile {
  public:
@@ -31,6 +82,8 @@ class ParquetFile {
   // Decoding fails once it would spend more than the allowance holds; what
   // the kept texts cost stays taken.
   Result<std::vector<Column>> read_row_group(size_t g, ByteAllowance& allowance) const;
+  // The same rows a slice at a time. The allowance must outlive the reader.
+  Result<RowGroupReader> row_group(size_t g, ByteAllowance& allowance) const;
 
  private:
   std::string_view bytes_;
