@@ -260,17 +260,45 @@ Cell text_cell(std::string_view s) {
   return text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s));
 }
 
-// Cells for the stored texts of a column whose rows share them: one cell per
-// text, copied (not rebuilt) into every row that holds it.
-std::vector<Cell> shared_cells(const Column& c) {
-  std::vector<Cell> cells(c.text_count());
-  constexpr size_t kSlice = 32 * 1024;
-  parallel_for((cells.size() + kSlice - 1) / kSlice, [&](size_t slice) {
-    size_t end = std::min(cells.size(), (slice + 1) * kSlice);
-    for (size_t k = slice * kSlice; k < end; ++k) cells[k] = text_cell(c.text(k));
-  });
-  return cells;
-}
+// Takes one column's decoded rows for a slice of rows into a cell buffer of
+// its own. A dictionary's texts become one cell each, copied (not rebuilt)
+// into every row that holds it.
+class CellSlice final : public formats::parquet::RowReceiver {
+ public:
+  explicit CellSlice(ColumnKind kind) : kind_(kind) {}
+  // Readies the buffer for the slice of n rows that starts at row `first`.
+  // Its cells are null: new, or moved out into the rows of the last slice.
+  void start(size_t first, size_t n) {
+    first_ = first;
+    cells_.resize(n);
+  }
+  Cell& at(size_t i) { return cells_[i]; }
+  void dictionary(const std::vector<std::string_view>& texts) override {
+    dict_.clear();
+    dict_.reserve(texts.size());
+    for (std::string_view t : texts) dict_.push_back(text_cell(t));
+  }
+  void rows(const formats::parquet::RowRun& run) override {
+    Cell* cells = cells_.data() + (run.first - first_);
+    size_t k = 0;
+    for (size_t i = 0; i < run.count; ++i) {
+      if (!run.has_value(i)) continue;
+      switch (kind_) {
+        case ColumnKind::Boolean: cells[i] = Cell::boolean(run.bools[k] != 0); break;
+        case ColumnKind::Double: cells[i] = Cell::real(run.doubles[k]); break;  // NaN, inf -> null
+        case ColumnKind::String: cells[i] = run.dict_refs ? dict_[run.dict_refs[k]] : text_cell(run.texts[k]); break;
+        case ColumnKind::Other: break;
+      }
+      ++k;
+    }
+  }
+
+ private:
+  ColumnKind kind_;
+  size_t first_ = 0;
+  std::vector<Cell> cells_;
+  std::vector<Cell> dict_;
+};
 
 }  // namespace
 
@@ -303,41 +331,35 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
   for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
   t.rows.reserve(static_cast<size_t>(total));
+  // Each row group is read a slice of rows at a time: the columns decode
+  // their slice side by side into cell buffers, then the slice's rows are
+  // built from them on several threads, so no column is held whole.
+  constexpr size_t kSliceRows = 32 * 1024;
+  constexpr size_t kRowTask = 4 * 1024;
+  std::vector<CellSlice> slices;
+  std::vector<formats::parquet::RowReceiver*> receivers;
+  slices.reserve(ncols);
+  for (const auto& f : pf.fields()) receivers.push_back(&slices.emplace_back(f.kind));
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
-    auto cols = pf.read_row_group(g, allowance);
-    if (!cols) return std::move(cols).error().context("Error reading Parquet batch");
-    size_t n = static_cast<size_t>(pf.row_group_rows(g));
-    size_t base = t.rows.size();
-    t.rows.resize(base + n);
-    const std::vector<Column>& columns = cols.value();
-    std::vector<std::vector<Cell>> shared(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-      if (columns[i].kind == ColumnKind::String && columns[i].shared) shared[i] = shared_cells(columns[i]);
-    // Rows are built in slices on several threads (cells allocate).
-    constexpr size_t kSlice = 32 * 1024;
-    parallel_for((n + kSlice - 1) / kSlice, [&](size_t slice) {
-      size_t end = std::min(n, (slice + 1) * kSlice);
-      for (size_t r = slice * kSlice; r < end; ++r) {
-        Row& row = t.rows[base + r];
-        row.reserve(ncols);
-        for (size_t i = 0; i < columns.size(); ++i) {
-          const Column& c = columns[i];
-          if (!c.is_valid(r)) {
-            row.emplace_back();
-            continue;
-          }
-          switch (c.kind) {
-            case ColumnKind::Boolean: row.push_back(Cell::boolean(c.bools[r] != 0)); break;
-            case ColumnKind::Double: row.push_back(Cell::real(c.doubles[r])); break;  // NaN, inf -> null
-            case ColumnKind::String:
-              row.push_back(c.shared ? shared[i][c.text_index(r)] : text_cell(c.str(r)));
-              break;
-            case ColumnKind::Other: row.emplace_back(); break;
-          }
+    auto reader = pf.row_group(g, allowance);
+    if (!reader) return std::move(reader).error().context("Error reading Parquet batch");
+    for (size_t first = 0; reader->rows_left() > 0; first += kSliceRows) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(reader->rows_left(), kSliceRows));
+      for (CellSlice& s : slices) s.start(first, n);
+      auto st = reader->read(n, receivers);
+      if (!st) return std::move(st).error().context("Error reading Parquet batch");
+      size_t base = t.rows.size();
+      t.rows.resize(base + n);
+      for (size_t r = 0; r < n; ++r) t.rows[base + r].reserve(ncols);
+      parallel_for((n + kRowTask - 1) / kRowTask, [&](size_t task) {
+        size_t end = std::min(n, (task + 1) * kRowTask);
+        for (size_t r = task * kRowTask; r < end; ++r) {
+          Row& row = t.rows[base + r];
+          for (CellSlice& s : slices) row.push_back(std::move(s.at(r)));
         }
-      }
-    });
+      });
+    }
   }
   return t;
 }
