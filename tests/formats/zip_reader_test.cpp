@@ -156,3 +156,59 @@ TEST(ZipReader, RefusesMembersThatExpandTooFar) {
     EXPECT_EQ(r->size(), sheet.size());
   }
 }
+
+namespace {
+
+std::string read_message(const Result<std::string>& r) { return r.ok() ? "ok:" + *r : r.error().message(); }
+
+}  // namespace
+
+// Reading a member whole in one pass gives what read() gives, from a file or
+// from memory, for every method and for damaged members alike.
+TEST(ZipReader, ReadWholeAgreesWithRead) {
+  const std::string data = sample_text(300000);
+  const std::string other = sample_text(1000);
+  auto dir = tavlin::testing::temp_dir("zip_whole");
+  struct Case {
+    const char* what;
+    ZipEntry entry;
+    uint64_t cap;
+  } cases[] = {
+      {"deflate", {"m", data, ZipMethod::Deflate}, 1 << 20},
+      {"stored", {"m", data, ZipMethod::Stored}, 1 << 20},
+      {"zstd", {"m", data, ZipMethod::Zstd}, 1 << 20},
+      {"empty deflate", {"m", "", ZipMethod::Deflate}, 1 << 20},
+      {"bad crc deflate", {"m", data, ZipMethod::Deflate, 0x12345678u}, 1 << 20},
+      {"expands past declared size", {"m", data, ZipMethod::Deflate, std::nullopt, 100u}, 1 << 20},
+      {"shorter than declared", {"m", data, ZipMethod::Deflate, std::nullopt, 300001u}, 1 << 20},
+      {"encrypted", {"m", data, ZipMethod::Deflate, std::nullopt, std::nullopt, true}, 1 << 20},
+      {"past the cap", {"m", data, ZipMethod::Deflate}, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = build_zip({{"a", other, ZipMethod::Deflate}, c.entry, {"z", "zz", ZipMethod::Stored}});
+    tavlin::testing::write_file(dir + "/t.zip", bytes);
+    auto in_file = ZipArchive::open(dir + "/t.zip");
+    auto in_memory = ZipArchive::open_memory(bytes);
+    ASSERT_EQ(in_file.ok(), in_memory.ok());
+    if (!in_file.ok()) continue;
+    const std::string expected = read_message(in_memory->read("m", c.cap));
+    EXPECT_EQ(read_message(in_file->read_whole("m", c.cap)), expected);
+    EXPECT_EQ(read_message(in_memory->read_whole("m", c.cap)), expected);
+    EXPECT_EQ(read_message(in_file->read_whole("a", c.cap)), "ok:" + other);
+    EXPECT_EQ(read_message(in_file->read_whole("missing", c.cap)), "Zip member not found: missing");
+  }
+}
+
+// A member read whole is bounded by its declared size and the cap, so one
+// that expands far past the stream's limit (a project's long repeated
+// texts) still reads.
+TEST(ZipReader, ReadWholeTakesFarExpandingMembers) {
+  std::string data;
+  for (int i = 0; data.size() < (6u << 20); ++i) data += std::string(30000, 'a') + std::to_string(i);
+  auto z = open_bytes(build_zip({{"m", data, ZipMethod::Deflate}}));
+  EXPECT_FALSE(z.read("m", uint64_t{1} << 32).ok());
+  auto whole = z.read_whole("m", uint64_t{1} << 32);
+  ASSERT_TRUE(whole.ok()) << whole.error().message();
+  EXPECT_EQ(*whole, data);
+}

@@ -335,3 +335,13 @@ TEST(ProjectFile, MembersInEveryCompressionMethod) {
   EXPECT_NE(msg, "ok");
   EXPECT_EQ(msg.find("Missing"), std::string::npos);
 }
+
+// A table whose Parquet member compresses far past 100:1 (a long text
+// repeated with small changes) opens again.
+TEST(ProjectFile, FarCompressingTableOpensAgain) {
+  Table t = make({"note"}, {});
+  for (int i = 0; i < 200; ++i) t.rows.push_back({S(std::string(30000, 'a') + std::to_string(i))});
+  Table back = round_trip(t);
+  EXPECT_EQ(back.columns, t.columns);
+  EXPECT_EQ(back.rows, t.rows);
+}

@@ -2,9 +2,15 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/budget.h"
 
@@ -24,6 +30,27 @@ std::string entry_name(archive_entry* e) {
   if (!n) n = archive_entry_pathname(e);
   return n ? std::string(n) : std::string();
 }
+
+uint32_t le16_at(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+}
+
+uint32_t le32_at(std::string_view b, size_t at) { return le16_at(b, at) | le16_at(b, at + 2) << 16; }
+
+// Where a deflated member's data sits, from the central directory.
+struct DeflatedMember {
+  uint64_t data_offset = 0;
+  uint64_t compressed = 0;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+};
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 struct HandleCloser {
   archive* a;
@@ -169,6 +196,118 @@ Result<std::unique_ptr<ZipStream>> ZipArchive::stream(std::string_view name, uin
   if (archive_entry_is_encrypted(e)) return AppError("Zip member is encrypted: " + m->name);
   s->data_start_ = archive_filter_bytes(s->ar_, 0);
   return s;
+}
+
+bool ZipArchive::read_at(uint64_t offset, size_t n, std::string& out) const {
+  if (bytes_) {
+    if (offset > bytes_->size() || n > bytes_->size() - offset) return false;
+    out.assign(*bytes_, static_cast<size_t>(offset), n);
+    return true;
+  }
+  FdCloser f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return false;
+  out.resize(n);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(f.fd, out.data() + got, n - got, static_cast<off_t>(offset + got));
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_bytes) const {
+  // The one entry of that name in the central directory, when the archive is
+  // plain (no Zip64, no spanning) and it is a deflated, unencrypted member
+  // whose local header agrees; else nullopt and the general path.
+  auto locate = [&]() -> std::optional<DeflatedMember> {
+    const ZipMember* m = find(name);
+    if (!m || m->encrypted) return std::nullopt;
+    size_t same = 0;
+    for (const auto& other : members_) same += other.name == name;
+    if (same != 1) return std::nullopt;
+    uint64_t file_size = 0;
+    if (bytes_) {
+      file_size = bytes_->size();
+    } else {
+      struct stat st {};
+      if (::stat(path_.c_str(), &st) != 0 || st.st_size < 0) return std::nullopt;
+      file_size = static_cast<uint64_t>(st.st_size);
+    }
+    if (file_size < 22) return std::nullopt;
+    const uint64_t tail_size = std::min<uint64_t>(file_size, 22 + 0xFFFF);
+    std::string tail;
+    if (!read_at(file_size - tail_size, static_cast<size_t>(tail_size), tail)) return std::nullopt;
+    size_t eocd = std::string::npos;
+    for (size_t at = tail.size() - 22 + 1; at-- > 0;) {
+      if (le32_at(tail, at) == 0x06054b50 && at + 22 + le16_at(tail, at + 20) == tail.size()) {
+        eocd = at;
+        break;
+      }
+    }
+    if (eocd == std::string::npos) return std::nullopt;
+    const uint32_t entries = le16_at(tail, eocd + 10);
+    const uint64_t cd_size = le32_at(tail, eocd + 12), cd_offset = le32_at(tail, eocd + 16);
+    if (le16_at(tail, eocd + 4) != 0 || le16_at(tail, eocd + 6) != 0 || entries != le16_at(tail, eocd + 8) ||
+        entries == 0xFFFF || cd_offset == 0xFFFFFFFF || entries != members_.size())
+      return std::nullopt;
+    std::string cd;
+    if (cd_offset + cd_size > file_size - tail_size + eocd || !read_at(cd_offset, static_cast<size_t>(cd_size), cd))
+      return std::nullopt;
+    std::optional<DeflatedMember> found;
+    size_t at = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+      if (at + 46 > cd.size() || le32_at(cd, at) != 0x02014b50) return std::nullopt;
+      const size_t name_len = le16_at(cd, at + 28), extra_len = le16_at(cd, at + 30), comment_len = le16_at(cd, at + 32);
+      if (at + 46 + name_len + extra_len + comment_len > cd.size()) return std::nullopt;
+      if (std::string_view(cd).substr(at + 46, name_len) == name) {
+        if (found) return std::nullopt;
+        const uint32_t flags = le16_at(cd, at + 8), method = le16_at(cd, at + 10);
+        DeflatedMember d;
+        d.crc = le32_at(cd, at + 16);
+        d.compressed = le32_at(cd, at + 20);
+        d.size = le32_at(cd, at + 24);
+        d.data_offset = le32_at(cd, at + 42);  // the local header, for now
+        if ((flags & 1) || method != 8 || d.compressed == 0xFFFFFFFF || d.size == 0xFFFFFFFF ||
+            d.data_offset == 0xFFFFFFFF || d.size != m->size)
+          return std::nullopt;
+        found = d;
+      }
+      at += 46 + name_len + extra_len + comment_len;
+    }
+    if (!found) return std::nullopt;
+    std::string local;
+    if (!read_at(found->data_offset, 30, local) || le32_at(local, 0) != 0x04034b50 || (le16_at(local, 6) & 1) ||
+        le16_at(local, 8) != 8)
+      return std::nullopt;
+    const uint64_t local_name_len = le16_at(local, 26), local_extra_len = le16_at(local, 28);
+    std::string local_name;
+    if (!read_at(found->data_offset + 30, static_cast<size_t>(local_name_len), local_name) || local_name != name)
+      return std::nullopt;
+    found->data_offset += 30 + local_name_len + local_extra_len;
+    if (found->data_offset > file_size || found->compressed > file_size - found->data_offset) return std::nullopt;
+    return found;
+  };
+  auto member = locate();
+  // Deflate gives at most 1032 bytes for one: a size past that is damage,
+  // left to the general path to report.
+  if (!member || member->size > std::min(max_bytes, budget::max_bytes()) ||
+      member->size / 1032 > member->compressed)
+    return read(name, max_bytes);
+  std::string data;
+  if (!read_at(member->data_offset, static_cast<size_t>(member->compressed), data)) return read(name, max_bytes);
+  std::string out(static_cast<size_t>(member->size), '\0');
+  auto inflater = std::make_unique<inflate_state>();
+  isal_inflate_init(inflater.get());
+  inflater->next_in = reinterpret_cast<uint8_t*>(data.data());
+  inflater->avail_in = static_cast<uint32_t>(data.size());
+  inflater->next_out = reinterpret_cast<uint8_t*>(out.data());
+  inflater->avail_out = static_cast<uint32_t>(out.size());
+  if (isal_inflate_stateless(inflater.get()) != ISAL_DECOMP_OK || inflater->block_state != ISAL_BLOCK_FINISH ||
+      inflater->avail_in != 0 || inflater->avail_out != 0 ||
+      crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(out.data()), out.size()) != member->crc)
+    return read(name, max_bytes);
+  return out;
 }
 
 Result<std::string> ZipArchive::read(std::string_view name, uint64_t max_bytes) const {

@@ -127,7 +127,7 @@ Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
     return AppError("Not a valid TavLin project: format field mismatch in manifest.json");
 
   if (!zip.find("raw_data.parquet")) return AppError("Missing raw_data.parquet in .tvl file");
-  auto data = zip.read("raw_data.parquet", budget::max_bytes());
+  auto data = zip.read_whole("raw_data.parquet", budget::max_bytes());
   TAVLIN_RETURN_IF_ERROR(data);
   auto table = parquet_to_table(std::move(data).value(), fits);
   TAVLIN_RETURN_IF_ERROR(table);
