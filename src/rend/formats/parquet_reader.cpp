@@ -25,8 +25,12 @@ class ChunkDecoder {
     if (start < 4 || ch.size < 0 || static_cast<uint64_t>(start) > file.size() ||
         static_cast<uint64_t>(ch.size) > file.size() - static_cast<uint64_t>(start))
       throw DecodeError("column chunk outside the file");
+    begin_ = static_cast<uint64_t>(start);
     chunk_ = file.substr(static_cast<size_t>(start), static_cast<size_t>(ch.size));
   }
+
+  // The file's bytes from the chunk's start up to the next page.
+  std::pair<uint64_t, uint64_t> spent() const { return {begin_, begin_ + pos_}; }
 
   // Hands the next n rows to `to`: the rest of the current page, then as many
   // pages as it takes.
@@ -154,6 +158,7 @@ class ChunkDecoder {
   int32_t codec_;
   int64_t rows_;
   ByteAllowance& allowance_;
+  uint64_t begin_ = 0;  // where the chunk starts in the file
   std::string_view chunk_;
   size_t pos_ = 0;
   int64_t done_ = 0;  // rows of the pages decoded so far
@@ -225,6 +230,13 @@ Status RowGroupReader::read(size_t n, const std::vector<RowReceiver*>& receivers
   }
   left_ -= n;
   return ok_status();
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> RowGroupReader::spent() const {
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  for (const auto& d : decoders_)
+    if (d) ranges.push_back(d->spent());
+  return ranges;
 }
 
 Result<ParquetFile> ParquetFile::open(std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -60,6 +61,10 @@ class RowGroupReader {
   // stays taken.
   Status read(size_t n, const std::vector<RowReceiver*>& receivers);
   uint64_t rows_left() const { return left_; }
+  // For each decoded field, the bytes of the file [first, second) its decoder
+  // has read and will not read again (pages are decoded into buffers of
+  // their own), so that the caller may let them go.
+  std::vector<std::pair<uint64_t, uint64_t>> spent() const;
 
  private:
   friend class ParquetFile;

@@ -1,5 +1,8 @@
 // Table <-> Parquet: typing the columns on the way out and rebuilding cells on
 // the way in.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -300,6 +303,16 @@ class CellSlice final : public formats::parquet::RowReceiver {
   std::vector<Cell> dict_;
 };
 
+// Gives the whole memory pages inside bytes [begin, end) back to the system.
+void release_bytes(std::string& bytes, uint64_t begin, uint64_t end) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t from = reinterpret_cast<uintptr_t>(bytes.data()) + begin;
+  uintptr_t to = reinterpret_cast<uintptr_t>(bytes.data()) + end;
+  from = (from + page - 1) & ~(page - 1);
+  to &= ~(page - 1);
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 }  // namespace
 
 Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
@@ -344,18 +357,27 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
     if (pf.row_group_rows(g) == 0) continue;
     auto reader = pf.row_group(g, allowance);
     if (!reader) return std::move(reader).error().context("Error reading Parquet batch");
+    std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
     for (size_t first = 0; reader->rows_left() > 0; first += kSliceRows) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(reader->rows_left(), kSliceRows));
       for (CellSlice& s : slices) s.start(first, n);
       auto st = reader->read(n, receivers);
       if (!st) return std::move(st).error().context("Error reading Parquet batch");
+      // The pages read so far are in cells now: the file's copy of them need
+      // not share the peak with the whole table.
+      const auto spent = reader->spent();
+      released.resize(spent.size(), 0);
+      for (size_t i = 0; i < spent.size(); ++i) {
+        release_bytes(bytes, std::max(spent[i].first, released[i]), spent[i].second);
+        released[i] = spent[i].second;
+      }
       size_t base = t.rows.size();
       t.rows.resize(base + n);
-      for (size_t r = 0; r < n; ++r) t.rows[base + r].reserve(ncols);
       parallel_for((n + kRowTask - 1) / kRowTask, [&](size_t task) {
         size_t end = std::min(n, (task + 1) * kRowTask);
         for (size_t r = task * kRowTask; r < end; ++r) {
           Row& row = t.rows[base + r];
+          row.reserve(ncols);
           for (CellSlice& s : slices) row.push_back(std::move(s.at(r)));
         }
       });
