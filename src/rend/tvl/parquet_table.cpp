@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "base/budget.h"
@@ -282,14 +283,18 @@ class CellSlice final : public formats::parquet::RowReceiver {
     for (std::string_view t : texts) dict_.push_back(text_cell(t));
   }
   void rows(const formats::parquet::RowRun& run) override {
+    // Every slot is null (nothing to release): cells are made in place.
     Cell* cells = cells_.data() + (run.first - first_);
     size_t k = 0;
     for (size_t i = 0; i < run.count; ++i) {
       if (!run.has_value(i)) continue;
       switch (kind_) {
-        case ColumnKind::Boolean: cells[i] = Cell::boolean(run.bools[k] != 0); break;
-        case ColumnKind::Double: cells[i] = Cell::real(run.doubles[k]); break;  // NaN, inf -> null
-        case ColumnKind::String: cells[i] = run.dict_refs ? dict_[run.dict_refs[k]] : text_cell(run.texts[k]); break;
+        case ColumnKind::Boolean: ::new (&cells[i]) Cell(Cell::boolean(run.bools[k] != 0)); break;
+        case ColumnKind::Double: ::new (&cells[i]) Cell(Cell::real(run.doubles[k])); break;  // NaN, inf -> null
+        case ColumnKind::String:
+          if (run.dict_refs) ::new (&cells[i]) Cell(dict_[run.dict_refs[k]]);
+          else ::new (&cells[i]) Cell(text_cell(run.texts[k]));
+          break;
         case ColumnKind::Other: break;
       }
       ++k;
