@@ -352,8 +352,8 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   // Each row group is read a slice of rows at a time: the columns decode
   // their slice side by side into cell buffers, then the slice's rows are
   // built from them on several threads, so no column is held whole.
-  constexpr size_t kSliceRows = 32 * 1024;
-  constexpr size_t kRowTask = 4 * 1024;
+  constexpr size_t kSliceRows = 64 * 1024;
+  constexpr size_t kRowTask = 1024;
   std::vector<CellSlice> slices;
   std::vector<formats::parquet::RowReceiver*> receivers;
   slices.reserve(ncols);
