@@ -219,11 +219,18 @@ RowGroupReader& RowGroupReader::operator=(RowGroupReader&&) noexcept = default;
 RowGroupReader::~RowGroupReader() = default;
 
 Status RowGroupReader::read(size_t n, const std::vector<RowReceiver*>& receivers) {
+  return read(n, receivers, 0, [](size_t) {});
+}
+
+Status RowGroupReader::read(size_t n, const std::vector<RowReceiver*>& receivers, size_t side_tasks,
+                            const std::function<void(size_t)>& side) {
   n = static_cast<size_t>(std::min<uint64_t>(n, left_));
   try {
-    // Columns are independent: decode them side by side.
-    parallel_for(decoders_.size(), [&](size_t f) {
-      if (decoders_[f]) decoders_[f]->next(n, *receivers[f]);
+    // Columns are independent: decode them side by side, the longer tasks first.
+    const size_t columns = decoders_.size();
+    parallel_for(columns + side_tasks, [&](size_t i) {
+      if (i >= columns) side(i - columns);
+      else if (decoders_[i]) decoders_[i]->next(n, *receivers[i]);
     });
   } catch (const DecodeError& e) {
     return AppError(e.what());

@@ -7,6 +7,7 @@
 // uncompressed, SNAPPY, GZIP, ZSTD and BROTLI. Every size taken from the file
 // is checked against the bytes present and the memory budget before use.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,10 @@ class RowGroupReader {
   // it would spend more than the allowance holds; what the kept texts cost
   // stays taken.
   Status read(size_t n, const std::vector<RowReceiver*>& receivers);
+  // The same, with `side_tasks` more tasks side(0), side(1), ... run on the
+  // same threads meanwhile (the caller's work on the rows read before).
+  Status read(size_t n, const std::vector<RowReceiver*>& receivers, size_t side_tasks,
+              const std::function<void(size_t)>& side);
   uint64_t rows_left() const { return left_; }
   // For each decoded field, the bytes of the file [first, second) its decoder
   // has read and will not read again (pages are decoded into buffers of

@@ -265,13 +265,13 @@ Cell text_cell(std::string_view s) {
 }
 
 // Takes one column's decoded rows for a slice of rows into a cell buffer of
-// its own. A dictionary's texts become one cell each, copied (not rebuilt)
-// into every row that holds it.
+// its own. A dictionary's texts become one cell each, kept in `dict` (shared
+// by the column's slices) and copied, not rebuilt, into every row that holds it.
 class CellSlice final : public formats::parquet::RowReceiver {
  public:
-  explicit CellSlice(ColumnKind kind) : kind_(kind) {}
+  CellSlice(ColumnKind kind, std::vector<Cell>& dict) : kind_(kind), dict_(dict) {}
   // Readies the buffer for the slice of n rows that starts at row `first`.
-  // Its cells are null: new, or moved out into the rows of the last slice.
+  // Its cells are null: new, or moved out into the rows of an earlier slice.
   void start(size_t first, size_t n) {
     first_ = first;
     cells_.resize(n);
@@ -303,9 +303,9 @@ class CellSlice final : public formats::parquet::RowReceiver {
 
  private:
   ColumnKind kind_;
+  std::vector<Cell>& dict_;
   size_t first_ = 0;
   std::vector<Cell> cells_;
-  std::vector<Cell> dict_;
 };
 
 // Gives the whole memory pages inside bytes [begin, end) back to the system.
@@ -350,23 +350,39 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
   t.rows.reserve(static_cast<size_t>(total));
   // Each row group is read a slice of rows at a time: the columns decode
-  // their slice side by side into cell buffers, then the slice's rows are
-  // built from them on several threads, so no column is held whole.
+  // their slice side by side into cell buffers while the rows of the slice
+  // before are built from theirs, so no column is held whole. Two sets of
+  // buffers take turns.
   constexpr size_t kSliceRows = 64 * 1024;
   constexpr size_t kRowTask = 1024;
-  std::vector<CellSlice> slices;
-  std::vector<formats::parquet::RowReceiver*> receivers;
-  slices.reserve(ncols);
-  for (const auto& f : pf.fields()) receivers.push_back(&slices.emplace_back(f.kind));
+  std::vector<std::vector<Cell>> dicts(ncols);
+  std::vector<CellSlice> slices[2];
+  std::vector<formats::parquet::RowReceiver*> receivers[2];
+  for (int set = 0; set < 2; ++set) {
+    slices[set].reserve(ncols);
+    for (size_t i = 0; i < ncols; ++i) receivers[set].push_back(&slices[set].emplace_back(pf.fields()[i].kind, dicts[i]));
+  }
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
     auto reader = pf.row_group(g, allowance);
     if (!reader) return std::move(reader).error().context("Error reading Parquet batch");
     std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
-    for (size_t first = 0; reader->rows_left() > 0; first += kSliceRows) {
+    size_t first = 0;    // the next slice's first row in the group
+    size_t waiting = 0;  // rows decoded into the other set, not yet built
+    for (int cur = 0; reader->rows_left() > 0 || waiting > 0; cur = 1 - cur) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(reader->rows_left(), kSliceRows));
-      for (CellSlice& s : slices) s.start(first, n);
-      auto st = reader->read(n, receivers);
+      for (CellSlice& s : slices[cur]) s.start(first, n);
+      const size_t base = t.rows.size(), built = waiting;
+      t.rows.resize(base + built);  // within the capacity reserved: rows stay in place
+      std::vector<CellSlice>& done = slices[1 - cur];
+      auto st = reader->read(n, receivers[cur], (built + kRowTask - 1) / kRowTask, [&](size_t task) {
+        size_t end = std::min(built, (task + 1) * kRowTask);
+        for (size_t r = task * kRowTask; r < end; ++r) {
+          Row& row = t.rows[base + r];
+          row.reserve(ncols);
+          for (CellSlice& s : done) row.push_back(std::move(s.at(r)));
+        }
+      });
       if (!st) return std::move(st).error().context("Error reading Parquet batch");
       // The pages read so far are in cells now: the file's copy of them need
       // not share the peak with the whole table.
@@ -376,16 +392,8 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
         release_bytes(bytes, std::max(spent[i].first, released[i]), spent[i].second);
         released[i] = spent[i].second;
       }
-      size_t base = t.rows.size();
-      t.rows.resize(base + n);
-      parallel_for((n + kRowTask - 1) / kRowTask, [&](size_t task) {
-        size_t end = std::min(n, (task + 1) * kRowTask);
-        for (size_t r = task * kRowTask; r < end; ++r) {
-          Row& row = t.rows[base + r];
-          row.reserve(ncols);
-          for (CellSlice& s : slices) row.push_back(std::move(s.at(r)));
-        }
-      });
+      first += n;
+      waiting = n;
     }
   }
   return t;
