@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,19 @@ struct DeflatedMember {
   uint64_t size = 0;
   uint32_t crc = 0;
 };
+
+// Sizes `s` to n bytes; a large buffer is asked for in huge pages where the
+// system allows them (far fewer page faults while it is filled).
+void size_buffer(std::string& s, size_t n) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (n >= 4 * kHuge) {
+    s.reserve(n);
+    uintptr_t from = (reinterpret_cast<uintptr_t>(s.data()) + kHuge - 1) & ~(kHuge - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(s.data()) + n) & ~(kHuge - 1);
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  s.resize(n);
+}
 
 struct FdCloser {
   int fd;
@@ -206,7 +220,7 @@ bool ZipArchive::read_at(uint64_t offset, size_t n, std::string& out) const {
   }
   FdCloser f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return false;
-  out.resize(n);
+  size_buffer(out, n);
   size_t got = 0;
   while (got < n) {
     ssize_t r = ::pread(f.fd, out.data() + got, n - got, static_cast<off_t>(offset + got));
@@ -296,7 +310,8 @@ Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_b
     return read(name, max_bytes);
   std::string data;
   if (!read_at(member->data_offset, static_cast<size_t>(member->compressed), data)) return read(name, max_bytes);
-  std::string out(static_cast<size_t>(member->size), '\0');
+  std::string out;
+  size_buffer(out, static_cast<size_t>(member->size));
   auto inflater = std::make_unique<inflate_state>();
   isal_inflate_init(inflater.get());
   inflater->next_in = reinterpret_cast<uint8_t*>(data.data());
