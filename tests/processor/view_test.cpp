@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -198,6 +202,43 @@ TEST(FullPreview, InvalidTextFailsToEncode) {
   reply = JsonValue::parse(p.process(R"({"get_preview_slice":true,"mode":"tail","limit":1})"));
   EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON encode failed: ", 0), 0u) << reply;
   EXPECT_TRUE(text::is_valid_utf8(reply.dump()));
+}
+
+}  // namespace
+}  // namespace tavlin::processor
+
+namespace tavlin::processor {
+namespace {
+
+// Rows are written in slices on several threads; the text must not depend on
+// where the slices and their waves end.
+TEST(FullPreview, SlicedTextEqualsTheReplyObject) {
+  std::mt19937_64 rng(11);
+  Table t;
+  t.columns = {"x", "y"};
+  for (size_t i = 0; i < 140001; ++i) {
+    double d;
+    uint64_t bits = rng();
+    std::memcpy(&d, &bits, sizeof d);
+    Cell x = std::isfinite(d) ? Cell::real(d) : Cell::real(static_cast<double>(i) / 7);
+    Row r{std::move(x), Cell::string(i % 3 ? "t\"" + std::to_string(i) : "")};
+    if (i % 1000 == 5) r.resize(1);
+    t.rows.push_back(std::move(r));
+  }
+  Processor p = testing::loaded(t);
+  const std::string request = R"({"get_full_preview":true})";
+  EXPECT_EQ(p.process(request), p.dispatch(JsonValue::parse(request)).dump());
+}
+
+TEST(FullPreview, FirstInvalidTextInRowOrderNamesTheFailure) {
+  Table t;
+  t.columns = {"a"};
+  for (size_t i = 0; i < 140001; ++i) t.rows.push_back({Cell::string("ok")});
+  t.rows[139000] = {Cell::string("bad \xFF")};
+  t.rows[20000] = {Cell::string("ab\xFE")};
+  Processor p = testing::loaded(t);
+  JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
+  EXPECT_EQ(reply["message"], "JSON encode failed: invalid UTF-8 byte at index 2: 0xFE") << reply;
 }
 
 }  // namespace

@@ -114,3 +114,60 @@ TEST(ColumnInfo, MemberOrderAndFixedObjects) {
   EXPECT_EQ(t.column_info("A").dump(), R"({"dtype":"object","unique_count":0,"null_count":0,"col_filters":[]})");
   EXPECT_TRUE(t.column_info("A")["unique_count"].is_number_unsigned());
 }
+
+#include <random>
+#include <unordered_set>
+
+#include "table/col_type.h"
+
+namespace {
+
+// Column information read in slices on several threads must equal one plain
+// pass, also when a slice boundary, a short table or a late cell decides.
+TEST(ColumnInfo, SlicedPassEqualsOnePass) {
+  std::mt19937_64 rng(7);
+  auto mixed = [&](size_t i) -> Cell {
+    switch (rng() % 12) {
+      case 0: return Cell();
+      case 1: return Cell::string(rng() % 2 ? "" : " \t");
+      case 2: return Cell::string(std::to_string(i % 900));
+      case 3: return Cell::uint(i % 1000);
+      case 4: return Cell::integer(-static_cast<int64_t>(i % 50));
+      case 5: return Cell::real(static_cast<double>(i % 700));
+      case 6: return Cell::real(rng() % 2 ? -0.0 : 0.0);
+      case 7: return Cell::real(std::ldexp(static_cast<double>(rng() % 5000), static_cast<int>(rng() % 200) - 100));
+      case 8: return Cell::boolean(rng() % 2);
+      case 9: return Cell::string(rng() % 2 ? "true" : "long text, never inline " + std::to_string(i % 333));
+      case 10: return Cell::from_json(JsonValue::parse(rng() % 2 ? "[1,\"x\"]" : "{\"k\":null}"));
+      default: return Cell::string("é" + std::to_string(i % 3000));
+    }
+  };
+  for (size_t rows : {0u, 1u, 65535u, 65536u, 65537u, 140001u}) {
+    Table t;
+    t.columns = {"mixed", "dates", "numeric", "bools"};
+    for (size_t i = 0; i < rows; ++i) {
+      Row r{mixed(i), Cell::string(i % 5 ? "2024-02-0" + std::to_string(1 + i % 9) : ""),
+            Cell::string(std::to_string(i % 40) + ".5"), Cell::boolean(i % 3)};
+      if (i + 1 == rows) r[1] = Cell::string("not a date");  // decides in the last slice
+      if (i == 70000) r[2] = Cell::string("2024-01-01");
+      if (i % 7 == 3) r.resize(i % 4);  // short rows read as null
+      t.rows.push_back(std::move(r));
+    }
+    for (size_t col = 0; col < t.columns.size(); ++col) {
+      std::unordered_set<std::string> texts;
+      uint64_t nulls = 0;
+      for (const Row& r : t.rows) {
+        Cell c = col < r.size() ? r[col] : Cell();
+        texts.insert(table::cell_as_str(c));
+        nulls += table::is_empty_cell(c);
+      }
+      JsonValue info = t.column_info(t.columns[col]);
+      SCOPED_TRACE(std::to_string(rows) + " rows, column " + t.columns[col]);
+      EXPECT_EQ(info["dtype"], dtype_text(table::infer_col_type(t, col)));
+      EXPECT_EQ(info["unique_count"].get<uint64_t>(), texts.size());
+      EXPECT_EQ(info["null_count"].get<uint64_t>(), nulls);
+    }
+  }
+}
+
+}  // namespace

@@ -142,6 +142,10 @@ JsonValue handle_column_info(Processor& p, const JsonValue& request, std::string
     const std::string& dtype = forced->second;
     return column_reply(*name, info_with_forced(dtype, true, view_info, filter_names(col_type_of_dtype(dtype))));
   }
+  // When the view is base itself, its info already holds base's type and filters.
+  if (df.view.same_as(df.base))
+    return column_reply(*name, info_with_forced(view_info.at("dtype").get<std::string>(), false, view_info,
+                                                view_info.at("col_filters")));
   // A column that base lacks has base's answer for a missing column: "object", no filters.
   std::optional<ColType> type = inferred_type(df.base, *name);
   return column_reply(*name, info_with_forced(type ? dtype_text(*type) : "object", false, view_info,

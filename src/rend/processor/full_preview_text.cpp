@@ -1,10 +1,14 @@
 #include "processor/full_preview_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <exception>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/text.h"
 
 namespace tavlin::processor {
@@ -47,14 +51,25 @@ void append_integer(std::string& out, Int v) {
   out.append(buf, res.ptr);
 }
 
+// The JSON writer's own float routine keeps this text equal to the other
+// replies, without a JSON value and a writer per cell.
+void append_float(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, end);
+}
+
 void append_cell(std::string& out, const Cell& c) {
   switch (c.kind()) {
     case Cell::Kind::Null: out += "null"; break;
     case Cell::Kind::Bool: out += c.as_bool() ? "true" : "false"; break;
     case Cell::Kind::UInt: append_integer(out, c.as_uint()); break;
     case Cell::Kind::Int: append_integer(out, c.as_int()); break;
-    // The writer's own float form keeps this text equal to the other replies.
-    case Cell::Kind::Float: out += JsonValue(c.as_float()).dump(); break;
+    case Cell::Kind::Float: append_float(out, c.as_float()); break;
     case Cell::Kind::String: append_json_string(out, c.str()); break;
     case Cell::Kind::Json: out += c.json().dump(); break;
   }
@@ -111,16 +126,44 @@ std::string full_preview_reply_text(const Table& view) {
   out += R"(],"rows":[)";
   const std::vector<Member> members = members_of(view.columns);
   const size_t rows = view.rows.size();
-  // Growing a text of hundreds of megabytes step by step costs more than
-  // writing it: once the first rows are written, reserve for all of them.
-  constexpr size_t kSampleRows = 1000;
-  for (size_t r = 0; r < rows; ++r) {
-    if (r == kSampleRows) {
-      const double per_row = static_cast<double>(out.size()) / static_cast<double>(r);
-      out.reserve(static_cast<size_t>(per_row * 1.1 * static_cast<double>(rows)) + 64);
+  const size_t width = view.columns.size();
+  // Rows are written in slices on several threads, a wave of slices at a
+  // time, and each wave is appended in order: only one wave's texts exist
+  // beside the reply.
+  constexpr size_t kSliceRows = 8192;
+  constexpr size_t kWaveSlices = 16;
+  const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
+  std::vector<std::string> texts(std::min(slices, kWaveSlices));
+  std::vector<std::exception_ptr> errors(texts.size());
+  for (size_t wave = 0; wave < slices; wave += kWaveSlices) {
+    const size_t count = std::min(kWaveSlices, slices - wave);
+    parallel_for(count, [&](size_t i) {
+      std::string& text = texts[i];
+      text.clear();
+      try {
+        const size_t first = (wave + i) * kSliceRows;
+        const size_t end = std::min(rows, first + kSliceRows);
+        for (size_t r = first; r < end; ++r) {
+          if (r) text.push_back(',');
+          append_row(text, view.rows[r], members, width);
+        }
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
+    // The first failing row in table order decides the failure.
+    for (size_t i = 0; i < count; ++i)
+      if (errors[i]) std::rethrow_exception(errors[i]);
+    size_t wave_size = 0;
+    for (size_t i = 0; i < count; ++i) wave_size += texts[i].size();
+    if (out.capacity() - out.size() < wave_size) {
+      // Growing a text of hundreds of megabytes step by step costs more than
+      // writing it: reserve for the rows left at this wave's size per row.
+      const size_t done = std::min(rows, (wave + count) * kSliceRows);
+      const double per_row = static_cast<double>(wave_size) / static_cast<double>(done - wave * kSliceRows);
+      out.reserve(out.size() + wave_size + static_cast<size_t>(per_row * 1.05 * static_cast<double>(rows - done)) + 64);
     }
-    if (r) out.push_back(',');
-    append_row(out, view.rows[r], members, view.columns.size());
+    for (size_t i = 0; i < count; ++i) out += texts[i];
   }
   out += "]}}";
   return out;

@@ -154,6 +154,14 @@ bool TypeInference::add(const Cell& c) {
   return all_date_;
 }
 
+void TypeInference::merge(const TypeInference& other) {
+  all_bool_ = all_bool_ && other.all_bool_;
+  all_number_ = all_number_ && other.all_number_;
+  any_nonempty_ = any_nonempty_ || other.any_nonempty_;
+  all_numeric_ = all_numeric_ && other.all_numeric_;
+  all_date_ = all_date_ && other.all_date_;
+}
+
 ColType TypeInference::result() const {
   if (all_bool_) return ColType::Bool;
   if (all_number_) return ColType::Number;

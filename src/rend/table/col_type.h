@@ -37,6 +37,9 @@ class TypeInference {
  public:
   // Returns false once the result is certainly Text (later cells cannot change it).
   bool add(const Cell& c);
+  // Takes in what another inference saw; cells may be split among
+  // inferences in any way and merged in any order.
+  void merge(const TypeInference& other);
   ColType result() const;
 
  private:

@@ -1,12 +1,16 @@
 #include "table/preview.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "table/col_type.h"
 
 namespace tavlin {
@@ -62,75 +66,150 @@ JsonValue rows_to_objects(const Table& t, size_t first, size_t count) {
 
 namespace {
 
-// Open-addressing set of texts. New texts are copied into an arena, so a cell
-// costs no allocation.
-// Slots are 8 bytes (entry index and hash tag) to keep probing cache-friendly.
-class TextSet {
- public:
-  explicit TextSet(size_t expected) {
-    size_t cap = 1024;
-    while (cap < expected + expected / 2) cap <<= 1;
-    slots_.assign(cap, Slot{});
-  }
-
-  // Inserts `s`, copying it when it is new (compares then stay in the
-  // compact arena instead of reaching back into the table's rows).
-  void insert(std::string_view s) {
-    uint64_t h = std::hash<std::string_view>{}(s);
-    uint32_t tag = static_cast<uint32_t>(h >> 32) | 1u;  // 0 marks a free slot
-    size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& sl = slots_[i];
-      if (sl.tag == 0) {
-        sl = {tag, static_cast<uint32_t>(entries_.size())};
-        entries_.push_back({keep(s), h});
-        if (entries_.size() * 4 > slots_.size() * 3) grow();
-        return;
-      }
-      if (sl.tag == tag && entries_[sl.entry].text == s) return;
-    }
-  }
-
-  size_t size() const { return entries_.size(); }
-
- private:
-  struct Slot {
-    uint32_t tag = 0;
-    uint32_t entry = 0;
-  };
-  struct Entry {
-    std::string_view text;
-    uint64_t hash;
-  };
-
-  std::string_view keep(std::string_view s) {
-    if (arena_.empty() || arena_.back().capacity() - arena_.back().size() < s.size()) {
-      arena_.emplace_back();
-      arena_.back().reserve(std::max<size_t>(256 * 1024, s.size()));
-    }
-    std::string& blk = arena_.back();
-    size_t at = blk.size();
-    blk.append(s);  // never reallocates: capacity checked above
-    return {blk.data() + at, s.size()};
-  }
-
-  void grow() {
-    slots_.assign(slots_.size() * 2, Slot{});
-    size_t mask = slots_.size() - 1;
-    for (uint32_t e = 0; e < entries_.size(); ++e) {
-      uint64_t h = entries_[e].hash;
-      size_t i = h & mask;
-      while (slots_[i].tag != 0) i = (i + 1) & mask;
-      slots_[i] = {static_cast<uint32_t>(h >> 32) | 1u, e};
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<Entry> entries_;
-  std::vector<std::string> arena_;
+// One non-empty cell text and its hash.
+struct Keyed {
+  uint64_t hash;
+  std::string_view text;
 };
 
+// Texts of numbers and arrays/objects are written here; blocks never move,
+// so the views into them stay valid.
+class TextArena {
+ public:
+  std::string_view keep(std::string_view s) {
+    if (blocks_.empty() || kBlock - used_ < s.size()) {
+      blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, s.size())));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, s.data(), s.size());
+    used_ += s.size();
+    return {at, s.size()};
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = 0;
+};
+
+// What one slice of rows gives: its inference, its empty cells, and its
+// non-empty texts split into partitions by hash.
+struct SliceCounts {
+  TypeInference inference;
+  uint64_t nulls = 0;
+  bool empty_text = false;  // null, a missing cell or ""
+  std::vector<std::vector<Keyed>> parts;
+  TextArena arena;
+};
+
+const Cell kMissing;
+
+void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCounts& out) {
+  bool inferring = true;
+  char buf[num::kFloatTextMax];
+  std::string other;  // arrays and objects
+  const size_t shift = 64 - static_cast<size_t>(std::countr_zero(out.parts.size()));
+  auto insert = [&](std::string_view s) {
+    if (s.empty()) {
+      out.empty_text = true;
+      return;
+    }
+    uint64_t h = std::hash<std::string_view>{}(s);
+    out.parts[out.parts.size() == 1 ? 0 : h >> shift].push_back({h, s});
+  };
+  for (size_t r = first; r < end; ++r) {
+    const Row& row = t.rows[r];
+    const Cell& c = col < row.size() ? row[col] : kMissing;
+    if (inferring) inferring = out.inference.add(c);
+    switch (c.kind()) {
+      case Cell::Kind::Null:
+        ++out.nulls;
+        out.empty_text = true;
+        break;
+      case Cell::Kind::String:
+        if (is_empty_cell(c)) ++out.nulls;
+        insert(c.str());
+        break;
+      case Cell::Kind::Bool: insert(c.as_bool() ? "true" : "false"); break;
+      case Cell::Kind::UInt: {
+        auto res = std::to_chars(buf, buf + sizeof buf, c.as_uint());
+        insert(out.arena.keep({buf, static_cast<size_t>(res.ptr - buf)}));
+        break;
+      }
+      case Cell::Kind::Int: {
+        auto res = std::to_chars(buf, buf + sizeof buf, c.as_int());
+        insert(out.arena.keep({buf, static_cast<size_t>(res.ptr - buf)}));
+        break;
+      }
+      case Cell::Kind::Float: insert(out.arena.keep({buf, num::write_float(buf, c.as_float())})); break;
+      case Cell::Kind::Json:
+        other.clear();
+        append_cell_text(other, c);
+        insert(out.arena.keep(other));
+        break;
+    }
+  }
+}
+
+// Distinct texts of one partition over every slice.
+uint64_t distinct_in_part(const std::vector<SliceCounts>& slices, size_t part) {
+  size_t total = 0;
+  for (const SliceCounts& s : slices) total += s.parts[part].size();
+  if (total == 0) return 0;
+  size_t cap = 16;
+  while (cap < total * 2) cap <<= 1;
+  std::vector<Keyed> slots(cap, Keyed{0, {}});  // a null text pointer marks a free slot
+  const size_t mask = cap - 1;
+  uint64_t distinct = 0;
+  for (const SliceCounts& s : slices) {
+    for (const Keyed& k : s.parts[part]) {
+      for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
+        Keyed& slot = slots[i];
+        if (slot.text.data() == nullptr) {
+          slot = k;
+          ++distinct;
+          break;
+        }
+        if (slot.hash == k.hash && slot.text == k.text) break;
+      }
+    }
+  }
+  return distinct;
+}
+
 }  // namespace
+
+ColumnCounts column_counts(const Table& t, size_t col) {
+  // Slices of rows are read on several threads; their texts are then
+  // deduplicated one hash partition per task, in sets small enough for the cache.
+  constexpr size_t kSliceRows = 65536;
+  const size_t rows = t.rows.size();
+  const size_t slice_count = std::max<size_t>(1, (rows + kSliceRows - 1) / kSliceRows);
+  const size_t part_count = slice_count == 1 ? 1 : 64;
+  std::vector<SliceCounts> slices(slice_count);
+  parallel_for(slice_count, [&](size_t i) {
+    SliceCounts& s = slices[i];
+    s.parts.resize(part_count);
+    count_slice(t, col, std::min(rows, i * kSliceRows), std::min(rows, (i + 1) * kSliceRows), s);
+  });
+  std::vector<uint64_t> distinct(part_count);
+  parallel_for(part_count, [&](size_t p) { distinct[p] = distinct_in_part(slices, p); });
+
+  ColumnCounts out;
+  TypeInference inference;
+  bool empty_text = false;
+  for (const SliceCounts& s : slices) {
+    inference.merge(s.inference);
+    out.nulls += s.nulls;
+    empty_text = empty_text || s.empty_text;
+  }
+  out.type = inference.result();
+  for (uint64_t d : distinct) out.unique += d;
+  if (empty_text) ++out.unique;
+  return out;
+}
+
 }  // namespace table
 
 JsonValue Table::preview_data() const {
@@ -163,54 +242,11 @@ JsonValue Table::column_info(const std::string& name) const {
     out["col_filters"] = JsonValue::array();
     return out;
   }
-  size_t col = *idx;
-  table::TypeInference inference;
-  bool inferring = true;
-  table::TextSet distinct(rows.size());
-  uint64_t nulls = 0;
-  char buf[num::kFloatTextMax];
-  std::string other;  // arrays and objects
-  for (const Row& r : rows) {
-    if (col >= r.size()) {
-      if (inferring) inferring = inference.add(Cell());
-      ++nulls;
-      distinct.insert({});
-      continue;
-    }
-    const Cell& c = r[col];
-    if (inferring) inferring = inference.add(c);
-    switch (c.kind()) {
-      case Cell::Kind::Null:
-        ++nulls;
-        distinct.insert({});
-        break;
-      case Cell::Kind::String:
-        if (table::is_empty_cell(c)) ++nulls;
-        distinct.insert(c.str());
-        break;
-      case Cell::Kind::Bool: distinct.insert(c.as_bool() ? "true" : "false"); break;
-      case Cell::Kind::UInt: {
-        auto res = std::to_chars(buf, buf + sizeof buf, c.as_uint());
-        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)});
-        break;
-      }
-      case Cell::Kind::Int: {
-        auto res = std::to_chars(buf, buf + sizeof buf, c.as_int());
-        distinct.insert({buf, static_cast<size_t>(res.ptr - buf)});
-        break;
-      }
-      case Cell::Kind::Float: distinct.insert({buf, num::write_float(buf, c.as_float())}); break;
-      case Cell::Kind::Json:
-        other.clear();
-        table::append_cell_text(other, c);
-        distinct.insert(other);
-        break;
-    }
-  }
-  ColType type = inference.result();
+  table::ColumnCounts counts = table::column_counts(*this, *idx);
+  ColType type = counts.type;
   out["dtype"] = dtype_text(type);
-  out["unique_count"] = static_cast<uint64_t>(distinct.size());
-  out["null_count"] = nulls;
+  out["unique_count"] = counts.unique;
+  out["null_count"] = counts.nulls;
   JsonValue filters = JsonValue::array();
   for (std::string_view f : filter_list(type)) filters.push_back(f);
   out["col_filters"] = std::move(filters);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json_value.h"
+#include "table/col_type.h"
 #include "table/table.h"
 
 namespace tavlin::table {
@@ -29,5 +30,15 @@ class RowObjectBuilder {
 
 // Row objects of rows [first, first + count), clamped to the table.
 JsonValue rows_to_objects(const Table& t, size_t first, size_t count);
+
+// What column information reports of column `col` (a row too short reads
+// as null): the inferred type, the number of distinct cell texts and the
+// number of empty cells.
+struct ColumnCounts {
+  ColType type = ColType::Bool;
+  uint64_t unique = 0;
+  uint64_t nulls = 0;
+};
+ColumnCounts column_counts(const Table& t, size_t col);
 
 }  // namespace tavlin::table
