@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "loader/load.h"
@@ -71,8 +72,12 @@ int main(int argc, char** argv) {
   for (size_t c = 0; c < g_table->col_count(); ++c) benchmark::DoNotOptimize(table::infer_col_type(*g_table, c));
   bench::report("type inference, all 20 columns", sw.seconds() * 1000, "ms");
   sw.restart();
+  const std::clock_t cpu = std::clock();
   for (const std::string& name : g_table->columns) benchmark::DoNotOptimize(g_table->column_info(name));
   bench::report("column information, all 20 columns", sw.seconds() * 1000, "ms");
+  // Processor time of every thread: what the pass costs when the machine is busy.
+  bench::report("column information, all 20 columns, CPU time",
+                static_cast<double>(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC, "ms");
 
   benchmark::RegisterBenchmark("InferAllColumns", BM_InferAllColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("ColumnInfoAllColumns", BM_ColumnInfoAllColumns)

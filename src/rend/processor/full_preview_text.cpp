@@ -63,16 +63,22 @@ void append_float(std::string& out, double x) {
   out.append(buf, end);
 }
 
+// Tag tests rather than kind(): this runs once per cell.
 void append_cell(std::string& out, const Cell& c) {
-  switch (c.kind()) {
-    case Cell::Kind::Null: out += "null"; break;
-    case Cell::Kind::Bool: out += c.as_bool() ? "true" : "false"; break;
-    case Cell::Kind::UInt: append_integer(out, c.as_uint()); break;
-    case Cell::Kind::Int: append_integer(out, c.as_int()); break;
-    case Cell::Kind::Float: append_float(out, c.as_float()); break;
-    case Cell::Kind::String: append_json_string(out, c.str()); break;
-    case Cell::Kind::Json: out += c.json().dump(); break;
-  }
+  if (c.is_string())
+    append_json_string(out, c.str());
+  else if (c.is_float())
+    append_float(out, c.as_float());
+  else if (c.is_uint())
+    append_integer(out, c.as_uint());
+  else if (c.is_null())
+    out += "null";
+  else if (c.is_int())
+    append_integer(out, c.as_int());
+  else if (c.is_bool())
+    out += c.as_bool() ? "true" : "false";
+  else
+    out += c.json().dump();
 }
 
 // One member per distinct column name, at the place of its first column; it
@@ -144,6 +150,8 @@ std::string full_preview_reply_text(const Table& view) {
         const size_t first = (wave + i) * kSliceRows;
         const size_t end = std::min(rows, first + kSliceRows);
         for (size_t r = first; r < end; ++r) {
+          // Each row is its own block: fetch one a few rows ahead.
+          if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].data());
           if (r) text.push_back(',');
           append_row(text, view.rows[r], members, width);
         }

@@ -105,51 +105,113 @@ struct SliceCounts {
 
 const Cell kMissing;
 
+// Drops a slice's repeated texts before they reach the partitions, which
+// keeps columns of few values in the cache. New texts are copied.
+class SliceSet {
+ public:
+  // Adds `s` unless the set holds it already.
+  void insert(uint64_t h, std::string_view s, TextArena& arena) {
+    if (entries_.size() * 2 >= slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      uint32_t& slot = slots_[i];
+      if (slot == 0) {
+        entries_.push_back({h, arena.keep(s)});
+        slot = static_cast<uint32_t>(entries_.size());
+        return;
+      }
+      const Keyed& e = entries_[slot - 1];
+      if (e.hash == h && e.text == s) return;
+    }
+  }
+  const std::vector<Keyed>& entries() const { return entries_; }
+  void clear() {
+    entries_ = {};
+    slots_ = {};
+  }
+
+ private:
+  void grow() {
+    slots_.assign(std::max<size_t>(1024, slots_.size() * 2), 0);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t e = 0; e < entries_.size(); ++e) {
+      size_t i = entries_[e].hash & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = e + 1;
+    }
+  }
+  std::vector<Keyed> entries_;
+  std::vector<uint32_t> slots_;
+};
+
 void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCounts& out) {
   bool inferring = true;
   char buf[num::kFloatTextMax];
   std::string other;  // arrays and objects
   const size_t shift = 64 - static_cast<size_t>(std::countr_zero(out.parts.size()));
-  auto insert = [&](std::string_view s) {
+  auto part_of = [&](uint64_t h) -> std::vector<Keyed>& { return out.parts[out.parts.size() == 1 ? 0 : h >> shift]; };
+  // Once most texts of the slice prove new, the set only costs: texts then
+  // go straight to the partitions, which count every text exactly anyway.
+  SliceSet local;
+  bool use_local = true;
+  constexpr size_t kProbe = 4096;
+  constexpr size_t kAhead = 16;
+  // `keep`: the text lives in `buf` or `other` and must be copied when kept.
+  auto insert = [&](std::string_view s, bool keep) {
     if (s.empty()) {
       out.empty_text = true;
       return;
     }
     uint64_t h = std::hash<std::string_view>{}(s);
-    out.parts[out.parts.size() == 1 ? 0 : h >> shift].push_back({h, s});
+    // Copied even from the table: later compares then stay in the compact
+    // arena instead of reaching back into the rows.
+    if (use_local)
+      local.insert(h, s, out.arena);
+    else
+      part_of(h).push_back({h, keep ? out.arena.keep(s) : s});
   };
   for (size_t r = first; r < end; ++r) {
+    if (use_local && r - first == kProbe && local.entries().size() * 2 > kProbe) {
+      for (const Keyed& k : local.entries()) part_of(k.hash).push_back(k);
+      local.clear();
+      use_local = false;
+    }
+    // Each row is its own block: fetch the cell a few rows ahead.
+    if (r + kAhead < end) {
+      const Row& ahead = t.rows[r + kAhead];
+      if (col < ahead.size()) __builtin_prefetch(ahead.data() + col);
+    }
     const Row& row = t.rows[r];
     const Cell& c = col < row.size() ? row[col] : kMissing;
     if (inferring) inferring = out.inference.add(c);
-    switch (c.kind()) {
-      case Cell::Kind::Null:
-        ++out.nulls;
-        out.empty_text = true;
-        break;
-      case Cell::Kind::String:
-        if (is_empty_cell(c)) ++out.nulls;
-        insert(c.str());
-        break;
-      case Cell::Kind::Bool: insert(c.as_bool() ? "true" : "false"); break;
-      case Cell::Kind::UInt: {
-        auto res = std::to_chars(buf, buf + sizeof buf, c.as_uint());
-        insert(out.arena.keep({buf, static_cast<size_t>(res.ptr - buf)}));
-        break;
-      }
-      case Cell::Kind::Int: {
-        auto res = std::to_chars(buf, buf + sizeof buf, c.as_int());
-        insert(out.arena.keep({buf, static_cast<size_t>(res.ptr - buf)}));
-        break;
-      }
-      case Cell::Kind::Float: insert(out.arena.keep({buf, num::write_float(buf, c.as_float())})); break;
-      case Cell::Kind::Json:
-        other.clear();
-        append_cell_text(other, c);
-        insert(out.arena.keep(other));
-        break;
+    // Tag tests rather than kind(): this loop runs once per cell.
+    if (c.is_string()) {
+      std::string_view s = c.str();
+      // A text starting with a visible ASCII character is never blank.
+      const bool visible = !s.empty() && s[0] > ' ' && s[0] < 0x7F;
+      if (!visible && is_empty_cell(c)) ++out.nulls;
+      insert(s, false);
+    } else if (c.is_float()) {
+      insert({buf, num::write_float(buf, c.as_float())}, true);
+    } else if (c.is_uint()) {
+      auto res = std::to_chars(buf, buf + sizeof buf, c.as_uint());
+      insert({buf, static_cast<size_t>(res.ptr - buf)}, true);
+    } else if (c.is_null()) {
+      ++out.nulls;
+      out.empty_text = true;
+    } else if (c.is_int()) {
+      auto res = std::to_chars(buf, buf + sizeof buf, c.as_int());
+      insert({buf, static_cast<size_t>(res.ptr - buf)}, true);
+    } else if (c.is_bool()) {
+      insert(c.as_bool() ? "true" : "false", false);
+    } else {  // arrays and objects
+      other.clear();
+      append_cell_text(other, c);
+      insert(other, true);
     }
   }
+  if (use_local)
+    for (const Keyed& k : local.entries()) part_of(k.hash).push_back(k);
 }
 
 // Distinct texts of one partition over every slice.
