@@ -4,6 +4,7 @@
 // to the load.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,11 @@ int main() {
 
   tavlin::bench::reset_peak_rss();
   const uint64_t rss_before = tavlin::bench::current_rss_bytes();
+  const std::clock_t cpu = std::clock();
   const double full = seconds_of(p, R"({"get_full_preview":true})", &reply);
   line("get_full_preview", full, load);
+  // Processor time of every thread: what the request costs when the machine is busy.
+  line("get_full_preview, CPU time", static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC, load);
   std::printf("get_full_preview reply: %.1f MB, peak memory above the state: %.1f MB\n",
               static_cast<double>(reply.size()) / 1e6,
               static_cast<double>(tavlin::bench::peak_rss_bytes() - rss_before) / 1e6);

@@ -17,11 +17,19 @@ namespace {
 // Escapes as the JSON writer does: quote, backslash and control characters;
 // everything else as raw UTF-8.
 void append_json_string(std::string& out, std::string_view s) {
-  if (!text::is_valid_utf8(s)) (void)JsonValue(std::string(s)).dump();  // throws the writer's error
   static constexpr char kHex[] = "0123456789abcdef";
+  // Plain ASCII, the common text, is valid UTF-8 and needs no escapes.
+  size_t ascii = 0;
+  while (ascii < s.size()) {
+    const auto c = static_cast<unsigned char>(s[ascii]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    ++ascii;
+  }
+  if (ascii < s.size() && !text::is_valid_utf8(s.substr(ascii)))
+    (void)JsonValue(std::string(s)).dump();  // throws the writer's error
   out.push_back('"');
   size_t plain = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
+  for (size_t i = ascii; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.substr(plain, i - plain));
@@ -137,7 +145,7 @@ std::string full_preview_reply_text(const Table& view) {
   // time, and each wave is appended in order: only one wave's texts exist
   // beside the reply.
   constexpr size_t kSliceRows = 8192;
-  constexpr size_t kWaveSlices = 16;
+  constexpr size_t kWaveSlices = 8;
   const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
   std::vector<std::string> texts(std::min(slices, kWaveSlices));
   std::vector<std::exception_ptr> errors(texts.size());
