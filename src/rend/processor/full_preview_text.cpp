@@ -144,8 +144,9 @@ std::string full_preview_reply_text(const Table& view) {
   // Rows are written in slices on several threads, a wave of slices at a
   // time, and each wave is appended in order: only one wave's texts exist
   // beside the reply.
-  constexpr size_t kSliceRows = 8192;
-  constexpr size_t kWaveSlices = 8;
+  // Many small slices a wave, so that no thread waits long for a slow one.
+  constexpr size_t kSliceRows = 2048;
+  constexpr size_t kWaveSlices = 32;
   const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
   std::vector<std::string> texts(std::min(slices, kWaveSlices));
   std::vector<std::exception_ptr> errors(texts.size());

@@ -245,7 +245,7 @@ uint64_t distinct_in_part(const std::vector<SliceCounts>& slices, size_t part) {
 ColumnCounts column_counts(const Table& t, size_t col) {
   // Slices of rows are read on several threads; their texts are then
   // deduplicated one hash partition per task, in sets small enough for the cache.
-  constexpr size_t kSliceRows = 65536;
+  constexpr size_t kSliceRows = 16384;
   const size_t rows = t.rows.size();
   const size_t slice_count = std::max<size_t>(1, (rows + kSliceRows - 1) / kSliceRows);
   const size_t part_count = slice_count == 1 ? 1 : 64;
