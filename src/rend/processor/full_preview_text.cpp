@@ -142,21 +142,46 @@ std::string full_preview_reply_text(const Table& view) {
   const size_t rows = view.rows.size();
   const size_t width = view.columns.size();
   // Rows are written in slices on several threads, a wave of slices at a
-  // time, and each wave is appended in order: only one wave's texts exist
-  // beside the reply.
-  // Many small slices a wave, so that no thread waits long for a slow one.
+  // time; while one wave is written, the wave before it is appended to the
+  // reply in order. Only two waves' texts exist beside the reply. Many small
+  // slices a wave, so that no thread waits long for a slow one.
   constexpr size_t kSliceRows = 2048;
   constexpr size_t kWaveSlices = 32;
-  const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
-  std::vector<std::string> texts(std::min(slices, kWaveSlices));
-  std::vector<std::exception_ptr> errors(texts.size());
-  for (size_t wave = 0; wave < slices; wave += kWaveSlices) {
-    const size_t count = std::min(kWaveSlices, slices - wave);
-    parallel_for(count, [&](size_t i) {
-      std::string& text = texts[i];
+  constexpr size_t kWaveRows = kSliceRows * kWaveSlices;
+  const size_t waves = (rows + kWaveRows - 1) / kWaveRows;
+  std::vector<std::string> texts[2];
+  std::vector<std::exception_ptr> errors(kWaveSlices);
+  auto slices_of = [&](size_t wave) { return std::min(kWaveSlices, (rows - wave * kWaveRows + kSliceRows - 1) / kSliceRows); };
+  auto append_wave = [&](size_t wave) {
+    const std::vector<std::string>& done = texts[wave % 2];
+    size_t wave_size = 0;
+    for (const std::string& t : done) wave_size += t.size();
+    if (out.capacity() - out.size() < wave_size) {
+      // Growing a text of hundreds of megabytes step by step costs more than
+      // writing it: reserve for the rows left at this wave's size per row.
+      const size_t first = wave * kWaveRows;
+      const size_t end = std::min(rows, first + kWaveRows);
+      const double per_row = static_cast<double>(wave_size) / static_cast<double>(end - first);
+      out.reserve(out.size() + wave_size + static_cast<size_t>(per_row * 1.05 * static_cast<double>(rows - end)) + 64);
+    }
+    for (const std::string& t : done) out += t;
+  };
+  for (size_t wave = 0; wave <= waves; ++wave) {
+    const size_t count = wave < waves ? slices_of(wave) : 0;
+    std::vector<std::string>& current = texts[wave % 2];
+    current.resize(count);
+    // Task 0 appends the wave before, so it starts first.
+    const size_t appending = wave > 0 ? 1 : 0;
+    parallel_for(appending + count, [&](size_t task) {
+      if (task < appending) {
+        append_wave(wave - 1);
+        return;
+      }
+      const size_t i = task - appending;
+      std::string& text = current[i];
       text.clear();
       try {
-        const size_t first = (wave + i) * kSliceRows;
+        const size_t first = wave * kWaveRows + i * kSliceRows;
         const size_t end = std::min(rows, first + kSliceRows);
         for (size_t r = first; r < end; ++r) {
           // Each row is its own block: fetch one a few rows ahead.
@@ -171,16 +196,6 @@ std::string full_preview_reply_text(const Table& view) {
     // The first failing row in table order decides the failure.
     for (size_t i = 0; i < count; ++i)
       if (errors[i]) std::rethrow_exception(errors[i]);
-    size_t wave_size = 0;
-    for (size_t i = 0; i < count; ++i) wave_size += texts[i].size();
-    if (out.capacity() - out.size() < wave_size) {
-      // Growing a text of hundreds of megabytes step by step costs more than
-      // writing it: reserve for the rows left at this wave's size per row.
-      const size_t done = std::min(rows, (wave + count) * kSliceRows);
-      const double per_row = static_cast<double>(wave_size) / static_cast<double>(done - wave * kSliceRows);
-      out.reserve(out.size() + wave_size + static_cast<size_t>(per_row * 1.05 * static_cast<double>(rows - done)) + 64);
-    }
-    for (size_t i = 0; i < count; ++i) out += texts[i];
   }
   out += "]}}";
   return out;
