@@ -170,4 +170,14 @@ TEST(ColumnInfo, SlicedPassEqualsOnePass) {
   }
 }
 
+// Texts longer than the counting's copy blocks, next to short ones.
+TEST(ColumnInfo, TextsLongerThanACopyBlock) {
+  Table t;
+  t.columns = {"c"};
+  const std::string a(70000, 'a'), b(200000, 'b');
+  for (const std::string& s : {a, std::string("x"), b, a, std::string("y"), b, std::string("x")})
+    t.rows.push_back({Cell::string(s)});
+  EXPECT_EQ(t.column_info("c")["unique_count"].get<uint64_t>(), 4u);
+}
+
 }  // namespace

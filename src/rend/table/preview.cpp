@@ -72,13 +72,13 @@ struct Keyed {
   std::string_view text;
 };
 
-// Texts of numbers and arrays/objects are written here; blocks never move,
-// so the views into them stay valid.
+// Copies of cell texts; blocks never move, so the views into them stay valid.
 class TextArena {
  public:
   std::string_view keep(std::string_view s) {
-    if (blocks_.empty() || kBlock - used_ < s.size()) {
-      blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, s.size())));
+    if (blocks_.empty() || size_ - used_ < s.size()) {
+      size_ = std::max(kBlock, s.size());
+      blocks_.push_back(std::make_unique<char[]>(size_));
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
@@ -90,6 +90,7 @@ class TextArena {
  private:
   static constexpr size_t kBlock = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t size_ = 0;  // of the last block
   size_t used_ = 0;
 };
 
