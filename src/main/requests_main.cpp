@@ -5,9 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "heap_tuning.h"
 #include "processor/processor.h"
 
 int main() {
+  tavlin::app::tune_heap_growth();
   std::ios::sync_with_stdio(false);
   tavlin::processor::Processor processor;
   std::string line;
