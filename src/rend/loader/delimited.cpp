@@ -216,17 +216,23 @@ void restore_text(std::string_view text, char delimiter, bool starts_text, const
   }
 }
 
-// Reads the records of `text`, the stretch [out.from, out.to) of a text
-// ending at `text_end`.
-void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
-                 Chunk& out) {
-  FieldReader reader(text, delimiter);
+// Room for about one row per line break (quoted breaks make it a little more);
+// a text of bare CRs counts those.
+size_t rows_ahead(std::string_view text) {
   size_t breaks = 0;
   for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
        ++p)
     ++breaks;
   if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-  out.rows.reserve(std::min<size_t>(breaks + 1, budget::max_cells() / 8));
+  return std::min<size_t>(breaks + 1, budget::max_cells() / 8);
+}
+
+// Reads the records of `text`, the stretch [out.from, out.to) of a text
+// ending at `text_end`.
+void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
+                 Chunk& out) {
+  FieldReader reader(text, delimiter);
+  out.rows.reserve(rows_ahead(text));
   out.tail = out.to;
 
   const uint64_t max_bytes = budget::max_bytes();
@@ -402,13 +408,7 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   for (bool last = false; !last;) out.header.emplace_back(reader.field(last));
   out.widest = out.header.size();
 
-  // Room for about one row per line break (quoted breaks make it a little more).
-  size_t breaks = 0;
-  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-       ++p)
-    ++breaks;
-  if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-  out.rows.reserve(std::min<size_t>(breaks + 1, budget::max_cells() / 8));
+  out.rows.reserve(rows_ahead(text));
 
   // Cells and rows held so far, checked against the budget as they grow.
   const uint64_t max_bytes = budget::max_bytes();

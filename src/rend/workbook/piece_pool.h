@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,29 @@ struct SheetReadOptions {
   unsigned threads = 0;                  // 0: one per core
   bool* read_in_pieces = nullptr;        // set to whether the pieces gave the result
 };
+
+// Reads a sheet of `member_size` bytes in pieces when it is large enough: `pieces(threads)`
+// gives no answer, throws, or (when `retry_failures`) fails to have it read by
+// `one_pass()` instead.
+template <class Pieces, class OnePass>
+Result<SheetGrid> read_pieces_or_one_pass(std::optional<uint64_t> member_size, const SheetReadOptions& options,
+                                          bool retry_failures, Pieces&& pieces, OnePass&& one_pass) {
+  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  if (options.read_in_pieces) *options.read_in_pieces = false;
+  if (member_size && *member_size >= options.min_parallel_bytes && threads > 1) {
+    std::optional<Result<SheetGrid>> r;
+    try {
+      r = pieces(threads);
+    } catch (const std::exception&) {
+      r.reset();  // no thread or no memory for the pieces: one pass instead
+    }
+    if (r && (!retry_failures || r->ok())) {
+      if (options.read_in_pieces) *options.read_in_pieces = true;
+      return std::move(*r);
+    }
+  }
+  return one_pass();
+}
 
 class PiecePool {
  public:

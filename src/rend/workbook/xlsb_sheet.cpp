@@ -284,21 +284,10 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
 Result<SheetGrid> read_xlsb_sheet(const formats::ZipArchive& zip, const std::string& member,
                                   const XlsbSheetContext& ctx, const SheetReadOptions& options) {
   const formats::ZipMember* m = zip.find(member);
-  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
-  if (options.read_in_pieces) *options.read_in_pieces = false;
-  if (m && m->size >= options.min_parallel_bytes && threads > 1) {
-    std::optional<Result<SheetGrid>> r;
-    try {
-      r = read_in_pieces(zip, member, ctx, options, threads);
-    } catch (const std::exception&) {
-      r.reset();  // no thread or no memory for the pieces: one pass instead
-    }
-    if (r && r->ok()) {
-      if (options.read_in_pieces) *options.read_in_pieces = true;
-      return std::move(*r);
-    }
-  }
-  return read_one_pass(zip, member, ctx);
+  return read_pieces_or_one_pass(
+      m ? std::optional<uint64_t>(m->size) : std::nullopt, options, true,
+      [&](unsigned threads) { return read_in_pieces(zip, member, ctx, options, threads); },
+      [&] { return read_one_pass(zip, member, ctx); });
 }
 
 }  // namespace tavlin::workbook
