@@ -38,14 +38,6 @@ uint32_t le16_at(std::string_view b, size_t at) {
 
 uint32_t le32_at(std::string_view b, size_t at) { return le16_at(b, at) | le16_at(b, at + 2) << 16; }
 
-// Where a deflated member's data sits, from the central directory.
-struct DeflatedMember {
-  uint64_t data_offset = 0;
-  uint64_t compressed = 0;
-  uint64_t size = 0;
-  uint32_t crc = 0;
-};
-
 // Sizes `s` to n bytes; a large buffer is asked for in huge pages where the
 // system allows them (far fewer page faults while it is filled).
 void size_buffer(std::string& s, size_t n) {
@@ -230,16 +222,80 @@ bool ZipArchive::read_at(uint64_t offset, size_t n, std::string& out) const {
   return true;
 }
 
+std::optional<PlainDeflated> locate_plain_deflated(const ArchiveReadAt& read_at, uint64_t file_size,
+                                                   std::string_view name) {
+  if (file_size < 22) return std::nullopt;
+  // The end record, whose comment must reach the end of the file exactly.
+  const uint64_t tail_size = std::min<uint64_t>(file_size, 22 + 0xFFFF);
+  std::string tail;
+  if (!read_at(file_size - tail_size, static_cast<size_t>(tail_size), tail)) return std::nullopt;
+  size_t eocd = std::string::npos;
+  for (size_t at = tail.size() - 22 + 1; at-- > 0;) {
+    if (le32_at(tail, at) == 0x06054b50 && at + 22 + le16_at(tail, at + 20) == tail.size()) {
+      eocd = at;
+      break;
+    }
+  }
+  if (eocd == std::string::npos) return std::nullopt;
+  const uint64_t eocd_at = file_size - tail_size + eocd;
+  const uint32_t entries = le16_at(tail, eocd + 10);
+  const uint64_t cd_size = le32_at(tail, eocd + 12), cd_at = le32_at(tail, eocd + 16);
+  if (le16_at(tail, eocd + 4) != 0 || le16_at(tail, eocd + 6) != 0 || entries != le16_at(tail, eocd + 8) ||
+      entries == 0xFFFF || cd_at == 0xFFFFFFFF || cd_at + cd_size != eocd_at || cd_size > (uint64_t{64} << 20))
+    return std::nullopt;
+  std::string cd;
+  if (!read_at(cd_at, static_cast<size_t>(cd_size), cd)) return std::nullopt;
+
+  PlainDeflated d;
+  d.entries = entries;
+  int found = 0;
+  uint32_t flags = 0, method = 0;
+  uint64_t local_at = 0;
+  size_t pos = 0;
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (pos + 46 > cd.size() || le32_at(cd, pos) != 0x02014b50) return std::nullopt;
+    const size_t name_len = le16_at(cd, pos + 28), extra_len = le16_at(cd, pos + 30),
+                 comment_len = le16_at(cd, pos + 32);
+    if (pos + 46 + name_len + extra_len + comment_len > cd.size()) return std::nullopt;
+    if (std::string_view(cd).substr(pos + 46, name_len) == name) {
+      ++found;
+      flags = le16_at(cd, pos + 8);
+      method = le16_at(cd, pos + 10);
+      d.crc = le32_at(cd, pos + 16);
+      d.compressed = le32_at(cd, pos + 20);
+      d.size = le32_at(cd, pos + 24);
+      local_at = le32_at(cd, pos + 42);
+    }
+    pos += 46 + name_len + extra_len + comment_len;
+  }
+  if (pos != cd.size() || found != 1) return std::nullopt;
+  // Not encrypted, no data descriptor after the data, deflated.
+  if ((flags & 0x49) != 0 || method != 8 || d.compressed == 0xFFFFFFFF || d.size == 0xFFFFFFFF ||
+      local_at == 0xFFFFFFFF)
+    return std::nullopt;
+
+  std::string local;
+  if (local_at + 30 > cd_at || !read_at(local_at, 30, local) || le32_at(local, 0) != 0x04034b50 ||
+      le16_at(local, 6) != flags || le16_at(local, 8) != method || le32_at(local, 14) != d.crc ||
+      le32_at(local, 18) != d.compressed || le32_at(local, 22) != d.size)
+    return std::nullopt;
+  const uint64_t local_name_len = le16_at(local, 26), local_extra_len = le16_at(local, 28);
+  std::string local_name;
+  if (local_at + 30 + local_name_len > cd_at ||
+      !read_at(local_at + 30, static_cast<size_t>(local_name_len), local_name) || local_name != name)
+    return std::nullopt;
+  d.data_offset = local_at + 30 + local_name_len + local_extra_len;
+  if (d.data_offset > cd_at || d.compressed > cd_at - d.data_offset) return std::nullopt;
+  return d;
+}
+
 Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_bytes) const {
   // The one entry of that name in the central directory, when the archive is
   // plain (no Zip64, no spanning) and it is a deflated, unencrypted member
   // whose local header agrees; else nullopt and the general path.
-  auto locate = [&]() -> std::optional<DeflatedMember> {
+  auto locate = [&]() -> std::optional<PlainDeflated> {
     const ZipMember* m = find(name);
     if (!m || m->encrypted) return std::nullopt;
-    size_t same = 0;
-    for (const auto& other : members_) same += other.name == name;
-    if (same != 1) return std::nullopt;
     uint64_t file_size = 0;
     if (bytes_) {
       file_size = bytes_->size();
@@ -248,58 +304,10 @@ Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_b
       if (::stat(path_.c_str(), &st) != 0 || st.st_size < 0) return std::nullopt;
       file_size = static_cast<uint64_t>(st.st_size);
     }
-    if (file_size < 22) return std::nullopt;
-    const uint64_t tail_size = std::min<uint64_t>(file_size, 22 + 0xFFFF);
-    std::string tail;
-    if (!read_at(file_size - tail_size, static_cast<size_t>(tail_size), tail)) return std::nullopt;
-    size_t eocd = std::string::npos;
-    for (size_t at = tail.size() - 22 + 1; at-- > 0;) {
-      if (le32_at(tail, at) == 0x06054b50 && at + 22 + le16_at(tail, at + 20) == tail.size()) {
-        eocd = at;
-        break;
-      }
-    }
-    if (eocd == std::string::npos) return std::nullopt;
-    const uint32_t entries = le16_at(tail, eocd + 10);
-    const uint64_t cd_size = le32_at(tail, eocd + 12), cd_offset = le32_at(tail, eocd + 16);
-    if (le16_at(tail, eocd + 4) != 0 || le16_at(tail, eocd + 6) != 0 || entries != le16_at(tail, eocd + 8) ||
-        entries == 0xFFFF || cd_offset == 0xFFFFFFFF || entries != members_.size())
-      return std::nullopt;
-    std::string cd;
-    if (cd_offset + cd_size > file_size - tail_size + eocd || !read_at(cd_offset, static_cast<size_t>(cd_size), cd))
-      return std::nullopt;
-    std::optional<DeflatedMember> found;
-    size_t at = 0;
-    for (uint32_t i = 0; i < entries; ++i) {
-      if (at + 46 > cd.size() || le32_at(cd, at) != 0x02014b50) return std::nullopt;
-      const size_t name_len = le16_at(cd, at + 28), extra_len = le16_at(cd, at + 30), comment_len = le16_at(cd, at + 32);
-      if (at + 46 + name_len + extra_len + comment_len > cd.size()) return std::nullopt;
-      if (std::string_view(cd).substr(at + 46, name_len) == name) {
-        if (found) return std::nullopt;
-        const uint32_t flags = le16_at(cd, at + 8), method = le16_at(cd, at + 10);
-        DeflatedMember d;
-        d.crc = le32_at(cd, at + 16);
-        d.compressed = le32_at(cd, at + 20);
-        d.size = le32_at(cd, at + 24);
-        d.data_offset = le32_at(cd, at + 42);  // the local header, for now
-        if ((flags & 1) || method != 8 || d.compressed == 0xFFFFFFFF || d.size == 0xFFFFFFFF ||
-            d.data_offset == 0xFFFFFFFF || d.size != m->size)
-          return std::nullopt;
-        found = d;
-      }
-      at += 46 + name_len + extra_len + comment_len;
-    }
-    if (!found) return std::nullopt;
-    std::string local;
-    if (!read_at(found->data_offset, 30, local) || le32_at(local, 0) != 0x04034b50 || (le16_at(local, 6) & 1) ||
-        le16_at(local, 8) != 8)
-      return std::nullopt;
-    const uint64_t local_name_len = le16_at(local, 26), local_extra_len = le16_at(local, 28);
-    std::string local_name;
-    if (!read_at(found->data_offset + 30, static_cast<size_t>(local_name_len), local_name) || local_name != name)
-      return std::nullopt;
-    found->data_offset += 30 + local_name_len + local_extra_len;
-    if (found->data_offset > file_size || found->compressed > file_size - found->data_offset) return std::nullopt;
+    auto found = locate_plain_deflated(
+        [this](uint64_t at, size_t n, std::string& out) { return read_at(at, n, out); }, file_size, name);
+    // The central directory must agree with the members listed when the archive was opened.
+    if (!found || found->entries != members_.size() || found->size != m->size) return std::nullopt;
     return found;
   };
   auto member = locate();

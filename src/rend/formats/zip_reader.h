@@ -8,7 +8,9 @@
 // once it is past kExpansionFloor bytes, is damage: real workbooks and project
 // files never do, while a crafted one would cost gigabytes from a small file.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,22 @@ namespace tavlin::formats {
 
 constexpr uint64_t kMaxExpansion = 100;
 constexpr uint64_t kExpansionFloor = uint64_t{4} << 20;
+
+// Where a member's deflated bytes lie, for inflating them straight from the
+// archive's bytes.
+struct PlainDeflated {
+  uint64_t data_offset = 0, compressed = 0, size = 0;
+  uint32_t crc = 0;
+  uint32_t entries = 0;  // entries in the archive's central directory
+};
+// Reads n bytes of the archive at an offset.
+using ArchiveReadAt = std::function<bool(uint64_t at, size_t n, std::string& out)>;
+// The one entry of that name in a plain archive (no Zip64, no spanning, the
+// central directory right before its end record), deflated, unencrypted, with
+// no data descriptor and its local header agreeing; nothing for anything
+// else, which the general reader then handles.
+std::optional<PlainDeflated> locate_plain_deflated(const ArchiveReadAt& read_at, uint64_t file_size,
+                                                   std::string_view name);
 
 struct ZipMember {
   std::string name;  // as stored: no path normalisation
