@@ -1,5 +1,8 @@
 #include "main/commands.h"
 
+#include "processor/envelope.h"
+#include "shell/request_queue.h"
+
 namespace tavlin::app {
 
 std::string call_backend(Backend& backend, std::string_view request_text) {
@@ -21,7 +24,13 @@ bool handle_invoke(shell::AppHandle& app, const shell::Invocation& inv,
     if (!backend) return reply->reject("state not managed: Backend"), true;
     auto fdata = shell::text_arg(inv, "fdata");
     if (!fdata) return reply->reject(fdata.error().message()), true;
-    reply->resolve(call_backend(*backend, *fdata));
+    // Off the main thread, behind the requests before it; the answer comes
+    // back on the main thread.
+    app.requests().submit(
+        [backend, request = std::move(*fdata)] { return call_backend(*backend, request); },
+        [reply](Result<std::string> text) {
+          reply->resolve(text ? *text : processor::err500(text.error().message()).dump());
+        });
     return true;
   }
   if (inv.command == "take_pending_tvl") {

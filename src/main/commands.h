@@ -14,7 +14,9 @@ namespace tavlin::app {
 std::string call_backend(Backend& backend, std::string_view request_text);
 std::optional<std::string> take_pending_tvl(PendingTvl& pending);
 
-// Routes by command name and answers at once; false for names it does not know.
+// Routes by command name; false for names it does not know. call_backend runs
+// on the request queue and answers when its request has run (a request that
+// fails to run at all is answered with a failure reply); the rest answer at once.
 bool handle_invoke(shell::AppHandle& app, const shell::Invocation& inv,
                    const shell::ResponderPtr& reply);
 

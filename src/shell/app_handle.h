@@ -16,6 +16,7 @@
 namespace tavlin::shell {
 
 class EventBus;
+class RequestQueue;
 
 // Sizes and positions are logical pixels of the page's area.
 class Window {
@@ -53,6 +54,9 @@ class AppHandle {
   virtual void emit(std::string_view event, const JsonValue& payload) = 0;
   virtual EventBus& events() = 0;
   virtual StateRegistry& state() = 0;
+  // The line of work that runs off the main thread (the processor's requests)
+  // and of the main-thread steps that must wait their turn behind it.
+  virtual RequestQueue& requests() = 0;
   virtual Status set_menu(const MenuBar& bar) = 0;
   virtual const config::AppConfiguration& config() const = 0;
   virtual const config::PackageIdentity& package() const = 0;

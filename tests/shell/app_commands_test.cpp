@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "fake_app.h"
 #include "main/app_state.h"
@@ -15,6 +16,7 @@ using namespace tavlin;
 using namespace tavlin::app;
 using tavlin::test::FakeApp;
 using tavlin::test::invocation;
+using tavlin::test::pump_until;
 using tavlin::test::RecordingResponder;
 
 namespace {
@@ -24,9 +26,13 @@ struct Answer {
   std::shared_ptr<RecordingResponder> reply;
 };
 
+// Runs a command and waits for its answer (call_backend answers from the queue).
 Answer invoke(FakeApp& app, shell::Invocation inv) {
   auto reply = std::make_shared<RecordingResponder>();
   const bool handled = handle_invoke(app, inv, reply);
+  if (handled) {
+    EXPECT_TRUE(pump_until([&] { return reply->answered(); })) << inv.command;
+  }
   return {handled, reply};
 }
 
@@ -102,6 +108,49 @@ TEST(Commands, CallBackendRoundTripsThroughTheProcessor) {
   const JsonValue failure = JsonValue::parse(c.reply->json().get<std::string>());
   EXPECT_EQ(failure["status"], "500");
   EXPECT_EQ(failure["message"].get<std::string>().rfind("JSON parse error", 0), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Commands, RequestsSentWithoutWaitingAreAnsweredInOrderOnTheMainThread) {
+  FakeApp& app = ready_app();
+  const auto dir = std::filesystem::temp_directory_path() / "tavlin-shell-order";
+  std::filesystem::create_directories(dir);
+  const auto csv = dir / "people.csv";
+  std::ofstream(csv) << "name,age\nAda,36\n";
+
+  // Answered in the order the answers arrive on the main thread.
+  std::vector<std::string> order;
+  class Noting : public shell::Responder {
+   public:
+    Noting(std::vector<std::string>& order, std::string name) : order_(order), name_(std::move(name)) {}
+    JsonValue reply;
+
+   protected:
+    void send_value(const std::string& text) override {
+      order_.push_back(name_);
+      reply = JsonValue::parse(JsonValue::parse(text).get<std::string>());
+    }
+    void send_error(const std::string& message) override { order_.push_back(name_ + " " + message); }
+
+   private:
+    std::vector<std::string>& order_;
+    std::string name_;
+  };
+  auto types_before = std::make_shared<Noting>(order, "types before");
+  auto load = std::make_shared<Noting>(order, "load");
+  auto types_after = std::make_shared<Noting>(order, "types after");
+  const JsonValue types = {{"get_col_types", true}};
+  ASSERT_TRUE(handle_invoke(app, invocation("call_backend", {{"fdata", types.dump()}}), types_before));
+  ASSERT_TRUE(handle_invoke(
+      app, invocation("call_backend", {{"fdata", JsonValue{{"master_file", csv.string()}}.dump()}}), load));
+  ASSERT_TRUE(handle_invoke(app, invocation("call_backend", {{"fdata", types.dump()}}), types_after));
+  EXPECT_TRUE(order.empty()) << "answers come from the main loop, not from the call";
+  ASSERT_TRUE(pump_until([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"types before", "load", "types after"}));
+  // Each request sees the state the one before it left.
+  EXPECT_EQ(types_before->reply["message"], "No master file loaded");
+  EXPECT_EQ(load->reply["status"], "ok");
+  EXPECT_EQ(types_after->reply["status"], "ok") << types_after->reply.dump();
   std::filesystem::remove_all(dir);
 }
 
@@ -216,6 +265,29 @@ TEST(RunEvents, OpenFilesStoresAnnouncesAndFocuses) {
   handle_run_event(app, {shell::RunEvent::Kind::OpenFiles, {"file:///z.tvl"}});
   EXPECT_EQ(app.emitted.size(), 1u);
   EXPECT_EQ(invoke(app, invocation("take_pending_tvl")).reply->json(), "/z.tvl");
+}
+
+TEST(RunEvents, AFileOpenedWhileARequestRunsIsAnnouncedAfterItsAnswer) {
+  FakeApp& app = ready_app();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::string> order;
+  app.requests().submit(
+      [released] {
+        released.wait();
+        return std::string("saved");
+      },
+      [&](Result<std::string> r) { order.push_back(r ? *r : r.error().message()); });
+  handle_run_event(app, {shell::RunEvent::Kind::OpenFiles, {"file:///d/next.tvl"}});
+  // The window comes to the front at once; the page hears of the file later.
+  EXPECT_EQ(app.main_window.calls, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_TRUE(app.emitted.empty());
+  EXPECT_EQ(invoke(app, invocation("take_pending_tvl")).reply->value, "null");
+  release.set_value();
+  ASSERT_TRUE(pump_until([&] { return !app.emitted.empty(); }));
+  EXPECT_EQ(order, std::vector<std::string>{"saved"});
+  EXPECT_EQ(app.emitted[0].event, "open-tvl-file");
+  EXPECT_EQ(invoke(app, invocation("take_pending_tvl")).reply->json(), "/d/next.tvl");
 }
 
 }  // namespace

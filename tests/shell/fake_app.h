@@ -1,6 +1,10 @@
 #pragma once
 // An application without a display for handler tests: windows record what was
 // asked of them, emitted events are kept, page scripts are collected.
+#include <glib.h>
+
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "shell/app_handle.h"
 #include "shell/event_bus.h"
 #include "shell/invoke.h"
+#include "shell/request_queue.h"
 
 namespace tavlin::test {
 
@@ -68,7 +73,9 @@ struct Emitted {
 
 class FakeApp : public shell::AppHandle {
  public:
-  FakeApp() : context_(config::build_app_context(config::AssetTable{})) {}
+  FakeApp() : context_(config::build_app_context(config::AssetTable{})) {
+    if (!queue_.start()) std::abort();
+  }
 
   FakeWindow main_window;
   bool has_window = true;
@@ -87,6 +94,7 @@ class FakeApp : public shell::AppHandle {
   }
   shell::EventBus& events() override { return bus_; }
   shell::StateRegistry& state() override { return state_; }
+  shell::RequestQueue& requests() override { return queue_; }
   Status set_menu(const shell::MenuBar& bar) override {
     menu = bar;
     return ok_status();
@@ -102,6 +110,8 @@ class FakeApp : public shell::AppHandle {
   config::AppContext context_;
   shell::EventBus bus_{[this](const std::string& s) { scripts.push_back(s); }};
   shell::StateRegistry state_;
+  // Answers on the default main context; last, so it stops before the state goes.
+  shell::RequestQueue queue_;
 };
 
 // Keeps the answer of one command.
@@ -115,6 +125,18 @@ class RecordingResponder : public shell::Responder {
   void send_value(const std::string& text) override { value = text; }
   void send_error(const std::string& message) override { error = message; }
 };
+
+// Runs the default main context (where the request queue answers) until the
+// condition holds; false after `seconds`.
+inline bool pump_until(const std::function<bool()>& done, double seconds = 60) {
+  const gint64 end = g_get_monotonic_time() + gint64(seconds * 1e6);
+  while (!done()) {
+    if (g_get_monotonic_time() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(200);
+  }
+  return true;
+}
 
 inline shell::Invocation invocation(std::string command, JsonValue args = JsonValue::object()) {
   return shell::Invocation{std::move(command), std::move(args)};

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "config/asset_serve.h"
@@ -14,6 +15,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/web_view.h"
 #include "shell/os_info.h"
+#include "shell/request_queue.h"
 #include "shell/plugins/event_plugin.h"
 #include "shell/plugins/window_plugin.h"
 
@@ -64,6 +66,7 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
   }
 
   ~GtkShellApp() override {
+    requests_.stop();
     for (auto& [label, w] : windows_)
       if (w.view) g_object_remove_weak_pointer(G_OBJECT(w.view), reinterpret_cast<gpointer*>(&w.view));
     windows_.clear();
@@ -82,6 +85,7 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
   }
 
   Status init() {
+    if (Status s = requests_.start(); !s) return s;
     if (Status s = router_.setup_plugins(*this, configuration_); !s) return s;
     // Without the toolkit application id there is no single instance: every
     // start is its own process and gets its files on the command line.
@@ -101,8 +105,12 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
     g_signal_connect(app_, "open",
                      G_CALLBACK(on_open_files),
                      this);
+    // The loop has ended (quit, exit, the last window gone): a running request
+    // finishes (a save is never left half-written) before the application ends.
     g_signal_connect(app_, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
-                       static_cast<GtkShellApp*>(self)->send_run_event({RunEvent::Kind::Exit, {}});
+                       auto* app = static_cast<GtkShellApp*>(self);
+                       app->requests_.stop();
+                       app->send_run_event({RunEvent::Kind::Exit, {}});
                      }),
                      this);
     return ok_status();
@@ -138,6 +146,7 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
   }
   EventBus& events() override { return events_; }
   StateRegistry& state() override { return state_; }
+  RequestQueue& requests() override { return requests_; }
   const config::AppConfiguration& config() const override { return configuration_; }
   const config::PackageIdentity& package() const override { return package_; }
   void exit(int code) override {
@@ -164,8 +173,9 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
   }
   void on_page_committed(WebKitWebView*) override { events_.clear(); }
   void on_file_drop(WebKitWebView*, const std::vector<std::string>& paths, int x, int y) override {
-    emit("tavlin://drag-drop",
-         JsonValue{{"type", "drop"}, {"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
+    // The page hears of the drop after the answers of the requests before it.
+    JsonValue drop{{"type", "drop"}, {"paths", paths}, {"position", {{"x", x}, {"y", y}}}};
+    requests_.in_turn([this, drop = std::move(drop)] { emit("tavlin://drag-drop", drop); });
   }
   const config::AssetTable& asset_table() const override { return assets_.table(); }
 
@@ -246,6 +256,7 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
       gtk_window_set_icon(gw, icon);
       g_object_unref(icon);
     }
+    g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), this);
     parts.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(win), parts.box);
 
@@ -308,6 +319,19 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
     }
   }
 
+  // Closing the window while a request runs: the window goes at once, its
+  // page stays until the running request is answered (a save is never left
+  // half-written), the requests behind it are refused, and then the window is
+  // destroyed, which ends the application.
+  static gboolean on_delete(GtkWidget* win, GdkEvent*, gpointer self) {
+    auto* app = static_cast<GtkShellApp*>(self);
+    if (!app->requests_.busy()) return FALSE;
+    gtk_widget_hide(win);
+    std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(win)), [](GtkWidget* w) { g_object_unref(w); });
+    app->requests_.close_then([held] { gtk_widget_destroy(held.get()); });
+    return TRUE;
+  }
+
   void on_startup() {
     if (setup_) {
       Status s = setup_(*this);
@@ -354,6 +378,8 @@ class GtkShellApp final : public App, public AppHandle, public WebViewHost {
   std::optional<int> exit_code_;
   bool restart_ = false;
   bool started_ = false;
+  // Last, so that it stops before the state its jobs use goes away.
+  RequestQueue requests_;
 };
 
 }  // namespace

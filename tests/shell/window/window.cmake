@@ -5,14 +5,21 @@ add_executable(test_shell_window ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
 target_include_directories(test_shell_window PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_window PRIVATE tavlin_app tavlin_window_test_page GTest::gtest)
 target_compile_definitions(test_shell_window PRIVATE TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-add_test(NAME shell_window
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window> --gtest_brief=1)
-set_tests_properties(shell_window PROPERTIES TIMEOUT 300)
-# Under AddressSanitizer: full stacks on allocation (the toolkit libraries have no
-# frame pointers), so that the suppressions below name the libraries' own
-# lifetime caches and nothing of ours.
-set_tests_properties(shell_window PROPERTIES ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+# One application per process: the window that closes while a request runs
+# is a test of its own.
+foreach(window_test "shell_window:-*WhileARequestRuns*" "shell_window_busy:*WhileARequestRuns*")
+  string(REPLACE ":" ";" parts ${window_test})
+  list(GET parts 0 window_test_name)
+  list(GET parts 1 window_test_filter)
+  add_test(NAME ${window_test_name}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window> --gtest_brief=1
+            --gtest_filter=${window_test_filter})
+  # Under AddressSanitizer: full stacks on allocation (the toolkit libraries have no
+  # frame pointers), so that the suppressions below name the libraries' own
+  # lifetime caches and nothing of ours.
+  set_tests_properties(${window_test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan.supp")
+endforeach()
 
 # The same window with the front end the application embeds: the real page,
 # a menu item reaching it, and screenshots in the build folder.
@@ -32,6 +39,6 @@ foreach(window_test "shell_window_export:*ManualAndLoadsADroppedFile" "shell_win
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh $<TARGET_FILE:test_shell_window_export> --gtest_brief=1
             --gtest_filter=${window_test_filter})
   set_tests_properties(${window_test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan.supp")
 endforeach()
 

@@ -20,6 +20,8 @@
 #include "config/asset_table.h"
 #include "main/run_events.h"
 #include "main/startup.h"
+#include "processor/processor.h"
+#include "shell/request_queue.h"
 #include "window_support.h"
 
 namespace tavlin::test {
@@ -148,6 +150,106 @@ TEST(ShellWindow, TheApplicationRunsInARealWindow) {
       app.get(), nullptr);
   const int status = app->run(app::handle_run_event);
   EXPECT_EQ(status, 3);
+}
+
+// Rows of the table whose xlsx save is the slow request: the save must still
+// run when the window closes (a few seconds in the sanitizer build).
+constexpr int kSlowRows = 400000;
+
+void run_busy_checks(shell::App& app) {
+  WebKitWebView* view = app.web_view("main");
+  GtkWindow* window = app.gtk_window("main");
+  ASSERT_TRUE(view && window);
+  ASSERT_TRUE(wait_until([&] { return value_of(view, "window.listening === true") == true; }));
+  const auto invoke = [](const JsonValue& request) {
+    return "window.__TAVLIN_INTERNALS__.invoke('call_backend', {fdata: " + JsonValue(request.dump()).dump() + "})";
+  };
+
+  const fs::path dir = g_home / "busy";
+  fs::create_directories(dir);
+  {
+    std::ofstream csv(dir / "big.csv");
+    csv << "name,city,age\n";
+    for (int i = 0; i < kSlowRows; ++i) csv << "person " << i << ",city " << i % 97 << "," << i % 90 << "\n";
+  }
+  const JsonValue loaded = JsonValue::parse(
+      value_of(view, invoke({{"master_file", (dir / "big.csv").string()}})).get<std::string>());
+  ASSERT_EQ(loaded["status"], "ok") << loaded.dump();
+
+  // The main thread's own clock: the longest gap between its ticks.
+  struct Ticks {
+    gint64 last = g_get_monotonic_time();
+    gint64 longest = 0;
+  } ticks;
+  const guint tick_source = g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto* t = static_cast<Ticks*>(data);
+        const gint64 now = g_get_monotonic_time();
+        t->longest = std::max(t->longest, now - t->last);
+        t->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks);
+
+  // The slow save, a command answered at once, and a file opened by the system
+  // and a request sent while the save runs: they come after it, in order.
+  const auto save = [&](const char* name) {
+    page(view, "(" + invoke({{"save_current_file", (dir / "big.csv").string()}, {"new_file_name", name}}) +
+                   ".then(t => window.order.push('save ' + JSON.parse(t).status)), 1)");
+  };
+  value_of(view, "(window.order = [], window.__TAVLIN__.event.listen('open-tvl-file', () => window.order.push('opened')))");
+  save("first.xlsx");
+  ASSERT_TRUE(wait_until([&] { return app.handle().requests().busy(); }));
+  GFile* file = g_file_new_for_path("/tmp/Next.tvl");
+  g_application_open(G_APPLICATION(app.gtk_application()), &file, 1, "");
+  g_object_unref(file);
+  page(view, "(" + invoke({{"get_col_types", true}}) +
+                 ".then(t => window.order.push('types ' + JSON.parse(t).status)), 1)");
+  EXPECT_EQ(value_of(view, "window.__TAVLIN_INTERNALS__.invoke('take_pending_tvl')"
+                           ".then(() => window.order.slice())"),
+            JsonValue::array()) << "answered while the save runs";
+  ticks.longest = 0;
+  pump(1);
+  EXPECT_LT(ticks.longest, 300000) << "the main thread stalled for " << ticks.longest / 1000 << " ms";
+  EXPECT_TRUE(app.handle().requests().busy()) << "the save was too quick to show anything: raise kSlowRows";
+  EXPECT_TRUE(wait_until([&] { return value_of(view, "window.order.length") == 3; }, 120));
+  EXPECT_EQ(value_of(view, "window.order"), JsonValue::array({"save ok", "opened", "types ok"}));
+  g_source_remove(tick_source);
+
+  // Closing the window while a save runs waits for the save, which completes.
+  save("big.xlsx");
+  ASSERT_TRUE(wait_until([&] { return app.handle().requests().busy(); }));
+  pump(0.2);
+  ASSERT_TRUE(app.handle().requests().busy()) << "the save ended before the window could close: raise kSlowRows";
+  gtk_window_close(window);
+}
+
+TEST(ShellWindow, TheWindowStaysLiveWhileARequestRunsAndClosingWaitsForIt) {
+  auto app = app::build_tavlin_app({"tavlin"}, test::window_test_page());
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* a = static_cast<shell::App*>(data);
+        run_busy_checks(*a);
+        if (::testing::Test::HasFailure()) a->handle().exit(1);
+        return G_SOURCE_REMOVE;
+      },
+      app.get(), nullptr);
+  EXPECT_EQ(app->run(app::handle_run_event), 0);
+  app.reset();
+
+  // The whole file, as the processor reads it back; no temporary is left.
+  processor::Processor p;
+  const fs::path dir = g_home / "busy";
+  const JsonValue back =
+      JsonValue::parse(p.process(JsonValue{{"master_file", (dir / "big.xlsx").string()}}.dump()));
+  ASSERT_EQ(back["status"], "ok") << back.dump().substr(0, 400);
+  EXPECT_EQ(back["stats"][0], kSlowRows) << back["stats"].dump();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.csv", "big.xlsx", "first.xlsx"}));
 }
 
 }  // namespace
