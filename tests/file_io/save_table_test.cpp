@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -206,6 +208,46 @@ TEST(SaveTable, NeverReplacesAnExistingFile) {
   EXPECT_FALSE(std::filesystem::exists(d + "/target.csv"));
   EXPECT_EQ(dir_names(d), (std::vector<std::string>{"link.csv", "link_1.csv", "out.csv", "out_1.csv", "race.csv",
                                                      "race_1.csv", "race_2.csv"}));
+}
+
+TEST(SaveTable, OldTemporariesOfOursGoWithTheNextSaveIntoTheFolder) {
+  namespace fs = std::filesystem;
+  std::string d = temp_dir("save_stale_temps");
+  std::string other = temp_dir("save_stale_temps_other");
+  const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  const auto old_file = [&](const std::string& path) {
+    tavlin::testing::write_file(path, "half a save");
+    fs::last_write_time(path, two_hours_ago);
+  };
+  // Ours and older than an hour: removed.
+  old_file(d + "/.tavlin-0123456789ab.tmp");
+  old_file(d + "/.tavlin-ffffffffffff.tmp");
+  // Fresh (a save may still be writing it), or not exactly our name: kept.
+  tavlin::testing::write_file(d + "/.tavlin-aaaaaaaaaaaa.tmp", "a save under way");
+  const std::vector<std::string> near_misses{
+      ".tavlin-0123456789AB.tmp", ".tavlin-0123456789a.tmp", ".tavlin-0123456789abc.tmp",
+      "tavlin-0123456789ab.tmp",  ".tavlin-0123456789ab.tmp.bak", "x.tavlin-0123456789ab.tmp",
+      ".tavlin-0123456789ag.tmp", ".Tavlin-0123456789ab.tmp"};
+  for (const auto& name : near_misses) old_file(d + "/" + name);
+  // A link and a folder of our name, however old, are not ours; nor is what the link names.
+  old_file(other + "/target");
+  ASSERT_EQ(symlink((other + "/target").c_str(), (d + "/.tavlin-bbbbbbbbbbbb.tmp").c_str()), 0);
+  const struct timespec old_times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (d + "/.tavlin-bbbbbbbbbbbb.tmp").c_str(), old_times, AT_SYMLINK_NOFOLLOW), 0);
+  fs::create_directory(d + "/.tavlin-cccccccccccc.tmp");
+  fs::last_write_time(d + "/.tavlin-cccccccccccc.tmp", two_hours_ago);
+  // Another folder's old temporary is not touched by a save here.
+  old_file(other + "/.tavlin-dddddddddddd.tmp");
+
+  auto r = table::save_table(sample(), d + "/out.csv");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  std::vector<std::string> expected = near_misses;
+  for (const char* kept : {".tavlin-aaaaaaaaaaaa.tmp", ".tavlin-bbbbbbbbbbbb.tmp", ".tavlin-cccccccccccc.tmp", "out.csv"})
+    expected.push_back(kept);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir_names(d), expected);
+  EXPECT_EQ(read_bytes(other + "/target"), "half a save");
+  EXPECT_EQ(dir_names(other), (std::vector<std::string>{".tavlin-dddddddddddd.tmp", "target"}));
 }
 
 TEST(SaveTable, CreationFailuresNameThePath) {

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "paths/fs_gate.h"
 #include "paths/output_names.h"
@@ -28,8 +30,26 @@ std::string random_suffix() {
   r ^= ++counter * 0x9E3779B97F4A7C15ull;
   static const char* hex = "0123456789abcdef";
   std::string s;
-  for (int i = 0; i < 12; ++i) s.push_back(hex[(r >> (4 * i)) & 0xF]);
+  for (size_t i = 0; i < paths::kTempDigits; ++i) s.push_back(hex[(r >> (4 * i)) & 0xF]);
   return s;
+}
+
+// A save killed half-way leaves its temporary behind. Those of ours older than
+// an hour go with the next save into the folder (a save still writing keeps
+// its temporary's time fresh). Only regular files: a link or a folder of that
+// name is not ours. A file that cannot be removed stays.
+void remove_stale_temps(const std::string& dir) {
+  constexpr time_t kStaleSeconds = 3600;
+  auto names = paths::sys::list_dir(dir);
+  if (!names) return;
+  const time_t cutoff = time(nullptr) - kStaleSeconds;
+  for (const std::string& name : *names) {
+    if (!paths::is_own_temp_name(name)) continue;
+    const std::string path = paths::join(dir, name);
+    struct ::stat st;
+    if (paths::sys::lstat_path(path, st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) continue;
+    (void)paths::sys::unlink_path(path);
+  }
 }
 
 }  // namespace
@@ -40,8 +60,10 @@ Result<std::unique_ptr<OutputFile>> OutputFile::create(std::string target) {
   std::string dir = folder && !folder->empty() ? *folder : ".";
   std::unique_ptr<OutputFile> out(new OutputFile());
   out->target_ = std::move(target);
+  remove_stale_temps(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = paths::join(dir, ".tavlin-" + random_suffix() + ".tmp");
+    std::string temp = paths::join(dir, std::string(paths::kTempPrefix) + random_suffix() +
+                                            std::string(paths::kTempSuffix));
     int fd = paths::sys::open_path(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       out->fd_ = fd;

@@ -5,6 +5,8 @@
 // program takes the name in the meantime, the file gets the next free numbered
 // name instead (report_1.csv -> report_1_1.csv). An OutputFile that is not
 // committed removes its temporary file: a failed save leaves nothing behind.
+// A save killed outright cannot; create() removes such temporaries of ours
+// (regular files, older than an hour) from the folder it writes into.
 //
 //   auto out = OutputFile::create(path);        // error: the system's text
 //   out.value()->write(bytes) ...;              // or hand it to a writer as a ByteSink
