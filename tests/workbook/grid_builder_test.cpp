@@ -95,3 +95,43 @@ TEST(GridBuilder, RowPartsFoldTogether) {
   using V = std::vector<std::vector<std::string>>;
   EXPECT_EQ(texts(*g), (V{{"a", "-", "2", "b", "4", "5"}, {"-", "-", "-", "-", "-", "-"}, {"z", "-", "-", "-", "-", "-"}}));
 }
+
+// Folding parts gives what the cells in reading order give: a later error
+// value clears an earlier cell, a gap clears nothing; also when the later
+// part comes from another builder (another piece of the sheet).
+TEST(GridBuilder, LaterErrorValuesReplaceEarlierCells) {
+  using V = std::vector<std::vector<std::string>>;
+  for (bool pieces : {false, true}) {
+    GridBuilder first;
+    ASSERT_TRUE(first.add(0, 0, Cell::real(1)).ok());
+    ASSERT_TRUE(first.add(0, 1, Cell::real(2)).ok());
+    ASSERT_TRUE(first.add(0, 3, Cell::real(3)).ok());
+    ASSERT_TRUE(first.add(1, 2, Cell::null()).ok());
+    GridBuilder second;
+    GridBuilder& later = pieces ? second : first;
+    ASSERT_TRUE(later.add(0, 3, Cell::null()).ok());      // error over a value
+    ASSERT_TRUE(later.add(0, 1, Cell::null()).ok());      // written over in the same part next
+    ASSERT_TRUE(later.add(0, 1, Cell::real(5)).ok());
+    ASSERT_TRUE(later.add(1, 2, Cell::string("v")).ok());  // a value over an error
+    if (pieces) first.append(std::move(second));
+    auto g = first.finish();
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(texts(*g), (V{{"1", "5", "-", "-"}, {"-", "-", "v", "-"}})) << pieces;
+  }
+}
+
+// Rows written right to left, the first one too, give the same grid as left to right.
+TEST(GridBuilder, RowsRightToLeft) {
+  GridBuilder ltr, rtl;
+  for (uint32_t r = 0; r < 4; ++r) {
+    const uint32_t first = r == 2 ? 3 : 1, last = r == 1 ? 9 : 7;
+    for (uint32_t c = first; c <= last; ++c) ASSERT_TRUE(ltr.add(r, c, Cell::real(r * 10 + c)).ok());
+    for (uint32_t c = last + 1; c-- > first;) ASSERT_TRUE(rtl.add(r, c, Cell::real(r * 10 + c)).ok());
+  }
+  auto a = ltr.finish();
+  auto b = rtl.finish();
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(a->first_col, 1u);
+  EXPECT_EQ(b->first_col, 1u);
+  EXPECT_EQ(texts(*b), texts(*a));
+}

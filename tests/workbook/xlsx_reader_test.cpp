@@ -379,3 +379,69 @@ TEST(XlsxReader, PiecesOfMixedMarkupFromTheFileGiveTheOnePassResult) {
   EXPECT_EQ(a->rows.size(), 4000u);
   EXPECT_EQ(grid_rows(*a), grid_rows(*b1));
 }
+
+// Wherever the sheet is cut into pieces, the grid (or the error) is the one
+// pass's: rows given again later, error values over earlier cells, rows
+// written right to left, rows without numbers after the cut.
+TEST(XlsxReader, EveryCutGivesTheOnePassResult) {
+  struct Case {
+    const char* what;
+    std::string rows;
+  } cases[] = {
+      {"an error over a cell of the same row given again",
+       R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c></row>)"
+       R"(<row r="1"><c r="B1" t="e"><v>#N/A</v></c></row><row r="3"><c r="B3"><v>4</v></c></row>)"},
+      {"a row element repeated straight after itself",
+       R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c><c r="C2"><v>3</v></c></row>)"
+       R"(<row r="2"><c r="C2" t="e"><v>#REF!</v></c><c r="B2"><v>5</v></c></row>)"
+       R"(<row r="2"><c r="A2" t="inlineStr"><is><t>x</t></is></c></row><row r="3"><c r="A3"><v>6</v></c></row>)"},
+      {"an error replaced by a value again",
+       R"(<row r="4"><c r="B4" t="e"><v>#N/A</v></c><c r="C4"><v>1</v></c></row><row r="5"><c r="A5"><v>2</v></c></row>)"
+       R"(<row r="4"><c r="B4"><v>7</v></c><c r="C4" t="e"><v>#DIV/0!</v></c></row>)"
+       R"(<row r="4"><c r="D4" t="e"><v>#N/A</v></c></row>)"},
+      {"rows right to left",
+       R"(<row r="1"><c r="C1"><v>1</v></c><c r="B1" t="e"><v>#N/A</v></c><c r="A1"><v>3</v></c></row>)"
+       R"(<row r="2"><c r="D2"><v>4</v></c><c r="B2"><v>5</v></c></row>)"
+       R"(<row r="3"><c r="B3"><v>6</v></c><c r="A3"><v>7</v></c><c r="B3" t="e"><v>#N/A</v></c></row>)"
+       R"(<row r="1"><c r="A1" t="e"><v>#N/A</v></c></row>)"},
+      {"rows without numbers", R"(<row r="2"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"
+                               R"(<row r="3"><c r="B3" t="e"><v>#N/A</v></c></row><row><c><v>3</v></c></row>)"},
+      {"a damaged cell late", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
+                              R"(<row r="1"><c r="B1" t="e"><v>#N/A</v></c></row><row r="3"><c r="A3"><v>z</v></c></row>)"},
+  };
+  auto outcome = [](const Result<workbook::SheetGrid>& g) -> std::string {
+    if (!g.ok()) return "error: " + g.error().message();
+    std::string out = std::to_string(g->first_row) + "," + std::to_string(g->first_col) + "\n";
+    for (const auto& row : grid_rows(*g)) out += row + "\n";
+    return out;
+  };
+  workbook::XlsxSheetContext ctx{nullptr, nullptr, false};
+  workbook::SheetReadOptions one_pass;
+  one_pass.threads = 1;
+  for (const auto& c : cases) {
+    Book b;
+    b.sheets = {{"S", c.rows}};
+    auto zip = formats::ZipArchive::open_memory(build_zip(book_members(b)));
+    ASSERT_TRUE(zip.ok());
+    const std::string member = "xl/worksheets/sheet1.xml";
+    const std::string expected = outcome(workbook::read_xlsx_sheet(*zip, member, ctx, one_pass));
+    // A piece is cut at the first row start at or after its size: one size
+    // per row start cuts there first, and size 1 cuts before every row.
+    std::vector<size_t> blocks{1};
+    for (size_t p = c.rows.find("<row", 1); p != std::string::npos; p = c.rows.find("<row", p + 1)) blocks.push_back(p);
+    bool any_pieces = false;
+    for (size_t block : blocks) {
+      workbook::SheetReadOptions pieces;
+      pieces.block_bytes = block;
+      pieces.min_parallel_bytes = 0;
+      pieces.threads = 2;
+      bool used_pieces = false;
+      pieces.read_in_pieces = &used_pieces;
+      EXPECT_EQ(outcome(workbook::read_xlsx_sheet(*zip, member, ctx, pieces)), expected) << c.what << ", " << block;
+      any_pieces |= used_pieces;
+    }
+    if (expected.rfind("error", 0) != 0 && c.rows.find("<row>") == std::string::npos) {
+      EXPECT_TRUE(any_pieces) << c.what;
+    }
+  }
+}

@@ -91,3 +91,34 @@ TEST(XlsbPieces, EmptyAndTinySheets) {
         << cells.size();
   }
 }
+
+// Wherever the sheet is cut, a row given again after other rows folds as in
+// one pass: its later error cells clear the earlier values.
+TEST(XlsbPieces, EveryCutGivesTheOnePassResult) {
+  const std::string cases[] = {
+      row(0) + real(0, 1) + real(1, 2) + row(1) + real(0, 3) + row(0) + error(1, 7) + row(2) + real(1, 4),
+      row(1) + real(2, 1) + error(1, 7) + real(0, 3) + row(2) + real(3, 4) + row(1) + real(1, 5) + error(2, 42) +
+          row(3) + fmla_error(0, 7) + row(1) + error(0, 7),
+  };
+  workbook::NumberFormats formats;
+  formats.resolve();
+  std::vector<Cell> sst;
+  workbook::XlsbSheetContext ctx{&sst, &formats, false};
+  workbook::SheetReadOptions one_pass;
+  one_pass.threads = 1;
+  for (const auto& cells : cases) {
+    auto zip = formats::ZipArchive::open_memory(sheet_with(cells));
+    ASSERT_TRUE(zip.ok());
+    const std::string expected = outcome(workbook::read_xlsb_sheet(*zip, "xl/worksheets/sheet1.bin", ctx, one_pass));
+    for (size_t block = 1; block <= cells.size(); ++block) {
+      workbook::SheetReadOptions pieces;
+      pieces.block_bytes = block;
+      pieces.min_parallel_bytes = 0;
+      pieces.threads = 2;
+      bool used_pieces = false;
+      pieces.read_in_pieces = &used_pieces;
+      EXPECT_EQ(outcome(workbook::read_xlsb_sheet(*zip, "xl/worksheets/sheet1.bin", ctx, pieces)), expected) << block;
+      EXPECT_TRUE(used_pieces);
+    }
+  }
+}

@@ -42,6 +42,8 @@ void GridBuilder::append(GridBuilder&& later) {
   max_row_ = std::max(max_row_, later.max_row_);
   min_col_ = std::min(min_col_, later.min_col_);
   max_col_ = std::max(max_col_, later.max_col_);
+  for (const NullCell& n : later.nulls_) nulls_.push_back({n.part + rows_.size(), n.col});
+  std::vector<NullCell>().swap(later.nulls_);
   if (rows_.empty()) {
     rows_ = std::move(later.rows_);
   } else {
@@ -56,9 +58,24 @@ void GridBuilder::clear() {
   if (shared_bytes_) shared_bytes_->fetch_sub(flushed_bytes_, std::memory_order_relaxed);
   charged_bytes_ = flushed_bytes_ = 0;
   rows_.clear();
+  nulls_.clear();
   in_order_ = true;
   min_row_ = min_col_ = UINT32_MAX;
   max_row_ = max_col_ = 0;
+}
+
+// Makes room left of the row for `col` and as many cells again as the row
+// holds, so a row written right to left moves each cell only a few times.
+Status GridBuilder::grow_left(PendingRow& r, uint32_t col) {
+  const uint32_t first = col - static_cast<uint32_t>(std::min<size_t>(r.cells.size(), col));
+  const size_t shift = r.first_col - first;
+  auto st = charge(shift);
+  if (!st) return st;
+  std::vector<Cell> cells(r.cells.size() + shift);
+  std::move(r.cells.begin(), r.cells.end(), cells.begin() + static_cast<std::ptrdiff_t>(shift));
+  r.cells = std::move(cells);
+  r.first_col = first;
+  return ok_status();
 }
 
 Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
@@ -70,20 +87,30 @@ Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
     auto st = check_range();
     if (!st) return st;
   }
-  // A column left of the row's first starts a new part of the row (folded in
-  // at the end), so a row written right to left never shifts its cells.
-  if (rows_.empty() || rows_.back().row != row || col < rows_.back().first_col) {
-    // A new row in reading order is likely as wide as the one before it; a
-    // part arriving out of order gets no room ahead of its cells.
+  if (rows_.empty() || rows_.back().row != row) {
+    // A new row in reading order is likely laid out like the one before it:
+    // as wide, and starting where it started when its first cell falls inside
+    // that row's span (a row written right to left then never moves a cell).
+    // A part arriving out of order gets no room around its cells.
+    uint32_t first = col;
     size_t room = 0;
     if (!rows_.empty()) {
-      if (row <= rows_.back().row) in_order_ = false;
-      else room = rows_.back().cells.size();
+      const PendingRow& prev = rows_.back();
+      if (row <= prev.row) {
+        in_order_ = false;
+      } else {
+        const uint32_t prev_first = std::max(prev.first_col, min_col_);
+        room = prev.first_col + prev.cells.size() - prev_first;
+        if (prev_first < col && col - prev.first_col < prev.cells.size()) first = prev_first;
+      }
     }
     auto st = charge(sizeof(PendingRow) / sizeof(Cell) + 1);
     if (!st) return st;
-    rows_.push_back({row, col, {}});
+    rows_.push_back({row, first, {}});
     rows_.back().cells.reserve(room);
+  } else if (col < rows_.back().first_col) {
+    auto st = grow_left(rows_.back(), col);
+    if (!st) return st;
   }
   PendingRow& r = rows_.back();
   size_t idx = col - r.first_col;
@@ -92,50 +119,63 @@ Status GridBuilder::add(uint32_t row, uint32_t col, Cell cell) {
     if (!st) return st;
     r.cells.resize(idx + 1);
   }
+  if (cell.is_null()) {
+    auto st = charge(1);
+    if (!st) return st;
+    nulls_.push_back({rows_.size() - 1, col});
+  }
   r.cells[idx] = std::move(cell);
   return ok_status();
 }
 
-// Sorts the rows by number and folds the parts of each row into one (later
-// cells win), in place. A folded row spans from its leftmost to its rightmost
-// cell: the growth is charged to the budget.
+// Orders the rows by number and folds the parts of each row into one, as if
+// their cells had arrived in reading order: a later cell, an error value too,
+// replaces an earlier one at its position; gaps replace nothing. A folded row
+// spans from its leftmost to its rightmost part: the growth is charged to the
+// budget.
 Status GridBuilder::merge_rows() {
-  std::stable_sort(rows_.begin(), rows_.end(),
-                   [](const PendingRow& a, const PendingRow& b) { return a.row < b.row; });
-  size_t kept = 0;
-  for (size_t i = 0; i < rows_.size();) {
+  std::vector<size_t> order(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows_[a].row < rows_[b].row; });
+  std::vector<PendingRow> merged;
+  merged.reserve(rows_.size());
+  for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
-    while (j < rows_.size() && rows_[j].row == rows_[i].row) ++j;
-    if (j > i + 1) {
-      uint32_t first = UINT32_MAX;
-      uint64_t last = 0, held = 0;
-      for (size_t k = i; k < j; ++k) {
-        first = std::min(first, rows_[k].first_col);
-        last = std::max<uint64_t>(last, uint64_t{rows_[k].first_col} + rows_[k].cells.size());
-        held += rows_[k].cells.size();
-      }
-      if (last - first > held) {
-        auto st = charge(last - first - held);
-        if (!st) return st;
-      }
-      std::vector<Cell> cells(last - first);
-      for (size_t k = i; k < j; ++k) {
-        PendingRow& part = rows_[k];
-        // Positions a later part did not hold keep the earlier cells.
-        for (size_t c = 0; c < part.cells.size(); ++c) {
-          Cell& dst = cells[part.first_col - first + c];
-          if (!part.cells[c].is_null() || dst.is_null()) dst = std::move(part.cells[c]);
-        }
-        std::vector<Cell>().swap(part.cells);
-      }
-      rows_[i].first_col = first;
-      rows_[i].cells = std::move(cells);
+    while (j < order.size() && rows_[order[j]].row == rows_[order[i]].row) ++j;
+    if (j == i + 1) {
+      merged.push_back(std::move(rows_[order[i]]));
+      i = j;
+      continue;
     }
-    if (kept != i) rows_[kept] = std::move(rows_[i]);
-    ++kept;
+    uint32_t first = UINT32_MAX;
+    uint64_t last = 0, held = 0;
+    for (size_t k = i; k < j; ++k) {
+      const PendingRow& part = rows_[order[k]];
+      first = std::min(first, part.first_col);
+      last = std::max<uint64_t>(last, uint64_t{part.first_col} + part.cells.size());
+      held += part.cells.size();
+    }
+    if (last - first > held) {
+      auto st = charge(last - first - held);
+      if (!st) return st;
+    }
+    std::vector<Cell> cells(last - first);
+    for (size_t k = i; k < j; ++k) {
+      const size_t p = order[k];
+      PendingRow& part = rows_[p];
+      // Error values the part still holds clear what earlier parts put there.
+      auto n = std::lower_bound(nulls_.begin(), nulls_.end(), p,
+                                [](const NullCell& x, size_t part_index) { return x.part < part_index; });
+      for (; n != nulls_.end() && n->part == p; ++n)
+        if (part.cells[n->col - part.first_col].is_null()) cells[n->col - first] = Cell::null();
+      for (size_t c = 0; c < part.cells.size(); ++c)
+        if (!part.cells[c].is_null()) cells[part.first_col - first + c] = std::move(part.cells[c]);
+      std::vector<Cell>().swap(part.cells);
+    }
+    merged.push_back({rows_[order[i]].row, first, std::move(cells)});
     i = j;
   }
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+  rows_ = std::move(merged);
   return ok_status();
 }
 
@@ -150,16 +190,12 @@ Result<SheetGrid> GridBuilder::finish() {
     auto st = merge_rows();
     TAVLIN_RETURN_IF_ERROR(st);
   }
+  std::vector<NullCell>().swap(nulls_);
 
-  uint32_t min_col = UINT32_MAX;
-  uint64_t end_col = 0;
-  for (const auto& r : rows_) {
-    min_col = std::min(min_col, r.first_col);
-    end_col = std::max<uint64_t>(end_col, uint64_t{r.first_col} + r.cells.size());
-  }
-  uint64_t first_row = rows_.front().row;
-  uint64_t height = uint64_t{rows_.back().row} - first_row + 1;
-  uint64_t width = end_col - min_col;
+  const uint32_t min_col = min_col_;
+  const uint64_t first_row = rows_.front().row;
+  const uint64_t height = uint64_t{rows_.back().row} - first_row + 1;
+  const uint64_t width = uint64_t{max_col_} - min_col + 1;
   if (!budget::table_fits(height, width))
     return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
                     " columns)");
@@ -170,11 +206,14 @@ Result<SheetGrid> GridBuilder::finish() {
   grid.rows.reserve(height);
   for (auto& r : rows_) {
     while (grid.rows.size() < r.row - first_row) grid.rows.emplace_back(grid.width);
-    if (r.first_col == min_col && r.cells.size() == grid.width) {
+    if (r.first_col == min_col) {
+      r.cells.resize(grid.width);
       grid.rows.push_back(std::move(r.cells));
     } else {
+      // Room left of the range (a row grown leftwards) holds no cell.
       Row row(grid.width);
-      for (size_t i = 0; i < r.cells.size(); ++i) row[r.first_col - min_col + i] = std::move(r.cells[i]);
+      const size_t skip = r.first_col < min_col ? min_col - r.first_col : 0;
+      for (size_t i = skip; i < r.cells.size(); ++i) row[r.first_col + i - min_col] = std::move(r.cells[i]);
       grid.rows.push_back(std::move(row));
     }
     std::vector<Cell>().swap(r.cells);

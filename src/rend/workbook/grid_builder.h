@@ -24,8 +24,10 @@ class GridBuilder {
   // Adds the cell at 0-based (row, col). Call it only for cells that hold a
   // value (an error value counts: it is in the used range as a null cell).
   // Rows and columns normally come in order; any order works, and a later cell
-  // at the same position replaces the earlier one. Fails when the cells held
-  // so far, or the used rectangle they span, exceed the memory budget.
+  // at the same position replaces the earlier one (a later error value too).
+  // A row written right to left costs what it would left to right. Fails when
+  // the cells held so far, or the used rectangle they span, exceed the memory
+  // budget.
   Status add(uint32_t row, uint32_t col, Cell cell);
   // Counts memory the cells hold beyond themselves (text of their own).
   Status charge_bytes(uint64_t bytes) { return charge((bytes + sizeof(Cell) - 1) / sizeof(Cell)); }
@@ -39,16 +41,26 @@ class GridBuilder {
   void clear();
 
  private:
+  // One row, or one part of a row when its cells arrive apart (its number
+  // again after other rows, or in another piece of the sheet).
   struct PendingRow {
     uint32_t row;
-    uint32_t first_col;
+    uint32_t first_col;       // column of cells[0]; nulls ahead of the row's own first cell are room
     std::vector<Cell> cells;  // columns first_col .. first_col + size - 1
   };
+  // An error value, which is null in the grid: unlike a gap it replaces an
+  // earlier part's cell when the parts of a row are folded.
+  struct NullCell {
+    uint64_t part;  // index in rows_ in reading order
+    uint32_t col;
+  };
   Status charge(uint64_t cells);
+  Status grow_left(PendingRow& r, uint32_t col);
   Status merge_rows();
   Status check_range() const;
 
   std::vector<PendingRow> rows_;
+  std::vector<NullCell> nulls_;  // in reading order
   bool in_order_ = true;
   uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
   uint64_t flushed_bytes_ = 0;  // the part already added to the shared count

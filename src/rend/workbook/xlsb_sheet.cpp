@@ -197,70 +197,107 @@ bool parse_piece(const XlsbSheetContext& ctx, const std::string& bytes, GridBuil
   return cells.finish().ok();
 }
 
-// Reads the sheet data in pieces on worker threads: the records are walked
-// here, and a piece is cut before a row record once it is large enough.
-// Nothing when the sheet has to be read in one pass instead.
-std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
-                                                const XlsbSheetContext& ctx, const SheetReadOptions& opt,
-                                                unsigned threads) {
-  auto stream = zip.stream(member, budget::max_bytes());
-  if (!stream) return std::nullopt;
-  std::unique_ptr<FastInflate> fast = FastInflate::open(ctx.path, member, budget::max_bytes());
-  bool at_end = false;
-  std::string buf;
-  auto more = [&]() -> bool {  // false on damage
+// The inflated bytes of a sheet part, appended to a buffer as the reading
+// needs them: from the faster inflater when the member allows, else from the
+// zip stream.
+class SheetBytes {
+ public:
+  // Nothing when the part cannot be streamed.
+  static std::optional<SheetBytes> open(const formats::ZipArchive& zip, const std::string& member,
+                                        const std::string& path) {
+    auto stream = zip.stream(member, budget::max_bytes());
+    if (!stream) return std::nullopt;
+    SheetBytes in;
+    in.stream_ = std::move(*stream);
+    in.fast_ = FastInflate::open(path, member, budget::max_bytes());
+    return in;
+  }
+
+  // Appends the next stretch to `buf`; at the end of the part nothing, and
+  // at_end() is true from then on. False when the part is damaged.
+  bool more(std::string& buf) {
     std::string_view chunk;
-    if (fast) {
-      if (!fast->next(chunk)) return false;
+    if (fast_) {
+      if (!fast_->next(chunk)) return false;
     } else {
-      auto c = (*stream)->next();
+      auto c = stream_->next();
       if (!c) return false;
       chunk = *c;
     }
-    if (chunk.empty()) at_end = true;
+    if (chunk.empty()) at_end_ = true;
     buf.append(chunk);
     return true;
-  };
+  }
+  bool at_end() const { return at_end_; }
 
-  std::atomic<uint64_t> bytes{0};
-  GridBuilder grid(&bytes);
-  PiecePool pool([&ctx](const std::string& b, size_t, GridBuilder& g) { return parse_piece(ctx, b, g); }, threads,
-                 &bytes);
-  bool in_data = false;
+ private:
+  std::unique_ptr<formats::ZipStream> stream_;
+  std::unique_ptr<FastInflate> fast_;
+  bool at_end_ = false;
+};
+
+struct RecordAt {
+  uint32_t type = 0, size = 0;
+  size_t header = 0;  // bytes of type and size before the data
+  size_t end(size_t pos) const { return pos + header + size; }
+};
+
+enum class Step { Record, End, Stop };
+
+// Reads on until the record at `pos` of `buf` is there whole. End when the
+// part ends exactly at `pos`; Stop when it is damaged, ends inside a record,
+// or (given a pool) a piece already failed.
+Step next_record(SheetBytes& in, std::string& buf, size_t pos, RecordAt& rec, PiecePool* pool) {
+  for (;;) {
+    Header h = record_header(buf.data() + pos, buf.size() - pos, rec.type, rec.size, rec.header);
+    if (h == Header::Damaged) return Step::Stop;
+    if (h == Header::Complete && buf.size() - pos - rec.header >= rec.size) return Step::Record;
+    if (in.at_end()) return pos == buf.size() ? Step::End : Step::Stop;
+    if ((pool && pool->failed()) || !in.more(buf)) return Step::Stop;
+  }
+}
+
+enum class SheetData { Found, None, Damaged };
+
+// Drops the records before the sheet data. Found leaves `buf` starting at
+// the first record inside it; None when the part has no sheet data.
+SheetData skip_to_sheet_data(SheetBytes& in, std::string& buf) {
+  size_t pos = 0;
+  for (;;) {
+    RecordAt rec;
+    Step step = next_record(in, buf, pos, rec, nullptr);
+    if (step == Step::Stop) return SheetData::Damaged;
+    if (step == Step::End || rec.type == xlsb::kEndSheetData) return SheetData::None;
+    pos = rec.end(pos);
+    if (rec.type == xlsb::kBeginSheetData || pos > (size_t{1} << 20)) {
+      buf.erase(0, pos);
+      pos = 0;
+      if (rec.type == xlsb::kBeginSheetData) return SheetData::Found;
+    }
+  }
+}
+
+// Walks the records of the sheet data from the start of `buf` to its end
+// record (or the end of the part) and hands them to the pool in pieces. A
+// piece is cut before a row record once it holds `block_bytes`, and only
+// before a row after the last one, so no row is split between two pieces.
+// False when the part is damaged or a piece failed.
+bool cut_sheet_data(SheetBytes& in, std::string& buf, size_t block_bytes, PiecePool& pool) {
   bool have_row = false;
   uint32_t last_row = 0;
   size_t pos = 0;  // the next record in buf
   for (;;) {
-    uint32_t type = 0, size = 0;
-    size_t len = 0;
-    Header h = record_header(buf.data() + pos, buf.size() - pos, type, size, len);
-    if (h == Header::Damaged) return std::nullopt;
-    if (h == Header::Short || buf.size() - pos - len < size) {
-      if (at_end) {
-        if (pos != buf.size()) return std::nullopt;  // a record cut short
-        break;
-      }
-      if (pool.failed() || !more()) return std::nullopt;
-      continue;
-    }
-    if (!in_data) {
-      if (type == xlsb::kEndSheetData) break;
-      pos += len + size;
-      if (type == xlsb::kBeginSheetData) in_data = true;
-      if (in_data || pos > (size_t{1} << 20)) {
-        buf.erase(0, pos);  // nothing before the sheet data goes to the pieces
-        pos = 0;
-      }
-      continue;
-    }
-    if (type == xlsb::kEndSheetData) {
+    RecordAt rec;
+    Step step = next_record(in, buf, pos, rec, &pool);
+    if (step == Step::Stop) return false;
+    if (step == Step::End) break;
+    if (rec.type == xlsb::kEndSheetData) {
       buf.resize(pos);
       break;
     }
-    if (type == xlsb::kRowHdr && size >= 4) {
-      const uint32_t row = le32(reinterpret_cast<const uint8_t*>(buf.data() + pos + len));
-      // A piece starts at a row after the last one, so no row is split between two.
-      if (pos >= opt.block_bytes && have_row && row > last_row) {
+    if (rec.type == xlsb::kRowHdr && rec.size >= 4) {
+      const uint32_t row = le32(reinterpret_cast<const uint8_t*>(buf.data() + pos + rec.header));
+      if (pos >= block_bytes && have_row && row > last_row) {
         std::string rest = pool.take_buffer();
         rest.assign(buf, pos);
         buf.resize(pos);
@@ -271,11 +308,30 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
       have_row = true;
       last_row = row;
     }
-    pos += len + size;
+    pos = rec.end(pos);
   }
-  if (!in_data) buf.clear();
   if (!buf.empty()) pool.submit(std::move(buf));
-  if (!pool.finish(grid)) return std::nullopt;
+  return true;
+}
+
+// Reads the sheet data in pieces on worker threads: the records are walked
+// here, and cut into pieces decoded by the pool. Nothing when the sheet has
+// to be read in one pass instead.
+std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
+                                                const XlsbSheetContext& ctx, const SheetReadOptions& opt,
+                                                unsigned threads) {
+  auto in = SheetBytes::open(zip, member, ctx.path);
+  if (!in) return std::nullopt;
+  std::string buf;
+  const SheetData data = skip_to_sheet_data(*in, buf);
+  if (data == SheetData::Damaged) return std::nullopt;
+  std::atomic<uint64_t> bytes{0};
+  GridBuilder grid(&bytes);
+  if (data == SheetData::Found) {
+    PiecePool pool([&ctx](const std::string& b, size_t, GridBuilder& g) { return parse_piece(ctx, b, g); }, threads,
+                   &bytes);
+    if (!cut_sheet_data(*in, buf, opt.block_bytes, pool) || !pool.finish(grid)) return std::nullopt;
+  }
   return grid.finish();
 }
 

@@ -165,12 +165,15 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   std::string piece = buf.substr(first_row);
   std::string().swap(buf);
   size_t cut_scan = opt.block_bytes;  // where the search for the next cut resumes
-  for (;;) {
-    auto chunk = next_chunk();
-    if (!chunk || pool.failed()) return std::nullopt;
-    if (chunk->empty()) break;
-    if (piece.capacity() < opt.block_bytes) piece.reserve(opt.block_bytes + (size_t{1} << 18));
-    piece.append(*chunk);
+  // The rows read with the head are cut like the rest.
+  for (bool first = true;; first = false) {
+    if (!first) {
+      auto chunk = next_chunk();
+      if (!chunk || pool.failed()) return std::nullopt;
+      if (chunk->empty()) break;
+      if (piece.capacity() < opt.block_bytes) piece.reserve(opt.block_bytes + (size_t{1} << 18));
+      piece.append(*chunk);
+    }
     while (piece.size() > opt.block_bytes) {
       size_t next = find_row_tag(piece, row_tag, cut_scan);
       if (next == std::string::npos || next == 0) {

@@ -28,7 +28,7 @@ Result<SheetGrid> read_xlsx_sheet(const formats::ZipArchive& zip, const std::str
                                   const XlsxSheetContext& ctx, const SheetReadOptions& options) {
   const formats::ZipMember* m = zip.find(member);
   return read_pieces_or_one_pass(
-      m ? std::optional<uint64_t>(m->size) : std::nullopt, options, false,
+      m ? std::optional<uint64_t>(m->size) : std::nullopt, options, true,
       [&](unsigned threads) { return read_in_pieces(zip, member, ctx, options, threads); },
       [&] { return read_one_pass(zip, member, ctx); });
 }
