@@ -685,26 +685,23 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
   ChunkedRead result;
   if (begin >= end) return result;
   StretchRead r{read, begin, end, delimiter, max_text_columns(), {}, {}, {}, {}, {}};
-  auto report = [&](ChunkedRead& out) -> ChunkedRead& {
-    out.unreadable = r.unreadable;
-    out.rows_parsed = r.rows_parsed;
-    out.rows_reserved = r.rows_reserved;
-    return out;
-  };
   const std::vector<uint64_t> starts = record_starts(r, std::max<size_t>(chunk_bytes, 1));
-  if (starts.empty()) return report(result);
-  std::vector<Chunk> chunks = parse_stretches(r, starts);
-  const std::optional<size_t> total = join_stretches(r, chunks);
-  if (!total) {
-    // A record too wide, the budget passed early (or stretches that do not
-    // join up): the row-by-row read decides.
-    result.redo = !r.unreadable;
-    return report(result);
+  if (!starts.empty()) {
+    std::vector<Chunk> chunks = parse_stretches(r, starts);
+    const std::optional<size_t> total = join_stretches(r, chunks);
+    if (!total) {
+      // A record too wide, the budget passed early (or stretches that do not
+      // join up): the row-by-row read decides.
+      result.redo = !r.unreadable;
+    } else if (*total > 0 && restore_mixed_columns(r, chunks)) {
+      r.pool.clear();
+      result.error = take_rows(chunks, *total, result.records);
+    }
   }
-  if (*total == 0 || !restore_mixed_columns(r, chunks)) return report(result);
-  r.pool.clear();
-  result.error = take_rows(chunks, *total, result.records);
-  return report(result);
+  result.unreadable = r.unreadable;
+  result.rows_parsed = r.rows_parsed;
+  result.rows_reserved = r.rows_reserved;
+  return result;
 }
 
 namespace {
