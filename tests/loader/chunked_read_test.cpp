@@ -192,7 +192,9 @@ TEST(ChunkedRead, RandomTextsCutEverywhere) {
       ASSERT_EQ(chunked(text, ',', chunk), expected) << "text " << ::testing::PrintToString(text) << ", stretches of "
                                                      << chunk;
       // Only a first stretch of empty lines makes the header's stretch be read again.
-      if (text[0] != '\n' && text[0] != '\r') EXPECT_EQ(read_chunks(text, chunk).rows_parsed, record_count(text));
+      if (text[0] != '\n' && text[0] != '\r') {
+        EXPECT_EQ(read_chunks(text, chunk).rows_parsed, record_count(text));
+      }
     }
   }
 }
