@@ -3,6 +3,7 @@
 // and LF, on escaped quotes, in files of other encodings.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,21 @@ std::vector<std::string> chunked_file(const std::string& path, size_t chunk) {
   }
   EXPECT_TRUE(t->ok());
   return t->ok() ? dump_table(**t) : std::vector<std::string>{};
+}
+
+// The records of `text` read in stretches of `chunk` bytes, straight from memory.
+table::ChunkedRead read_chunks(const std::string& text, size_t chunk) {
+  const std::string_view all(text);
+  table::RangeReader in_memory = [all](uint64_t from, uint64_t to, std::string&, bool) {
+    return std::optional<std::string_view>(all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  };
+  return table::read_delimited_chunks(in_memory, 0, all.size(), ',', chunk);
+}
+
+// Records a row-by-row read finds: the header and the rows.
+size_t record_count(const std::string& text) {
+  auto rec = table::read_delimited(text, ',');
+  return rec.ok() ? rec->has_header + rec->rows.size() : 0;
 }
 
 struct Text {
@@ -137,4 +153,61 @@ TEST(ChunkedRead, TooWideRecordAcrossStretches) {
   auto t = table::delimited_table(text, ',', 4096);
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.error().message(), "File is too large to load (more than " + std::to_string(limit) + " columns)");
+}
+
+// Quotes inside unquoted fields (inch marks) shift the quote count, yet every
+// stretch starts where a row-by-row read starts a record: no stretch is read
+// as rows that are not the file's, and none is read twice.
+TEST(ChunkedRead, StrayQuotesDoNotMisleadSplits) {
+  std::string note;
+  for (int i = 0; i < 40; ++i) note += "line " + std::to_string(i) + ", with \"\"quotes\"\"\n";
+  std::string inch_marks = "id,item,qty,note\r\n";
+  for (int i = 0; i < 40; ++i)
+    inch_marks += std::to_string(i) + "," + std::to_string(i % 12) + "\" pipe," + std::to_string(i * 3) + "," +
+                  (i % 3 ? "" : "\"call first\nthen \"\"ring\"\"\n\"") + "\r\n";
+  const Text texts[] = {
+      {"a stray quote before a long quoted field", "id,item,note\n1,12\" pipe,\"" + note + "\"\n2,x,3\n"},
+      {"inch marks and notes of several lines", inch_marks},
+      {"quotes after a closing quote", "a,b\n\"x\"\"y\"z\"\n\",1\n\"q\"\"\",\"\n\"\n"},
+  };
+  for (const Text& c : texts) {
+    const auto expected = reference(c.text, ',');
+    const size_t records = record_count(c.text);
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{7}, size_t{16}, size_t{50}, size_t{256}}) {
+      EXPECT_EQ(chunked(c.text, ',', chunk), expected) << c.what << ", stretches of " << chunk;
+      EXPECT_EQ(read_chunks(c.text, chunk).rows_parsed, records) << c.what << ", stretches of " << chunk;
+    }
+  }
+}
+
+// Short texts of every kind of byte the grammar knows, cut everywhere.
+TEST(ChunkedRead, RandomTextsCutEverywhere) {
+  std::mt19937 rng(29);
+  const char alphabet[] = {'a', '1', ',', ',', '"', '"', '\n', '\r', ' '};
+  for (int n = 0; n < 120; ++n) {
+    std::string text(1 + rng() % 40, ' ');
+    for (char& ch : text) ch = alphabet[rng() % sizeof alphabet];
+    const auto expected = reference(text, ',');
+    for (size_t chunk : {1, 2, 3, 5, 8}) {
+      ASSERT_EQ(chunked(text, ',', chunk), expected) << "text " << ::testing::PrintToString(text) << ", stretches of "
+                                                     << chunk;
+      // Only a first stretch of empty lines makes the header's stretch be read again.
+      if (text[0] != '\n' && text[0] != '\r') {
+        EXPECT_EQ(read_chunks(text, chunk).rows_parsed, record_count(text));
+      }
+    }
+  }
+}
+
+// Empty lines give no rows and reserve no room for rows.
+TEST(ChunkedRead, EmptyLinesReserveNothing) {
+  const std::string text = "a,b\n" + std::string(200000, '\n') + "\r\n\r\n1,2\n";
+  auto rec = table::read_delimited(text, ',');
+  ASSERT_TRUE(rec.ok());
+  EXPECT_EQ(rec->rows.size(), 1u);
+  EXPECT_LE(rec->rows.capacity(), 3u);  // one per line of text
+  const size_t chunk = 4096;
+  table::ChunkedRead read = read_chunks(text, chunk);
+  EXPECT_EQ(read.records.rows.size(), 1u);
+  EXPECT_LE(read.rows_reserved, 2 * (text.size() / chunk + 1));
 }

@@ -216,15 +216,23 @@ void restore_text(std::string_view text, char delimiter, bool starts_text, const
   }
 }
 
-// Room for about one row per line break (quoted breaks make it a little more);
-// a text of bare CRs counts those.
+// Room for about one row per line that is not empty (quoted breaks make it a
+// little more): empty lines give no record, so they reserve nothing. A text
+// of bare CRs counts those.
 size_t rows_ahead(std::string_view text) {
-  size_t breaks = 0;
-  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-       ++p)
-    ++breaks;
-  if (breaks == 0) breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-  return std::min<size_t>(breaks + 1, budget::max_cells() / 8);
+  auto ends_line = [&](size_t i) {  // the break at i follows text on its line
+    if (i > 0 && text[i - 1] == '\r' && text[i] == '\n') --i;
+    return i > 0 && text[i - 1] != '\n' && text[i - 1] != '\r';
+  };
+  size_t lines = 0;
+  bool any_lf = false;
+  for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+    any_lf = true;
+    lines += ends_line(i);
+  }
+  if (!any_lf)
+    for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) lines += ends_line(i);
+  return std::min<size_t>(lines + 1, budget::max_cells() / 8);
 }
 
 // Reads the records of `text`, the stretch [out.from, out.to) of a text
@@ -340,38 +348,281 @@ class BufferPool {
   std::vector<std::string> free_;
 };
 
-// Where a stretch of the text is likely to start a record: after its first
-// line break at each quote parity (counted from the stretch's start), and
-// whether the stretch holds an odd number of quotes.
-struct Split {
-  uint64_t start[2] = {UINT64_MAX, UINT64_MAX};
-  bool odd_quotes = false;
+// Where records start, found without reading a record: FieldReader's grammar
+// reduced to the states that decide whether a line break ends a record.
+// A quote opens a quoted field only at a field's start; inside one, a quote
+// either ends it or, doubled, stands for one quote; anything after the
+// closing quote is unquoted text up to the next delimiter or line break.
+enum Lex : uint8_t { kFieldStart, kUnquoted, kQuoted, kQuotedQuote };
+constexpr unsigned kLexStates = 4;
+constexpr uint64_t kNoStart = UINT64_MAX;
+
+bool is_break(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF in [p, stop), or nullptr.
+const char* first_break(const char* p, const char* stop) {
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>((lf ? lf : stop) - p)));
+  return cr ? cr : lf;
+}
+
+// One way through a stretch: where it is, in which state, and for which of
+// the states the stretch may start in (a bit each; ways that meet merge).
+struct Way {
+  const char* p;
+  Lex st;
+  unsigned origins;
 };
 
-Split scan_split(std::string_view s, uint64_t offset, size_t len) {
-  Split out;
-  const char* p = s.data();
-  const char* end = p + len;  // `s` may hold one byte more, to see a CR LF pair
-  const char* limit = s.data() + s.size();
-  unsigned parity = 0;
-  while (p < end) {
-    if (out.start[parity] != UINT64_MAX) {
-      // Breaks at this parity are known: only the next quote matters.
-      p = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-      if (!p) break;
-      parity ^= 1;
-      ++p;
-      continue;
+// Moves a way past the next byte that can change its state (or, while
+// `find_start`, end a record); the record start after a line break it
+// passed, or nullptr.
+const char* advance(Way& w, const char* end, char delimiter, bool find_start) {
+  if (w.st == kQuoted) {
+    const char* q = static_cast<const char*>(std::memchr(w.p, '"', static_cast<size_t>(end - w.p)));
+    w.p = q ? q + 1 : end;
+    if (q) w.st = kQuotedQuote;
+    return nullptr;
+  }
+  if (w.st != kUnquoted) {
+    // A quote opens a quoted field (or, after one inside it, stands for a
+    // quote); any other byte reads as it does in unquoted text.
+    if (*w.p == '"') {
+      w.st = kQuoted;
+      ++w.p;
+      return nullptr;
     }
-    const char c = *p++;
-    if (c == '"') {
-      parity ^= 1;
-    } else if (c == '\n' || (c == '\r' && (p == limit || *p != '\n'))) {
-      out.start[parity] = offset + static_cast<uint64_t>(p - s.data());
+    w.st = kUnquoted;
+  }
+  // Unquoted text: a quote in it is literal, unless a delimiter or line
+  // break comes right before it, where it opens a quoted field.
+  const char* stop = end;
+  if (find_start)
+    if (const char* b = first_break(w.p, end)) stop = b;
+  const char* q = static_cast<const char*>(std::memchr(w.p, '"', static_cast<size_t>(stop - w.p)));
+  if (!q && stop != end) {  // a line break before any quote ends the record
+    w.p = stop + 1;
+    w.st = kFieldStart;
+    return w.p;
+  }
+  const char* upto = q ? q : end;
+  const bool field_start = upto > w.p && (upto[-1] == delimiter || is_break(upto[-1]));
+  if (q) {
+    if (field_start) w.st = kQuoted;
+    w.p = q + 1;
+  } else {
+    if (field_start) w.st = kFieldStart;
+    w.p = end;
+  }
+  return nullptr;
+}
+
+// What a stretch does for each state the text may be in at its start: the
+// state at its end, and where its first record after a line break starts
+// (kNoStart: none in it).
+struct Split {
+  Lex end[kLexStates] = {};
+  uint64_t start[kLexStates] = {kNoStart, kNoStart, kNoStart, kNoStart};
+};
+
+// Follows the stretch `s`, at `offset` in the text, from every state at
+// once; the ways meet within a field or two, after which one walk serves all.
+Split scan_split(std::string_view s, uint64_t offset, char delimiter) {
+  Split out;
+  const char* const end = s.data() + s.size();
+  Way ways[kLexStates];
+  size_t n = 0;
+  for (unsigned st = 0; st < kLexStates; ++st) ways[n++] = Way{s.data(), static_cast<Lex>(st), 1u << st};
+  auto needs_start = [&](const Way& w) {
+    for (unsigned o = 0; o < kLexStates; ++o)
+      if ((w.origins >> o & 1) && out.start[o] == kNoStart) return true;
+    return false;
+  };
+  for (;;) {
+    size_t k = n;  // the way furthest behind, so ways meet where they agree
+    for (size_t i = 0; i < n; ++i)
+      if (ways[i].p < end && (k == n || ways[i].p < ways[k].p)) k = i;
+    if (k == n) break;
+    Way& w = ways[k];
+    if (const char* after = advance(w, end, delimiter, needs_start(w)))
+      for (unsigned o = 0; o < kLexStates; ++o)
+        if ((w.origins >> o & 1) && out.start[o] == kNoStart)
+          out.start[o] = offset + static_cast<uint64_t>(after - s.data());
+    for (size_t i = 0; i < n; ++i)
+      if (i != k && ways[i].p == w.p && ways[i].st == w.st) {
+        ways[i].origins |= w.origins;
+        w = ways[--n];
+        break;
+      }
+  }
+  for (size_t i = 0; i < n; ++i)
+    for (unsigned o = 0; o < kLexStates; ++o)
+      if (ways[i].origins >> o & 1) out.end[o] = ways[i].st;
+  return out;
+}
+
+// One read of the text [begin, end) in stretches, with what its stages share.
+struct StretchRead {
+  const RangeReader& read;
+  uint64_t begin, end;
+  char delimiter;
+  uint64_t limit;  // the most fields a record may have
+  BufferPool pool;
+  std::atomic<bool> unreadable{false};
+  Spent spent;
+  std::atomic<uint64_t> rows_parsed{0}, rows_reserved{0};
+
+  bool stopped() const { return unreadable || spent.stop; }
+
+  // Reads the records of [from, to) into `out`, anew.
+  void parse(uint64_t from, uint64_t to, bool starts_text, Chunk& out) {
+    out = Chunk();
+    out.from = from;
+    out.to = to;
+    out.starts_text = starts_text;
+    std::string buf = pool.take();
+    auto view = read(from, to, buf, true);
+    if (!view) {
+      unreadable = true;
+      out.failed = true;
+    } else {
+      parse_chunk(*view, delimiter, end, limit, spent, out);
+      rows_parsed += out.rows.size();
+      rows_reserved += out.rows.capacity();
+    }
+    pool.give(std::move(buf));
+  }
+};
+
+// Where the records start that split the text into stretches of about
+// `chunk_bytes`, the text's start first and its end appended. Each stretch
+// is scanned on its own on several threads for every state the text may be
+// in where it starts; chaining the states from the text's start then picks
+// the starts a row-by-row read finds, so no guess can go wrong. A record
+// longer than a stretch joins the stretches it spans. Empty when a range
+// cannot be read.
+std::vector<uint64_t> record_starts(StretchRead& r, size_t chunk_bytes) {
+  const uint64_t nominal = (r.end - r.begin + chunk_bytes - 1) / chunk_bytes;
+  std::vector<Split> splits(nominal);
+  if (nominal > 1) {
+    parallel_for(nominal, [&](size_t k) {
+      const uint64_t from = r.begin + k * chunk_bytes, to = std::min<uint64_t>(from + chunk_bytes, r.end);
+      std::string buf = r.pool.take();
+      if (auto view = r.read(from, to, buf, false))
+        splits[k] = scan_split(*view, from, r.delimiter);
+      else
+        r.unreadable = true;
+      r.pool.give(std::move(buf));
+    });
+    if (r.unreadable) return {};
+  }
+  std::vector<uint64_t> starts{r.begin};
+  Lex st = kFieldStart;
+  for (size_t k = 0; k < nominal; ++k) {
+    const uint64_t s = splits[k].start[st];
+    if (k > 0 && s != kNoStart && s > starts.back() && s < r.end) starts.push_back(s);
+    st = splits[k].end[st];
+  }
+  starts.push_back(r.end);
+  return starts;
+}
+
+// Reads each stretch [starts[j], starts[j + 1]) on several threads, the first
+// as the one holding the header. Stops early once the budget is passed or a
+// range cannot be read.
+std::vector<Chunk> parse_stretches(StretchRead& r, const std::vector<uint64_t>& starts) {
+  std::vector<Chunk> chunks(starts.size() - 1);
+  parallel_for(chunks.size(), [&](size_t j) {
+    if (!r.stopped()) r.parse(starts[j], starts[j + 1], j == 0, chunks[j]);
+  });
+  return chunks;
+}
+
+// Whether the stretches hold the text's records as a row-by-row read gives
+// them: each ends where its last record ends, and the header is read as
+// such (when the first stretch holds only empty lines, the first stretch
+// with a record is read again for it). Rows held: the number of records.
+std::optional<size_t> join_stretches(StretchRead& r, std::vector<Chunk>& chunks) {
+  size_t total = 0;
+  bool header_seen = false;
+  for (Chunk& c : chunks) {
+    if (r.stopped() || c.failed) return std::nullopt;
+    if (!c.rows.empty() && c.starts_text == header_seen) r.parse(c.from, c.to, !header_seen, c);
+    if (r.stopped() || c.failed || c.tail != c.to) return std::nullopt;
+    total += c.rows.size();
+    header_seen = header_seen || !c.rows.empty();
+  }
+  return total;
+}
+
+// A column is numeric when it is so in every stretch; where it is not, the
+// stretches that stored numbers in it read their text again. False when a
+// range cannot be read.
+bool restore_mixed_columns(StretchRead& r, std::vector<Chunk>& chunks) {
+  std::vector<ColumnScan> scans;
+  for (const Chunk& c : chunks) {
+    if (c.rows.empty()) continue;
+    if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
+    for (size_t k = 0; k < c.scans.size(); ++k) {
+      scans[k].any = scans[k].any || c.scans[k].any;
+      scans[k].numeric = scans[k].numeric && c.scans[k].numeric;
     }
   }
-  out.odd_quotes = parity;
-  return out;
+  auto undo = [&](const Chunk& c, size_t k) { return c.scans[k].stored && !(scans[k].numeric && scans[k].any); };
+  std::vector<size_t> undo_chunks;
+  for (size_t j = 0; j < chunks.size(); ++j) {
+    if (chunks[j].rows.empty()) continue;
+    for (size_t k = 0; k < chunks[j].scans.size(); ++k)
+      if (undo(chunks[j], k)) {
+        undo_chunks.push_back(j);
+        break;
+      }
+  }
+  parallel_for(undo_chunks.size(), [&](size_t u) {
+    Chunk& c = chunks[undo_chunks[u]];
+    std::vector<uint8_t> cols(c.scans.size(), 0);
+    for (size_t k = 0; k < cols.size(); ++k) cols[k] = undo(c, k);
+    std::string buf = r.pool.take();
+    if (auto view = r.read(c.from, c.to, buf, true))
+      restore_text(*view, r.delimiter, c.starts_text, cols, c.rows);
+    else
+      r.unreadable = true;
+    r.pool.give(std::move(buf));
+  });
+  return !r.unreadable;
+}
+
+// Moves the stretches' rows, in order, into the records: the first as the
+// header. Fails as the row-by-row read does when the rows pass the budget.
+std::optional<AppError> take_rows(std::vector<Chunk>& chunks, size_t total, DelimitedRecords& rec) {
+  rec.has_header = true;
+  rec.rows.reserve(total - 1);
+  const uint64_t max_bytes = budget::max_bytes();
+  uint64_t bytes = 0;
+  bool header_taken = false;
+  for (Chunk& c : chunks) {
+    if (c.rows.empty()) continue;
+    rec.widest = std::max(rec.widest, c.widest);
+    for (Row& r : c.rows) {
+      if (!header_taken) {
+        header_taken = true;
+        rec.header.reserve(r.size());
+        for (const Cell& cell : r) rec.header.emplace_back(cell.str());
+        continue;
+      }
+      // The budget as a row-by-row read counts it: each row reserved for as
+      // many cells as the one before.
+      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().size();
+      bytes += sizeof(Row) + grown_capacity(hint, r.size()) * sizeof(Cell);
+      if (bytes > max_bytes) {
+        rec = DelimitedRecords();
+        return AppError("File is too large to load");
+      }
+      rec.rows.push_back(std::move(r));
+    }
+    ChunkRows().swap(c.rows);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -433,163 +684,23 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
                                   size_t chunk_bytes) {
   ChunkedRead result;
   if (begin >= end) return result;
-  chunk_bytes = std::max<size_t>(chunk_bytes, 1);
-  const uint64_t limit = max_text_columns();
-  BufferPool pool;
-  std::atomic<bool> unreadable{false};
-
-  // Record starts: a line break outside quotes, as the quote parity from the
-  // text's start tells. Quotes inside unquoted fields can mislead it; each
-  // guess is checked when the chunks are joined.
-  const uint64_t nominal = (end - begin + chunk_bytes - 1) / chunk_bytes;
-  std::vector<Split> splits(nominal);
-  if (nominal > 1) {
-    parallel_for(nominal, [&](size_t k) {
-      const uint64_t from = begin + k * chunk_bytes, to = std::min<uint64_t>(from + chunk_bytes, end);
-      std::string buf = pool.take();
-      auto view = read(from, std::min<uint64_t>(to + 1, end), buf, false);
-      if (!view) {
-        unreadable = true;
-      } else {
-        splits[k] = scan_split(*view, from, static_cast<size_t>(to - from));
-      }
-      pool.give(std::move(buf));
-    });
-    if (unreadable) {
-      result.unreadable = true;
-      return result;
+  StretchRead r{read, begin, end, delimiter, max_text_columns(), {}, {}, {}, {}, {}};
+  const std::vector<uint64_t> starts = record_starts(r, std::max<size_t>(chunk_bytes, 1));
+  if (!starts.empty()) {
+    std::vector<Chunk> chunks = parse_stretches(r, starts);
+    const std::optional<size_t> total = join_stretches(r, chunks);
+    if (!total) {
+      // A record too wide, the budget passed early (or stretches that do not
+      // join up): the row-by-row read decides.
+      result.redo = !r.unreadable;
+    } else if (*total > 0 && restore_mixed_columns(r, chunks)) {
+      r.pool.clear();
+      result.error = take_rows(chunks, *total, result.records);
     }
   }
-  std::vector<uint64_t> starts{begin};
-  unsigned parity = 0;
-  for (size_t k = 0; k < nominal; ++k) {
-    const uint64_t s = splits[k].start[parity];
-    if (k > 0 && s != UINT64_MAX && s > starts.back() && s < end) starts.push_back(s);
-    parity ^= splits[k].odd_quotes;
-  }
-  const size_t count = starts.size();
-  starts.push_back(end);
-
-  Spent spent;
-  std::vector<Chunk> chunks(count);
-  auto parse_range = [&](uint64_t from, uint64_t to, bool starts_text, Chunk& out) {
-    out = Chunk();
-    out.from = from;
-    out.to = to;
-    out.starts_text = starts_text;
-    std::string buf = pool.take();
-    auto view = read(from, to, buf, true);
-    if (!view) {
-      unreadable = true;
-      out.failed = true;
-    } else {
-      parse_chunk(*view, delimiter, end, limit, spent, out);
-    }
-    pool.give(std::move(buf));
-  };
-  parallel_for(count, [&](size_t j) {
-    if (!spent.stop && !unreadable) parse_range(starts[j], starts[j + 1], j == 0, chunks[j]);
-  });
-
-  // Join in order. A chunk holds the right records when it starts where the
-  // records before it end; otherwise it is read again from there. A record
-  // longer than the stretch makes the stretch grow, doubling, so no byte is
-  // read again more than a few times.
-  DelimitedRecords& rec = result.records;
-  size_t total = 0;
-  uint64_t pos = begin;
-  bool header_seen = false;
-  for (size_t j = 0; j < count;) {
-    Chunk& c = chunks[j];
-    size_t span = 1;
-    if (!unreadable && !spent.stop && (c.from != pos || c.starts_text == header_seen))
-      parse_range(pos, starts[j + 1], !header_seen, c);
-    while (!unreadable && !spent.stop && !c.failed && c.rows.empty() && c.tail < c.to && j + span < count) {
-      span = std::min(count - j, span * 2);
-      parse_range(pos, starts[j + span], !header_seen, c);
-    }
-    if (unreadable || spent.stop || c.failed) {
-      result.unreadable = unreadable;
-      result.redo = !unreadable;
-      return result;
-    }
-    for (size_t k = j + 1; k < j + span; ++k) chunks[k] = Chunk();
-    total += c.rows.size();
-    header_seen = header_seen || !c.rows.empty();
-    pos = c.tail;
-    j += span;
-  }
-
-  if (total == 0) return result;
-
-  // A column is numeric when it is in every stretch; where it is not, the
-  // stretches that stored numbers in it get their text back.
-  std::vector<ColumnScan> scans;
-  for (const Chunk& c : chunks) {
-    if (c.rows.empty()) continue;
-    if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
-    for (size_t k = 0; k < c.scans.size(); ++k) {
-      scans[k].any = scans[k].any || c.scans[k].any;
-      scans[k].numeric = scans[k].numeric && c.scans[k].numeric;
-    }
-  }
-  std::vector<size_t> undo_chunks;
-  for (size_t j = 0; j < count; ++j) {
-    if (chunks[j].rows.empty()) continue;
-    for (size_t k = 0; k < chunks[j].scans.size(); ++k)
-      if (chunks[j].scans[k].stored && !(scans[k].numeric && scans[k].any)) {
-        undo_chunks.push_back(j);
-        break;
-      }
-  }
-  parallel_for(undo_chunks.size(), [&](size_t u) {
-    const size_t j = undo_chunks[u];
-    Chunk& c = chunks[j];
-    std::vector<uint8_t> cols(c.scans.size(), 0);
-    for (size_t k = 0; k < cols.size(); ++k) cols[k] = c.scans[k].stored && !(scans[k].numeric && scans[k].any);
-    std::string buf = pool.take();
-    auto view = read(c.from, c.to, buf, true);
-    if (view)
-      restore_text(*view, delimiter, c.starts_text, cols, c.rows);
-    else
-      unreadable = true;
-    pool.give(std::move(buf));
-  });
-  if (unreadable) {
-    result.unreadable = true;
-    return result;
-  }
-  pool.clear();
-
-  rec.has_header = true;
-  rec.rows.reserve(total - 1);
-  const uint64_t max_bytes = budget::max_bytes();
-  uint64_t bytes = 0;
-  bool header_taken = false;
-  for (size_t j = 0; j < count; ++j) {
-    Chunk& c = chunks[j];
-    if (c.rows.empty()) continue;
-    rec.widest = std::max(rec.widest, c.widest);
-    for (Row& r : c.rows) {
-      if (!header_taken) {
-        header_taken = true;
-        rec.header.reserve(r.size());
-        for (const Cell& cell : r) rec.header.emplace_back(cell.str());
-        continue;
-      }
-      // The budget as a row-by-row read counts it: each row reserved for as
-      // many cells as the one before.
-      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().size();
-      bytes += sizeof(Row) + grown_capacity(hint, r.size()) * sizeof(Cell);
-      if (bytes > max_bytes) {
-        result.records = DelimitedRecords();
-        result.error = AppError("File is too large to load");
-        return result;
-      }
-      rec.rows.push_back(std::move(r));
-    }
-    ChunkRows().swap(c.rows);
-  }
+  result.unreadable = r.unreadable;
+  result.rows_parsed = r.rows_parsed;
+  result.rows_reserved = r.rows_reserved;
   return result;
 }
 

@@ -46,11 +46,15 @@ struct ChunkedRead {
   std::optional<AppError> error;  // the budget passed by the rows read
   bool unreadable = false;        // a range could not be read as text
   bool redo = false;              // a record too wide, or the budget passed early: read row by row instead
+  uint64_t rows_parsed = 0;       // records read into rows, over every stretch and every read of one
+  uint64_t rows_reserved = 0;     // room for rows the stretches reserved, summed
 };
 
 // The records of the text [begin, end), as read_delimited gives them, read in
 // stretches of about `chunk_bytes` on several threads, with the cells of
 // every numeric column (as delimited_table types them) turned into numbers.
+// Stretches are cut where a row-by-row read starts a record, so each is read
+// as rows once (the one holding the header may be read twice).
 ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint64_t end, char delimiter,
                                   size_t chunk_bytes);
 
