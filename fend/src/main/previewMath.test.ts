@@ -6,6 +6,9 @@ import {
   rowNumbers,
   rowsShown,
   scrollFetchArgs,
+  scrollOffset,
+  scrollScale,
+  SCROLL_CAP_PX,
   spacerHeights,
   windowCovers,
   windowRange,
@@ -159,5 +162,71 @@ describe("full-text box of a hovered cell", () => {
     ["above a cell in the lower part", { left: 300, top: 900, bottom: 928 }, { left: 300, bottom: 102 }],
   ])("%s", (_, cell, placed) => {
     expect(hoverPlacement(cell, view)).toEqual(placed);
+  });
+});
+
+describe("scroll height held under the cap", () => {
+  const cap = SCROLL_CAP_PX;
+  const vp = 600;
+  // The row a scroll position shows at the top, as the page lays it out.
+  const rowAt = (total: number, zoom: number, scrollTop: number) => {
+    const scale = scrollScale(total, zoom);
+    return Math.floor((scrollTop + scrollOffset(scale, scrollTop, vp)) / scale.rowPx);
+  };
+
+  it.each([
+    [1000, 1],
+    [100_000, 2],
+  ])("%d rows at zoom %d keep 28 px a row", (total, zoom) => {
+    const scale = scrollScale(total, zoom);
+    expect(scale).toMatchObject({ pages: 1, real: 28 * zoom * total });
+    expect(scrollOffset(scale, 12_345, vp)).toBe(0);
+  });
+
+  it.each([
+    [700_000, 1],
+    [700_000, 2],
+    [1_000_000, 0.5],
+    [10_000_000, 2],
+  ])("%d rows at zoom %d: height capped, first and last rows reachable", (total, zoom) => {
+    const scale = scrollScale(total, zoom);
+    expect(scale.real).toBe(cap);
+    expect(rowAt(total, zoom, 0)).toBe(0);
+    const bottom = scale.real - vp;
+    const off = scrollOffset(scale, bottom, vp);
+    // The last row's bottom edge lands on the bottom of the scroll box.
+    expect(total * scale.rowPx - off).toBeCloseTo(scale.real, 0);
+    // The spacers and the last 50 rows fill exactly the capped height.
+    const { top, bottom: below } = spacerHeights(total - 50, 50, total, zoom, off);
+    expect((top + 50 * 28 + below) * zoom).toBeCloseTo(cap, 3);
+    expect(below).toBeCloseTo(0, 3);
+  });
+
+  it("scrolling within a page moves one pixel a pixel, and rows only go forward", () => {
+    const total = 1_000_000;
+    let last = -1;
+    for (let top = 0; top <= cap - vp; top += 9_973) {
+      const row = rowAt(total, 1, top);
+      expect(row).toBeGreaterThanOrEqual(last);
+      last = row;
+    }
+    expect(last).toBeGreaterThan(total - 400);
+    const scale = scrollScale(total, 1);
+    expect(scrollOffset(scale, 100, vp)).toBe(scrollOffset(scale, 100 + 28 * 5, vp));
+  });
+
+  it("the fetched window covers the rows the position shows", () => {
+    const total = 1_000_000;
+    const scale = scrollScale(total, 1);
+    const top = 4_321_000;
+    const off = scrollOffset(scale, top, vp);
+    const args = scrollFetchArgs({ scrollTop: top, scrollHeight: scale.real, clientHeight: vp }, total, 1, off)!;
+    const shown = rowAt(total, 1, top);
+    expect(args.offset).toBeLessThanOrEqual(shown);
+    expect(args.offset + args.limit).toBeGreaterThan(shown + vp / 28);
+    // Laid out with that offset, the row shown sits at the scroll position.
+    const { top: spacer } = spacerHeights(args.offset, args.limit, total, 1, off);
+    expect(spacer + (shown - args.offset) * 28).toBeLessThanOrEqual(top);
+    expect(spacer + (shown - args.offset + 1) * 28).toBeGreaterThan(top);
   });
 });

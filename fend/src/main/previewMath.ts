@@ -76,9 +76,65 @@ export function windowCovers(cache: SliceCache, start: number, count: number): b
   return cache.full.length > 0 && cache.fullStart <= start && start + count <= cache.fullStart + cache.full.length;
 }
 
-/** Heights (unzoomed pixels) of the spacers above and below the window's rows. */
-export function spacerHeights(fullStart: number, shown: number, total: number): { top: number; bottom: number } {
-  return { top: ROW_HEIGHT * fullStart, bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown) };
+/**
+ * Tallest scroll height (screen pixels) the Full mode lets the preview reach.
+ * WebKitGTK stops painting past 2^24 pixels and Chromium clamps at 2^25, so a
+ * long result is laid out in pages under this cap instead of at 28 px a row.
+ */
+export const SCROLL_CAP_PX = 8_000_000;
+
+/**
+ * How a result's rows map onto the scroll box. Below the cap every row has its
+ * own 28 × zoom pixels. Above it the content is `real` pixels tall and cut into
+ * 100 pages: within a page scrolling is one to one, and each page further down
+ * shows the rows `jump` pixels further on, so the last page ends at the last row.
+ */
+export interface ScrollScale {
+  rowPx: number;
+  virtual: number;
+  real: number;
+  pageHeight: number;
+  pages: number;
+  jump: number;
+}
+
+export function scrollScale(total: number, zoom: number, cap: number = SCROLL_CAP_PX): ScrollScale {
+  const rowPx = ROW_HEIGHT * zoom;
+  const virtual = rowPx * Math.max(0, total);
+  if (virtual <= cap) return { rowPx, virtual, real: virtual, pageHeight: virtual, pages: 1, jump: 0 };
+  const pageHeight = cap / 100;
+  const pages = Math.floor(virtual / pageHeight);
+  return { rowPx, virtual, real: cap, pageHeight, pages, jump: (virtual - cap) / (pages - 1) };
+}
+
+/** Screen pixels the rows sit above where a scroll position shows them (0 below the cap). */
+export function scrollOffset(scale: ScrollScale, scrollTop: number, clientHeight: number): number {
+  if (scale.pages <= 1) return 0;
+  const room = Math.max(1, scale.real - clientHeight);
+  const virtualTop = (Math.max(0, scrollTop) * (scale.virtual - clientHeight)) / room;
+  const page = Math.max(0, Math.min(scale.pages - 1, Math.floor(virtualTop / scale.pageHeight)));
+  return Math.round(page * scale.jump);
+}
+
+/**
+ * Heights (unzoomed pixels) of the spacers above and below the window's rows,
+ * for the page whose offset is given; together with the rows they make the
+ * scroll height stand for all rows, capped as scrollScale says.
+ */
+export function spacerHeights(
+  fullStart: number,
+  shown: number,
+  total: number,
+  zoom = 1,
+  offset = 0,
+  cap: number = SCROLL_CAP_PX,
+): { top: number; bottom: number } {
+  const scale = scrollScale(total, zoom, cap);
+  if (scale.pages <= 1)
+    return { top: ROW_HEIGHT * fullStart, bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown) };
+  const top = Math.max(0, (fullStart * scale.rowPx - offset) / zoom);
+  const bottom = Math.max(0, scale.real / zoom - top - ROW_HEIGHT * shown);
+  return { top, bottom };
 }
 
 export interface ScrollBox {
@@ -87,14 +143,19 @@ export interface ScrollBox {
   scrollHeight: number;
 }
 
-/** The window to fetch once a scroll has settled; null when the view is short. */
-export function scrollFetchArgs(box: ScrollBox, total: number, zoom: number): { offset: number; limit: number } | null {
+/** The window to fetch for a scroll position; null when the view is short. */
+export function scrollFetchArgs(
+  box: ScrollBox,
+  total: number,
+  zoom: number,
+  offset = 0,
+): { offset: number; limit: number } | null {
   if (total <= SLICE_SIZE) return null;
   const h = ROW_HEIGHT * zoom;
   if (box.scrollTop <= h) return { offset: 0, limit: SLICE_SIZE };
   if (box.scrollHeight - (box.scrollTop + box.clientHeight) <= h)
     return { offset: Math.max(0, total - SLICE_SIZE), limit: SLICE_SIZE };
-  return { offset: Math.max(0, Math.floor(box.scrollTop / h) - SLICE_SIZE), limit: WINDOW_SIZE };
+  return { offset: Math.max(0, Math.floor((box.scrollTop + offset) / h) - SLICE_SIZE), limit: WINDOW_SIZE };
 }
 
 const ZOOM_MIN = 0.5;
