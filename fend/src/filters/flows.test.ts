@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createGateway } from "../session/gateway";
 import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
 import { useSelectionStore } from "../main/selectionStore";
 import type { Reply, Request } from "../native/backend";
@@ -40,10 +41,10 @@ function makeCtx(): PageCtx {
   replies = [];
   return {
     store: createPageStore(),
-    backend: async (req) => {
+    gateway: createGateway(async (req) => {
       requests.push(req);
       return replies.shift();
-    },
+    }),
     t: (key) => key,
   };
 }

@@ -159,7 +159,7 @@ export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void
   usePopColumnStore.getState().clearSelectedPopCols();
   set(ctx, { ncMode: mode, ncCalcOps: [] });
   if (mode !== "calculate") return;
-  const reply = await ctx.backend({ get_col_types: true });
+  const reply = await ctx.gateway.send({ get_col_types: true });
   if (!reply || !isOk(reply) || typeof reply.col_types !== "object" || reply.col_types === null) return;
   const { numeric, dates } = calcCandidates(reply.col_types as Record<string, unknown>, get(ctx).columns);
   set(ctx, { ncNumericCandidates: numeric, ncDateCandidates: dates });
@@ -308,7 +308,7 @@ export async function saveFilterSet(ctx: PageCtx): Promise<void> {
     newcolumns_set: recipesToSave(s.recipes),
   };
   if (s.activeSheet !== "") request.sheet_name = s.activeSheet;
-  const reply = await ctx.backend(request);
+  const reply = await ctx.gateway.send(request);
   if (!reply || !isOk(reply)) return;
   const parts = String(reply.message ?? "").split(":");
   show(ctx, `${ctx.t(`message.${parts[0]}`)} : ${parts[1] ?? ""}`);

@@ -51,7 +51,7 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
     showLookedUpMarked(ctx, "selectFile");
     return;
   }
-  const reply = await ctx.backend(saveGroupSetRequest(s));
+  const reply = await ctx.gateway.send(saveGroupSetRequest(s));
   if (!reply) return;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);

@@ -138,7 +138,7 @@ describe("opening a project", () => {
     expect(s.resultColumns).toEqual([res]);
     expect(s.pivotSortMap).toEqual({ Year: "ASC" });
     expect(s.totalColumn).toBe(true);
-    expect([s.previewView, s.engineView]).toEqual(["grouped", "grouped"]);
+    expect([s.previewView, ctx.gateway.state.getState().view]).toEqual(["grouped", "grouped"]);
     expect(s.preview).toBe(s.groupedPreview);
     expect(s.groupedStats).toEqual([2, 4]);
     expect(s.pivotResultColumns).toEqual(["2023", "2024", "Total"]);

@@ -8,6 +8,7 @@ import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from 
 import { besidePath, isProjectPath, lastComponent } from "../main/paths";
 import { useSelectionStore } from "../main/selectionStore";
 import { isFailure, isOk } from "../native/backend";
+import { tookHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../filters/state";
 import {
@@ -21,7 +22,7 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
   const s = get(ctx);
   if (!s.masterPath || !(s.preview?.columns?.length)) return;
   const target = besidePath(s.masterPath, fileName);
-  const reply = await ctx.backend({
+  const reply = await ctx.gateway.send({
     save_tvl: target,
     settings: projectSettings(s, useSelectionStore.getState().selectedCols),
     source_info: sourceInfo(s.masterPath),
@@ -43,9 +44,10 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const headerRow = settings.header_row;
   if (headerRow !== undefined && headerRow !== null && headerRow !== 0) {
     set(ctx, { headerRow: headerRow as number });
-    const reply = await ctx.backend(headerRowRequest(headerRow as number));
+    const reply = await ctx.gateway.send(headerRowRequest(headerRow as number));
     if (!reply) return;
     if (Array.isArray(reply.columns)) set(ctx, { columns: reply.columns });
+    if (isOk(reply)) tookHeaderRow(ctx, reply);
   }
 
   const recipes = listOf<Recipe>(settings.new_cols);
@@ -60,15 +62,16 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const selected = listOf<string>(settings.sel_cols);
   if (selected.length > 0) {
     useSelectionStore.getState().setSelectedCols(selected);
-    const reply = await ctx.backend(selectedColumnsRequest(selected));
+    const reply = await ctx.gateway.send(selectedColumnsRequest(selected));
     if (!reply) return;
     if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);
   }
 
   const filters = listOf<FilterEntry>(settings.filter_sets);
+  // No stored list is an empty one: the previous file's filters were never applied to this table.
+  set(ctx, { filterList: filters });
   if (filters.length > 0) {
-    set(ctx, { filterList: filters });
-    const reply = await ctx.backend(applyFilterSetRequest(filters));
+    const reply = await ctx.gateway.send(applyFilterSetRequest(filters));
     if (!reply) return;
     if (isFailure(reply)) showRawMarked(ctx, reply.message);
     else takeFilteredReply(ctx, reply, keepRowModes);
@@ -84,7 +87,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
 /** Opens a project and replays its stored settings, each request in turn. */
 export async function openProject(ctx: PageCtx, path: string): Promise<void> {
   try {
-    const reply = await ctx.backend({ open_tvl: path });
+    const reply = await ctx.gateway.send({ open_tvl: path });
     if (!reply) return;
     if (isFailure(reply)) {
       showRaw(ctx, reply.message);

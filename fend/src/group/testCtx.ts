@@ -15,7 +15,7 @@ export function testCtx(answers: Record<string, Answer> = {}): TestCtx {
   const page = pageTestCtx(answers);
   return {
     store: page.store,
-    backend: page.backend,
+    gateway: page.gateway,
     t: page.t,
     answers: page.answers,
     get sent() {

@@ -3,6 +3,7 @@
 // The page's state lives in a store made for this mount.
 import { useEffect, useRef, useState } from "react";
 import { callBackend } from "../native/backend";
+import { createGateway } from "../session/gateway";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { useTheme } from "../layout/useTheme";
 import Toast from "../layout/Toast";
@@ -24,7 +25,7 @@ export default function MainPage() {
   tRef.current = t;
   const [ctx] = useState<PageCtx>(() => ({
     store: createPageStore(),
-    backend: callBackend,
+    gateway: createGateway(callBackend),
     t: (key) => tRef.current(key),
   }));
 

@@ -37,11 +37,12 @@ describe("loading a data file", () => {
       groupedStats: [3, 1],
       rowMode: "tail",
       sliceCache: { filtered: cachedRows, grouped: cachedRows },
-      engineView: "grouped",
       ui: { ...get(ctx).ui, current_folder: "/old" },
     });
+    ctx.gateway.assume({ view: "grouped", grouped: true });
     useSelectionStore.getState().selectAllCols(["id"]);
     await loadMasterFile(ctx, "/data/sales.XLSX", "S2");
+    expect(ctx.gateway.state.getState()).toMatchObject({ view: "filtered", grouped: false });
     expect(ctx.sent).toEqual(['{"master_file":"/data/sales.XLSX","sheet_name":"S2"}']);
     const s = get(ctx);
     expect(s).toMatchObject({
@@ -55,7 +56,6 @@ describe("loading a data file", () => {
       previewView: "filtered",
       rememberedRowMode: { filtered: "tail", grouped: "tail" },
       sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
-      engineView: "filtered",
       sheetNames: ["S1", "S2"],
       activeSheet: "S1",
       saveType: "xlsx",
@@ -105,7 +105,8 @@ describe("header row", () => {
     const ctx = testCtx({
       header_row: (r) => ok({ columns: ["h1"], stats: [99, 1], data_preview: { columns: ["h1"], rows: [] }, echo: r.header_row }),
     });
-    set(ctx, { loadedRowCount: 100, masterPath: "/d/a.csv", engineView: "grouped", sliceCache: { filtered: cachedRows, grouped: cachedRows } });
+    set(ctx, { loadedRowCount: 100, masterPath: "/d/a.csv", groupedPreview: previewOf(3), sliceCache: { filtered: cachedRows, grouped: cachedRows } });
+    ctx.gateway.assume({ view: "grouped", grouped: true });
     return ctx;
   };
 
@@ -122,12 +123,14 @@ describe("header row", () => {
     expect(get(ctx).headerRow).toBe(3);
     await vi.advanceTimersByTimeAsync(1);
     expect(ctx.sent).toEqual(['{"header_row":3}']);
+    expect(ctx.gateway.state.getState()).toMatchObject({ view: "filtered", grouped: false });
     expect(get(ctx)).toMatchObject({
       columns: ["h1"],
       stats: [99, 1],
       filteredStats: [99, 1],
-      engineView: "filtered",
-      sliceCache: { filtered: emptySliceCache(), grouped: cachedRows },
+      // The processor dropped its grouping: so did the page.
+      groupedPreview: null,
+      sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
       toastMessage: "t(message.HeaderRowSetTo) : 3",
     });
     expect(useSelectionStore.getState().selectedCols).toEqual([]);
@@ -176,7 +179,8 @@ describe("header row", () => {
     set(ctx, { columns: ["a"] });
     changeHeaderRow(ctx, "2");
     await vi.advanceTimersByTimeAsync(400);
-    expect(get(ctx)).toMatchObject({ columns: ["a"], toastMessage: "", engineView: "grouped" });
+    expect(get(ctx)).toMatchObject({ columns: ["a"], toastMessage: "" });
+    expect(ctx.gateway.state.getState().view).toBe("unknown");
   });
 });
 
@@ -190,15 +194,15 @@ describe("selection and filters", () => {
       filterList: [entry("A"), entry("B"), entry("C")],
       previewView: "grouped",
       rowMode: "head",
-      engineView: "grouped",
     });
+    ctx.gateway.assume({ view: "grouped", grouped: true });
     await applySelection(ctx, ["C", "A"]);
     expect(ctx.sent).toEqual(['{"selected_columns":["C","A"]}']);
+    expect(ctx.gateway.state.getState()).toMatchObject({ view: "filtered", grouped: true });
     expect(get(ctx)).toMatchObject({
       filterColumn: "C",
       filterList: [entry("A"), entry("C")],
       previewView: "filtered",
-      engineView: "filtered",
       rememberedRowMode: { filtered: "head" },
       stats: [10, 1],
     });
@@ -272,13 +276,13 @@ describe("grouping", () => {
     set(ctx, { masterPath: "/d/a.csv", groupBy: ["Region"], pivotColumns: ["Year"], rowMode: "full", sliceCache: { filtered: cachedRows, grouped: cachedRows } });
     await applyGroup(ctx, { total_row: true });
     expect(JSON.parse(ctx.sent[0]).total_row).toBe(true);
+    expect(ctx.gateway.state.getState()).toMatchObject({ view: "grouped", grouped: true });
     expect(get(ctx)).toMatchObject({
       groupedPreview: preview,
       preview,
       groupedStats: [2, 3],
       stats: [2, 3],
       previewView: "grouped",
-      engineView: "grouped",
       rememberedRowMode: { grouped: "full" },
       sliceCache: { filtered: cachedRows, grouped: emptySliceCache() },
       pivotResultColumns: ["2023 Sales Sum", "2024 Sales Sum"],
@@ -336,7 +340,6 @@ describe("reset", () => {
       zoom: 1.5,
       activeTab: "group",
       saveName: "keep",
-      engineView: "grouped",
     });
     await resetAll(ctx);
     await settle();
@@ -357,7 +360,6 @@ describe("reset", () => {
       zoom: 1.5,
       activeTab: "group",
       saveName: "keep",
-      engineView: "grouped",
     });
   });
 });

@@ -9,9 +9,9 @@ import { saveProject } from "../group/project";
 import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
-import { clearSliceCache } from "./preview";
+import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "../session/results";
 import { isObj, listOf, texts } from "./values";
-import { emptySliceCache, SAVE_TYPES, type DataPreview, type SaveType } from "./state";
+import { SAVE_TYPES, type SaveType } from "./state";
 import { fileStem, isProjectPath, lastComponent, lowerExtension, parentFolder } from "./paths";
 import {
   applyFilterSetRequest,
@@ -46,13 +46,11 @@ function takeRefusal(ctx: PageCtx, path: string, reply: Reply): void {
 }
 
 export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> {
-  const reply = await ctx.backend(masterFileRequest(path, sheet));
+  const reply = await ctx.gateway.send(masterFileRequest(path, sheet));
   if (!reply) return;
   if (isFailure(reply)) takeRefusal(ctx, path, reply);
   else if (isOk(reply)) applyLoadedFile(ctx, reply, path);
 }
-
-const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
 
 /** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
 export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void {
@@ -61,22 +59,12 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
   const folder = parentFolder(path);
   const ext = lowerExtension(path);
   const saveType: SaveType = (SAVE_TYPES as string[]).includes(ext) ? (ext as SaveType) : "csv";
-  const preview = asPreview(reply.data_preview);
+  tookLoad(ctx, reply);
   set(ctx, {
     columns: listOf<string>(reply.columns),
-    stats,
     loadedRowCount: stats[0] ?? 0,
     masterPath: path,
     ...(folder !== "" && folder !== s.ui.current_folder ? { ui: { ...s.ui, current_folder: folder } } : {}),
-    preview,
-    filteredPreview: preview,
-    filteredStats: stats,
-    groupedPreview: null,
-    groupedStats: [],
-    previewView: "filtered",
-    rememberedRowMode: { filtered: s.rowMode, grouped: s.rowMode },
-    sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
-    engineView: "filtered",
     sheetNames: listOf<string>(reply.sheet_names),
     activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
     saveType,
@@ -114,21 +102,14 @@ export function changeHeaderRow(ctx: PageCtx, text: string): void {
 }
 
 async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
-  const reply = await ctx.backend(headerRowRequest(n));
+  const sending = ctx.gateway.send(headerRowRequest(n));
+  // The processor drops its grouping with this request: so does the page, before anything else is sent.
+  droppedGrouping(ctx);
+  const reply = await sending;
   if (!reply || !isOk(reply)) return;
   clearSelection();
-  const preview = asPreview(reply.data_preview);
-  const stats = listOf<number>(reply.stats);
-  set(ctx, {
-    columns: listOf<string>(reply.columns),
-    preview,
-    filteredPreview: preview,
-    stats,
-    filteredStats: stats,
-    // The processor's view is its base table again.
-    engineView: "filtered",
-  });
-  clearSliceCache(ctx, "filtered");
+  set(ctx, { columns: listOf<string>(reply.columns) });
+  tookHeaderRow(ctx, reply);
   show(ctx, `${ctx.t("message.HeaderRowSetTo")} : ${n}`);
 }
 
@@ -144,42 +125,25 @@ export function cancelHeaderRow(ctx: PageCtx): void {
  * the filtered view and shows it. keepRowModes leaves the remembered row modes
  * as they are (a project replay, which the user did not ask for step by step).
  */
-export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
-  const preview = asPreview(reply.data_preview);
-  const stats = listOf<number>(reply.stats);
-  set(ctx, (s) => ({
-    filteredPreview: preview,
-    preview,
-    filteredStats: stats,
-    stats,
-    engineView: "filtered",
-    ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, filtered: s.rowMode } }),
-    previewView: "filtered",
-  }));
-  clearSliceCache(ctx, "filtered");
+export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
+  tookFilterResult(ctx, reply, opts);
 }
 
 /** Takes a grouping reply into the grouped view and shows it; keepRowModes as for the filtered one. */
-function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: { keepRowModes?: boolean } = {}): void {
-  const preview = asPreview(reply.data_preview);
-  const stats = listOf<number>(reply.stats);
-  set(ctx, (s) => ({
-    groupedPreview: preview,
-    preview,
-    groupedStats: stats,
-    stats,
-    engineView: "grouped",
-    ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode } }),
-    previewView: "grouped",
-    pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
-  }));
-  clearSliceCache(ctx, "grouped");
+function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
+  const s = get(ctx);
+  tookGrouping(ctx, reply, {
+    ...opts,
+    extra: (preview) => ({
+      pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
+    }),
+  });
 }
 
 export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> {
   const path = get(ctx).masterPath;
   if (!path || list.length === 0) return;
-  const reply = await ctx.backend(selectedColumnsRequest(list));
+  const reply = await ctx.gateway.send(selectedColumnsRequest(list));
   if (!reply) return;
   if (isFailure(reply)) {
     takeRefusal(ctx, path, reply);
@@ -196,7 +160,7 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
     show(ctx, ctx.t("message.noFiltersApply"));
     return;
   }
-  const reply = await ctx.backend(applyFilterSetRequest(list));
+  const reply = await ctx.gateway.send(applyFilterSetRequest(list));
   if (!reply || !isOk(reply)) return;
   takeFilteredReply(ctx, reply);
   const column = get(ctx).filterColumn;
@@ -219,7 +183,7 @@ const infoOf = (reply: Reply): ColumnInfo | null => (isObj(reply.info) ? (reply.
 
 export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
   if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
-  const reply = await ctx.backend(columnInfoRequest(column, which));
+  const reply = await ctx.gateway.send(columnInfoRequest(column, which));
   if (!reply || !isOk(reply)) return undefined;
   return infoOf(reply) ?? undefined;
 }
@@ -227,7 +191,7 @@ export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig
 export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
   const column = get(ctx).filterColumn;
   if (!isRealColumn(column)) return;
-  const reply = await ctx.backend(convertColTypeRequest(column, target));
+  const reply = await ctx.gateway.send(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
   takeColumnInfo(ctx, infoOf(reply));
 }
@@ -235,7 +199,7 @@ export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text"
 /** The parsed reply, the caught exception in its place, or undefined for an empty reply. */
 export async function sendNewColumn(ctx: PageCtx, recipe: Recipe): Promise<Reply | Error | undefined> {
   try {
-    return await ctx.backend(newColumnRequest(recipe));
+    return await ctx.gateway.send(newColumnRequest(recipe));
   } catch (e) {
     return e instanceof Error ? e : new Error(String(e));
   }
@@ -255,7 +219,7 @@ export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promi
  * takeGroupedReply); a refusal shows as it came. True when the result came.
  */
 export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepRowModes?: boolean } = {}): Promise<boolean> {
-  const reply = await ctx.backend(request);
+  const reply = await ctx.gateway.send(request);
   if (!reply) return false;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
@@ -276,7 +240,7 @@ export async function saveView(ctx: PageCtx): Promise<void> {
     return;
   }
   if ((s.preview?.columns?.length ?? 0) === 0) return;
-  const reply = await ctx.backend(saveCurrentFileRequest(path, `${name}.${s.saveType}`, s.previewView));
+  const reply = await ctx.gateway.send(saveCurrentFileRequest(path, `${name}.${s.saveType}`, s.previewView));
   if (!reply) return;
   if (isFailure(reply)) {
     showLookedUp(ctx, reply.message);
@@ -287,30 +251,16 @@ export async function saveView(ctx: PageCtx): Promise<void> {
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved) || saved}`);
 }
 
-/** Previews, counts and both caches back to nothing, the filtered view shown. */
-function clearResults(ctx: PageCtx): void {
-  set(ctx, {
-    preview: null,
-    filteredPreview: null,
-    groupedPreview: null,
-    filteredStats: [],
-    groupedStats: [],
-    stats: [],
-    previewView: "filtered",
-    sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
-  });
-}
-
 /** What both resets empty: the selection, the results, the filters and the new columns. */
 function clearWork(ctx: PageCtx): void {
   clearSelection();
-  clearResults(ctx);
+  clearedResults(ctx);
   resetFilterForm(ctx, { emptyList: true });
   resetNewColumnPanel(ctx, { withRecipes: true });
 }
 
 export async function resetAll(ctx: PageCtx): Promise<void> {
-  await ctx.backend(resetRequest());
+  await ctx.gateway.send(resetRequest());
   cancelHeaderRow(ctx);
   set(ctx, {
     headerRow: 0,

@@ -2,7 +2,7 @@
 // group of values. Flows are plain functions over a PageCtx so tests can run
 // them with a fake processor and no DOM.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Backend } from "../native/backend";
+import type { Gateway } from "../session/gateway";
 import type { Translate } from "../i18n/t";
 import { initialMainState, type MainState } from "./state";
 import { initialFiltersState, initialNewColumnState, type FiltersState, type NewColumnState } from "../filters/state";
@@ -28,7 +28,8 @@ export const createPageStore = (): PageStore => createStore<PageState>()(() => i
 /** What every flow works with. */
 export interface PageCtx {
   store: PageStore;
-  backend: Backend;
+  /** The one way out to the processor. */
+  gateway: Gateway;
   /** Translation of a key in the current language. */
   t: Translate;
 }

@@ -34,8 +34,8 @@ function loaded(total = 1000): TestCtx {
     filteredStats: [total, 2],
     groupedPreview: previewOf(3),
     groupedStats: [3, 2],
-    engineView: "filtered",
   });
+  ctx.gateway.assume({ view: "filtered", grouped: true });
   return ctx;
 }
 
@@ -51,10 +51,10 @@ describe("row modes", () => {
     ["full", "grouped", [sp("filtered"), windowReq(0, 50)]],
   ] as const)("%s with the engine on %s", async (mode, engine, requests) => {
     const ctx = loaded();
-    set(ctx, { engineView: engine });
+    ctx.gateway.assume({ view: engine });
     await changeRowMode(ctx, mode);
     expect(ctx.sent).toEqual(requests);
-    expect(get(ctx).engineView).toBe("filtered");
+    expect(ctx.gateway.state.getState().view).toBe("filtered");
     expect(get(ctx).rememberedRowMode.filtered).toBe(mode);
     await changeRowMode(ctx, mode);
     expect(ctx.sent).toHaveLength(requests.length);

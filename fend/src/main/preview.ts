@@ -2,9 +2,9 @@
 // their per-view caches, the full-mode window and its scrolling, and zoom.
 import { get, set, type PageCtx, type PageState, type PageStore } from "./pageStore";
 import { isOk } from "../native/backend";
-import type { DataPreview, RowMode, RowObject, SliceCache, View } from "./state";
-import { emptySliceCache } from "./state";
-import { SLICE_SIZE, sliceRequest, switchPreviewRequest, WINDOW_SIZE } from "./requests";
+import type { DataPreview, RowMode, RowObject, View } from "./state";
+import { choseRowMode, showedView, tookRows, viewPreview, viewStats } from "../session/results";
+import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "./requests";
 import { cacheHasRowsFor, scrollFetchArgs, windowCovers, windowRange, zoomStep, type ScrollBox } from "./previewMath";
 
 const SCROLL_SETTLE_MS = 80;
@@ -57,13 +57,7 @@ export function setPreviewFrame(ctx: PageCtx, frame: (cb: () => void) => void): 
 
 // ---- selectors ----
 
-/** The result a view shows: the grouped preview, or the filtered one with the general one behind it. */
-const viewPreview = (s: PageState, view: View): DataPreview | null =>
-  view === "grouped" ? s.groupedPreview : (s.filteredPreview ?? s.preview);
-
 export const shownPreview = (s: PageState): DataPreview | null => viewPreview(s, s.previewView);
-
-const viewStats = (s: PageState, view: View): number[] => (view === "grouped" ? s.groupedStats : s.filteredStats);
 
 /** The counts shown in the preview head (empty when the view has none). */
 export const shownStats = (s: PageState): number[] => viewStats(s, s.previewView);
@@ -74,30 +68,10 @@ export function viewRowTotal(s: PageState, view: View): number {
   return (own.length > 0 ? own[0] : s.stats[0]) ?? 0;
 }
 
-// ---- caches ----
-
-function patchCache(ctx: PageCtx, view: View, patch: Partial<SliceCache>): void {
-  set(ctx, (s) => ({ sliceCache: { ...s.sliceCache, [view]: { ...s.sliceCache[view], ...patch } } }));
-}
-
-export function clearSliceCache(ctx: PageCtx, view: View): void {
-  set(ctx, (s) => ({ sliceCache: { ...s.sliceCache, [view]: emptySliceCache() } }));
-}
-
 const rowsOf = (reply: Record<string, unknown>): RowObject[] => {
   const rows = (reply.data_preview as DataPreview | undefined)?.rows;
   return Array.isArray(rows) ? rows : [];
 };
-
-// ---- engine view ----
-
-/** Makes the processor's view hold the wanted result; sends nothing when it already does. */
-export async function switchEngineView(ctx: PageCtx, view: View): Promise<void> {
-  if (get(ctx).engineView === view) return;
-  // Set before the reply so an interleaving flow does not switch again.
-  set(ctx, { engineView: view });
-  await ctx.backend(switchPreviewRequest(view));
-}
 
 // ---- fetching ----
 
@@ -108,13 +82,11 @@ async function fetchSlice(ctx: PageCtx, view: View, mode: "head" | "tail"): Prom
   if (rt.inFlight.has(key) && rt.inFlight.get(key) === asked) return;
   rt.inFlight.set(key, asked);
   try {
-    await switchEngineView(ctx, view);
-    // Another flow moved the processor's view meanwhile: its rows would be the wrong ones.
-    if (get(ctx).engineView !== view) return;
-    const reply = await ctx.backend(sliceRequest(mode, 0, SLICE_SIZE));
+    // Asked of the processor's view as it stands at this place in the line.
+    const reply = await ctx.gateway.sendInView(view, sliceRequest(mode, 0, SLICE_SIZE));
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return; // the view got new data meanwhile
-    patchCache(ctx, view, { [mode]: rowsOf(reply) });
+    tookRows(ctx, view, { [mode]: rowsOf(reply) });
   } finally {
     if (rt.inFlight.get(key) === asked) rt.inFlight.delete(key);
   }
@@ -143,13 +115,11 @@ export async function fetchWindow(
   rt.loading = true;
   try {
     await new Promise<void>((resolve) => rt.frame(resolve));
-    await switchEngineView(ctx, view);
-    if (get(ctx).engineView !== view) return;
-    const reply = await ctx.backend(sliceRequest("window", start, count));
+    const reply = await ctx.gateway.sendInView(view, sliceRequest("window", start, count));
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return;
     const dp = (reply.data_preview ?? {}) as DataPreview;
-    patchCache(ctx, view, {
+    tookRows(ctx, view, {
       full: rowsOf(reply),
       fullStart: typeof dp.start === "number" ? dp.start : start,
       fullTotal: typeof dp.total === "number" ? dp.total : n || 0,
@@ -189,24 +159,14 @@ async function ensureRows(ctx: PageCtx, view: View, mode: RowMode, force: boolea
 
 export async function changeRowMode(ctx: PageCtx, mode: RowMode): Promise<void> {
   const view = get(ctx).previewView;
-  set(ctx, (s) => ({ rowMode: mode, rememberedRowMode: { ...s.rememberedRowMode, [view]: mode } }));
+  choseRowMode(ctx, mode);
   await ensureRows(ctx, view, mode, false);
 }
 
 export async function switchView(ctx: PageCtx, view: View): Promise<void> {
-  const s = get(ctx);
-  if (s.previewView === view) return;
-  const remembered = { ...s.rememberedRowMode, [s.previewView]: s.rowMode };
-  const mode = remembered[view];
-  const stats = viewStats(s, view);
-  set(ctx, {
-    rememberedRowMode: remembered,
-    rowMode: mode,
-    previewView: view,
-    preview: view === "grouped" ? s.groupedPreview : s.filteredPreview,
-    stats: stats.length > 0 ? stats : s.stats,
-  });
-  await ensureRows(ctx, view, mode, true);
+  if (get(ctx).previewView === view) return;
+  showedView(ctx, view);
+  await ensureRows(ctx, view, get(ctx).rowMode, true);
 }
 
 /** A scroll event of the preview (full mode fetches the window once the scroll settles). */

@@ -43,7 +43,6 @@ export interface MainState {
   rowMode: RowMode;
   rememberedRowMode: Record<View, RowMode>;
   sliceCache: Record<View, SliceCache>;
-  engineView: View | "unknown";
   // Saving
   saveName: string;
   saveType: SaveType;
@@ -75,7 +74,6 @@ export const initialMainState = (): MainState => ({
   rowMode: "peek",
   rememberedRowMode: { filtered: "peek", grouped: "peek" },
   sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
-  engineView: "filtered",
   saveName: "",
   saveType: "csv",
   activeTab: "filters",

@@ -1,8 +1,11 @@
 // A page context for flow tests: a fresh store, a processor stand-in that
 // records every request (as JSON text, so member order shows) and answers by
-// the request's first member, and a translation that shows the key.
+// the request's first member, and a translation that shows the key. Requests
+// go out through a real gateway, as on the page.
 import { createPageStore, type PageCtx } from "./pageStore";
-import type { Reply, Request } from "../native/backend";
+import type { Backend, Reply, Request } from "../native/backend";
+import { createGateway } from "../session/gateway";
+import type { FakeProcessor } from "../session/fakeProcessor";
 
 export type Answer = Reply | undefined | ((request: Request) => Reply | undefined | Promise<Reply | undefined>);
 
@@ -12,18 +15,24 @@ export interface TestCtx extends PageCtx {
 }
 
 export function testCtx(answers: Record<string, Answer> = {}): TestCtx {
+  const backend: Backend = async (request) => {
+    ctx.sent.push(JSON.stringify(request));
+    const answer = ctx.answers[Object.keys(request)[0]];
+    return typeof answer === "function" ? answer(request) : answer;
+  };
   const ctx: TestCtx = {
     store: createPageStore(),
+    gateway: createGateway(backend),
     sent: [],
     answers,
     t: (key) => `t(${key})`,
-    backend: async (request) => {
-      ctx.sent.push(JSON.stringify(request));
-      const answer = ctx.answers[Object.keys(request)[0]];
-      return typeof answer === "function" ? answer(request) : answer;
-    },
   };
   return ctx;
+}
+
+/** A page context over the ordered fake processor. */
+export function fakeCtx(fake: FakeProcessor): PageCtx & { fake: FakeProcessor } {
+  return { store: createPageStore(), gateway: createGateway(fake.backend), t: (key) => `t(${key})`, fake };
 }
 
 export const ok = (extra: Reply = {}): Reply => ({ status: "ok", ...extra });

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createGateway } from "../session/gateway";
 import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
 import type { Reply, Request } from "../native/backend";
 import type { SavedEntry } from "./state";
@@ -44,7 +45,7 @@ function page(answers: Record<string, Answer>) {
     const a = answers[Object.keys(req)[0]];
     return typeof a === "function" ? a(req) : a;
   };
-  const ctx: PageCtx = { store: createPageStore(), backend, t: (k) => `<${k}>` };
+  const ctx: PageCtx = { store: createPageStore(), gateway: createGateway(backend), t: (k) => `<${k}>` };
   return { ctx, sent };
 }
 
@@ -173,7 +174,7 @@ describe("quickApplySave", () => {
       JSON.stringify([{ quick_filter_apply_save: `${F}a.json`, new_file_name: "Sales Q1_flt.xlsx", saving_folder: "/data/Sales Q1.xlsx" }]),
     );
     expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt_1.xlsx");
-    expect(get(ctx).engineView).toBe("unknown");
+    expect(ctx.gateway.state.getState().view).toBe("unknown");
   });
 
   it("uses the quick save name as typed", async () => {
@@ -329,10 +330,10 @@ describe("replays", () => {
       groupBy: ["a"],
       pivotSortMap: { Y: "DESC" },
       totalColumn: true,
-      engineView: "grouped",
       previewView: "grouped",
       pivotResultColumns: ["Y | Sum"],
       toastMessage: "Group applied ",
     });
+    expect(ctx.gateway.state.getState().view).toBe("grouped");
   });
 });

@@ -3,6 +3,7 @@
 import { get, set, type PageCtx } from "../main/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
+import { tookHeaderRow } from "../session/results";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../main/flows";
 import { useSelectionStore } from "../main/selectionStore";
@@ -30,7 +31,7 @@ function usableData(entry: SavedEntry): Obj | undefined {
 }
 
 async function loadList(ctx: PageCtx, kind: SetKind): Promise<SavedEntry[] | undefined> {
-  const reply = await ctx.backend(kind === "filter" ? { saved_file_list: "file_list" } : { saved_group_list: "file_list" });
+  const reply = await ctx.gateway.send(kind === "filter" ? { saved_file_list: "file_list" } : { saved_group_list: "file_list" });
   if (!reply) return undefined;
   if (isFailure(reply)) {
     if (kind === "filter") showLookedUpMarked(ctx, reply.message);
@@ -100,7 +101,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   set(ctx, { renameBusy: true });
   let reply: Reply | undefined;
   try {
-    reply = await ctx.backend(request);
+    reply = await ctx.gateway.send(request);
   } finally {
     set(ctx, { renameBusy: false });
   }
@@ -123,7 +124,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
 async function deleteSet(ctx: PageCtx, entry: SavedEntry, kind: SetKind): Promise<void> {
   if (typeof entry.name !== "string") return;
   const name = entry.name;
-  const reply = await ctx.backend(kind === "filter" ? { delete_filter_file: name } : { delete_group_file: name });
+  const reply = await ctx.gateway.send(kind === "filter" ? { delete_filter_file: name } : { delete_group_file: name });
   if (!reply) return;
   if (isFailure(reply)) {
     if (kind === "filter") showLookedUp(ctx, reply.message);
@@ -152,9 +153,10 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   if (typeof d.header_row !== "number") return true;
   const n = d.header_row;
   set(ctx, { headerRow: n });
-  const reply = await ctx.backend(headerRowRequest(n));
+  const reply = await ctx.gateway.send(headerRowRequest(n));
   if (!reply) return false;
   if (Array.isArray(reply.columns)) set(ctx, { columns: texts(reply.columns) });
+  if (isOk(reply)) tookHeaderRow(ctx, reply);
   return true;
 }
 
@@ -245,15 +247,12 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   const name = s.quickSaveName !== "" ? s.quickSaveName : `${fileStem(master)}_flt`;
-  const reply = await ctx.backend({
+  const reply = await ctx.gateway.send({
     quick_filter_apply_save: s.quickSetPath,
     new_file_name: `${name}.${s.quickSaveType}`,
     saving_folder: master,
   });
   if (!reply) return;
-  // The processor reloaded the file whatever the outcome after its checks, so
-  // its view no longer matches what the page last asked for.
-  set(ctx, { engineView: "unknown" });
   if (isFailure(reply)) {
     showLookedUpMarked(ctx, reply.message);
     return;
