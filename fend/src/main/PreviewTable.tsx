@@ -23,6 +23,7 @@ export default function PreviewTable() {
   const cache = usePage((s) => s.sliceCache[s.previewView]);
   const rowTotal = usePage((s) => viewRowTotal(s, s.previewView));
   const zoom = usePage((s) => s.zoom);
+  const offset = usePage((s) => s.scrollOffset);
   const groupBy = usePage((s) => s.groupBy);
   const pivotColumns = usePage((s) => s.pivotColumns);
   const results = usePage((s) => s.resultColumns);
@@ -37,7 +38,7 @@ export default function PreviewTable() {
     [view, columns, groupBy, pivotColumns, results],
   );
   const total = cache.fullTotal || rowTotal || rows.length;
-  const spacers = mode === "full" ? spacerHeights(cache.fullStart, rows.length, total) : null;
+  const spacers = mode === "full" ? spacerHeights(cache.fullStart, rows.length, total, zoom, offset) : null;
   const span = columns.length + 1;
 
   // One scrolling box per view: a new view starts at the top.
@@ -78,7 +79,10 @@ export default function PreviewTable() {
       key={view}
       ref={attach}
       className={styles.scroll}
-      onScroll={() => onPreviewScroll(ctx)}
+      onScroll={() => {
+        setHover(null);
+        onPreviewScroll(ctx);
+      }}
       data-testid="preview-scroll"
     >
       <table className={styles.table} style={{ zoom }} data-testid="preview-table">

@@ -181,21 +181,60 @@ describe("full mode window", () => {
     return Object.assign(ctx, { box });
   }
 
-  it("a scroll settles into one window request around the visible row", async () => {
+  it("steady scrolling fetches at most every 80 ms, and once more where it stops", async () => {
     const ctx = await inFull();
-    for (const top of [1000, 2000, 2800]) {
-      ctx.box.scrollTop = top;
+    // A wheel that never pauses: an event every 20 ms for 200 ms.
+    for (let i = 1; i <= 10; i++) {
+      ctx.box.scrollTop = 1000 + 180 * i;
       onPreviewScroll(ctx);
-      await vi.advanceTimersByTimeAsync(40);
+      await vi.advanceTimersByTimeAsync(20);
     }
-    expect(ctx.sent).toEqual([]);
-    await vi.advanceTimersByTimeAsync(40);
-    expect(ctx.sent).toEqual([windowReq(50, 101)]);
+    await vi.advanceTimersByTimeAsync(200);
+    // 80 ms after the first event (row 61), 80 ms after the next one (row 87), then where it stopped (row 100).
+    expect(ctx.sent).toEqual([windowReq(11, 101), windowReq(37, 101), windowReq(50, 101)]);
     expect(get(ctx).sliceCache.filtered).toMatchObject({ fullStart: 50, fullTotal: 1000 });
     expect(get(ctx).sliceCache.filtered.full).toHaveLength(101);
   });
 
-  it("the scroll position is put back after the window arrives, and scrolls meanwhile are ignored", async () => {
+  it("a scroll made while a window is out is fetched when it comes back, and the old rows stay meanwhile", async () => {
+    const ctx = await inFull();
+    const frames: (() => void)[] = [];
+    setPreviewFrame(ctx, (cb) => frames.push(cb));
+    ctx.box.scrollTop = 14000;
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80);
+    ctx.box.scrollTop = 21000; // scrolled on while the window is out
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80);
+    expect(get(ctx).sliceCache.filtered.fullStart).toBe(0);
+    expect(get(ctx).sliceCache.filtered.full.length).toBeGreaterThan(0);
+    frames.shift()!();
+    await settle();
+    frames.shift()!(); // the restore
+    await vi.advanceTimersByTimeAsync(80);
+    frames.shift()!();
+    await settle();
+    expect(ctx.sent).toEqual([windowReq(450, 101), windowReq(700, 101)]);
+  });
+
+  it("switching views while a window is out still fills the new view", async () => {
+    const ctx = await inFull();
+    set(ctx, (s) => ({ rememberedRowMode: { ...s.rememberedRowMode, grouped: "full" } }));
+    const frames: (() => void)[] = [];
+    setPreviewFrame(ctx, (cb) => frames.push(cb));
+    ctx.box.scrollTop = 14000;
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80); // the filtered window waits for its frame
+    const switching = switchView(ctx, "grouped");
+    while (frames.length) {
+      frames.shift()!();
+      await settle();
+    }
+    await switching;
+    expect(get(ctx).sliceCache.grouped.full).toHaveLength(3);
+  });
+
+  it("the scroll position is put back after the window arrives, and a scroll to rows held asks nothing", async () => {
     const ctx = await inFull();
     const frames: (() => void)[] = [];
     setPreviewFrame(ctx, (cb) => frames.push(cb));
@@ -209,7 +248,7 @@ describe("full mode window", () => {
     ctx.box.scrollTop = 13000; // the new rows moved the box
     frames.shift()!();
     expect(ctx.box.scrollTop).toBe(14000);
-    onPreviewScroll(ctx); // restoring: ignored
+    onPreviewScroll(ctx); // the rows are held: nothing asked
     await vi.advanceTimersByTimeAsync(120);
     expect(ctx.sent).toHaveLength(1);
     ctx.box.scrollTop = 27440;

@@ -5,17 +5,28 @@ import { isOk } from "../native/backend";
 import type { DataPreview, RowMode, RowObject, View } from "./state";
 import { choseRowMode, showedView, tookRows, viewPreview, viewStats } from "../session/results";
 import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "./requests";
-import { cacheHasRowsFor, scrollFetchArgs, windowCovers, windowRange, zoomStep, type ScrollBox } from "./previewMath";
+import {
+  cacheHasRowsFor,
+  scrollFetchArgs,
+  scrollOffset,
+  scrollScale,
+  windowCovers,
+  windowRange,
+  zoomStep,
+  type ScrollBox,
+} from "./previewMath";
 
-const SCROLL_SETTLE_MS = 80;
-const RESTORE_GUARD_MS = 120;
+// A steady wheel never pauses, so scrolling fetches at most this often rather
+// than waiting for a pause.
+const SCROLL_FETCH_MS = 80;
 
 interface PreviewRuntime {
   /** Head and tail fetches under way, with the preview they were asked for. */
   inFlight: Map<string, DataPreview | null>;
-  pendingStart: number | null;
-  loading: boolean;
-  restoring: boolean;
+  /** Per view: the start of the window fetch under way, or null. */
+  pendingStart: Record<View, number | null>;
+  /** A scroll came while a window fetch was out: look again when it ends. */
+  scrolledMeanwhile: boolean;
   scroller: ScrollBox | null;
   scrollTimer: ReturnType<typeof setTimeout> | null;
   frame: (cb: () => void) => void;
@@ -33,9 +44,8 @@ function runtime(ctx: PageCtx): PreviewRuntime {
   if (!rt) {
     rt = {
       inFlight: new Map(),
-      pendingStart: null,
-      loading: false,
-      restoring: false,
+      pendingStart: { filtered: null, grouped: null },
+      scrolledMeanwhile: false,
       scroller: null,
       scrollTimer: null,
       frame: defaultFrame,
@@ -48,6 +58,7 @@ function runtime(ctx: PageCtx): PreviewRuntime {
 /** The preview's scrolling box (the component registers it; null when unmounted). */
 export function setPreviewScroller(ctx: PageCtx, box: ScrollBox | null): void {
   runtime(ctx).scroller = box;
+  if (box) noteScrollOffset(ctx, box);
 }
 
 /** Replaces the animation-frame wait (tests run frames at once). */
@@ -105,38 +116,39 @@ export async function fetchWindow(
   const cache = s.sliceCache[view];
   const n = viewRowTotal(s, view) || cache.fullTotal || 0;
   const { start, count } = windowRange(offset, limit, n);
-  if (start === rt.pendingStart) return;
+  if (start === rt.pendingStart[view]) return;
   if (!force && windowCovers(cache, start, count)) return;
 
-  const box = view === s.previewView ? rt.scroller : null;
-  const noted = box ? box.scrollTop : null;
   const asked = viewPreview(s, view);
-  rt.pendingStart = start;
-  rt.loading = true;
+  rt.pendingStart[view] = start;
   try {
     await new Promise<void>((resolve) => rt.frame(resolve));
     const reply = await ctx.gateway.sendInView(view, sliceRequest("window", start, count));
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return;
     const dp = (reply.data_preview ?? {}) as DataPreview;
+    // Noted as the rows are replaced, not when they were asked for: the user
+    // may have scrolled on meanwhile.
+    const box = view === get(ctx).previewView ? rt.scroller : null;
+    const noted = box ? box.scrollTop : null;
     tookRows(ctx, view, {
       full: rowsOf(reply),
       fullStart: typeof dp.start === "number" ? dp.start : start,
       fullTotal: typeof dp.total === "number" ? dp.total : n || 0,
     });
     if (box && noted !== null) {
-      rt.restoring = true;
+      // Only the box that was scrolled gets its position back. Putting it back
+      // fires a scroll of its own, which finds its rows held and asks nothing.
       rt.frame(() => {
-        // Only the box that was scrolled gets its position back.
-        if (rt.scroller === box) box.scrollTop = noted;
-        setTimeout(() => {
-          rt.restoring = false;
-        }, RESTORE_GUARD_MS);
+        if (rt.scroller === box && box.scrollTop !== noted) box.scrollTop = noted;
       });
     }
   } finally {
-    rt.pendingStart = null;
-    rt.loading = false;
+    if (rt.pendingStart[view] === start) rt.pendingStart[view] = null;
+    if (rt.scrolledMeanwhile && view === get(ctx).previewView) {
+      rt.scrolledMeanwhile = false;
+      onPreviewScroll(ctx);
+    }
   }
 }
 
@@ -148,7 +160,7 @@ async function ensureRows(ctx: PageCtx, view: View, mode: RowMode, force: boolea
   if (!viewPreview(s, view)) return;
   if (cacheHasRowsFor(s.sliceCache[view], mode)) return;
   if (mode === "full") {
-    if (runtime(ctx).loading) return;
+    if (runtime(ctx).pendingStart[view] !== null) return;
     await fetchWindow(ctx, 0, SLICE_SIZE, force, view);
   } else {
     await fetchSlice(ctx, view, mode);
@@ -169,21 +181,39 @@ export async function switchView(ctx: PageCtx, view: View): Promise<void> {
   await ensureRows(ctx, view, get(ctx).rowMode, true);
 }
 
-/** A scroll event of the preview (full mode fetches the window once the scroll settles). */
+const fullTotalOf = (st: PageState): number =>
+  st.sliceCache[st.previewView].fullTotal || viewRowTotal(st, st.previewView) || 0;
+
+/** Keeps the page offset of a capped scroll height in step with the scroll position. */
+function noteScrollOffset(ctx: PageCtx, box: ScrollBox): void {
+  const s = get(ctx);
+  const offset = s.rowMode === "full" ? scrollOffset(scrollScale(fullTotalOf(s), s.zoom), box.scrollTop, box.clientHeight) : 0;
+  if (offset !== s.scrollOffset) set(ctx, { scrollOffset: offset });
+}
+
+/**
+ * A scroll event of the preview. In full mode the window for the position is
+ * fetched at most every 80 ms while scrolling goes on, and once more for
+ * where it stops; the rows already there stay until their replacement comes.
+ */
 export function onPreviewScroll(ctx: PageCtx): void {
   const rt = runtime(ctx);
   const s = get(ctx);
-  if (s.rowMode !== "full" || rt.restoring || rt.loading) return;
-  const total = (st: PageState) => st.sliceCache[st.previewView].fullTotal || viewRowTotal(st, st.previewView) || 0;
-  if (total(s) <= SLICE_SIZE) return;
-  if (rt.scrollTimer !== null) clearTimeout(rt.scrollTimer);
+  if (s.rowMode !== "full") return;
+  if (rt.scroller) noteScrollOffset(ctx, rt.scroller);
+  if (fullTotalOf(s) <= SLICE_SIZE) return;
+  if (rt.scrollTimer !== null) return;
   rt.scrollTimer = setTimeout(() => {
     rt.scrollTimer = null;
     const now = get(ctx);
     if (!rt.scroller || now.rowMode !== "full") return;
-    const args = scrollFetchArgs(rt.scroller, total(now), now.zoom);
+    if (rt.pendingStart[now.previewView] !== null) {
+      rt.scrolledMeanwhile = true;
+      return;
+    }
+    const args = scrollFetchArgs(rt.scroller, fullTotalOf(now), now.zoom, now.scrollOffset);
     if (args) void fetchWindow(ctx, args.offset, args.limit);
-  }, SCROLL_SETTLE_MS);
+  }, SCROLL_FETCH_MS);
 }
 
 /** Runs the current mode again when new data leaves the shown view's cache without rows for it. */
@@ -202,6 +232,8 @@ export function watchPreviewData(ctx: PageCtx): () => void {
 
 export function zoomBy(ctx: PageCtx, step: number): void {
   set(ctx, (s) => ({ zoom: zoomStep(s.zoom, step) }));
+  const box = runtime(ctx).scroller;
+  if (box) noteScrollOffset(ctx, box);
 }
 
 /** Stops a pending scroll timer (the page unmounts). */

@@ -52,6 +52,8 @@ export interface MainState {
   columnListVisible: boolean;
   columnSearch: string;
   zoom: number;
+  /** Screen pixels the Full-mode rows sit above their place, past the scroll-height cap. */
+  scrollOffset: number;
   resetWarningOpen: boolean;
   toastMessage: string;
   repeatMark: string;
@@ -81,6 +83,7 @@ export const initialMainState = (): MainState => ({
   columnListVisible: true,
   columnSearch: "",
   zoom: 1,
+  scrollOffset: 0,
   resetWarningOpen: false,
   toastMessage: "",
   repeatMark: "",
