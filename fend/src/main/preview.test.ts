@@ -210,7 +210,6 @@ describe("full mode window", () => {
     expect(get(ctx).sliceCache.filtered.full.length).toBeGreaterThan(0);
     frames.shift()!();
     await settle();
-    frames.shift()!(); // the restore
     await vi.advanceTimersByTimeAsync(80);
     frames.shift()!();
     await settle();
@@ -234,21 +233,21 @@ describe("full mode window", () => {
     expect(get(ctx).sliceCache.grouped.full).toHaveLength(3);
   });
 
-  it("the scroll position is put back after the window arrives, and a scroll to rows held asks nothing", async () => {
+  it("the window's arrival leaves a scroll under way alone, and a scroll to rows held asks nothing", async () => {
     const ctx = await inFull();
     const frames: (() => void)[] = [];
     setPreviewFrame(ctx, (cb) => frames.push(cb));
     ctx.box.scrollTop = 14000;
     onPreviewScroll(ctx);
     await vi.advanceTimersByTimeAsync(80);
-    onPreviewScroll(ctx); // the fetch waits for its frame: ignored
+    ctx.box.scrollTop = 14100; // still gliding while the window is out
     frames.shift()!();
     await settle();
     expect(ctx.sent).toEqual([windowReq(450, 101)]);
-    ctx.box.scrollTop = 13000; // the new rows moved the box
-    frames.shift()!();
-    expect(ctx.box.scrollTop).toBe(14000);
-    onPreviewScroll(ctx); // the rows are held: nothing asked
+    expect(frames).toHaveLength(0);
+    expect(ctx.box.scrollTop).toBe(14100);
+    ctx.box.scrollTop = 14000;
+    onPreviewScroll(ctx); // rows 450..550 are held: nothing asked
     await vi.advanceTimersByTimeAsync(120);
     expect(ctx.sent).toHaveLength(1);
     ctx.box.scrollTop = 27440;

@@ -127,22 +127,14 @@ export async function fetchWindow(
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return;
     const dp = (reply.data_preview ?? {}) as DataPreview;
-    // Noted as the rows are replaced, not when they were asked for: the user
-    // may have scrolled on meanwhile.
-    const box = view === get(ctx).previewView ? rt.scroller : null;
-    const noted = box ? box.scrollTop : null;
+    // The scroll position is left alone: the spacers keep the rows' place
+    // (the box has no scroll anchoring), and setting it would cut short a
+    // scroll still under way (a kinetic wheel, the End key's glide).
     tookRows(ctx, view, {
       full: rowsOf(reply),
       fullStart: typeof dp.start === "number" ? dp.start : start,
       fullTotal: typeof dp.total === "number" ? dp.total : n || 0,
     });
-    if (box && noted !== null) {
-      // Only the box that was scrolled gets its position back. Putting it back
-      // fires a scroll of its own, which finds its rows held and asks nothing.
-      rt.frame(() => {
-        if (rt.scroller === box && box.scrollTop !== noted) box.scrollTop = noted;
-      });
-    }
   } finally {
     if (rt.pendingStart[view] === start) rt.pendingStart[view] = null;
     if (rt.scrolledMeanwhile && view === get(ctx).previewView) {
