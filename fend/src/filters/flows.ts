@@ -7,6 +7,7 @@ import { useSelectionStore } from "../main/selectionStore";
 import { moveItem } from "../main/lists";
 import { listOf } from "../main/values";
 import { isFailure, isOk, type Reply } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import { calcCandidates, toggleCalcColumn } from "./calc";
 import { validateCharExtract } from "./charExtract";
 import { checkNewFilter } from "./filterList";
@@ -22,6 +23,18 @@ import {
   type PanelValues,
 } from "./recipes";
 import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "./state";
+
+/** What this tab empties: the new columns on a load; the filters and the new columns on either reset. */
+export function registerFilterResets(ctx: PageCtx): () => void {
+  const stops = [
+    onMoments(ctx, ["load"], (c) => resetNewColumnPanel(c, { withRecipes: true })),
+    onMoments(ctx, ["reset", "selectionReset"], (c) => {
+      resetFilterForm(c, { emptyList: true });
+      resetNewColumnPanel(c, { withRecipes: true });
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
 
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
 export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {

@@ -4,6 +4,7 @@ import { get, set, type PageCtx } from "../main/pageStore";
 import { applyGroup } from "../main/flows";
 import { mark, show, showLookedUpMarked, showRawMarked } from "../main/messages";
 import { isFailure, isOk } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import * as rules from "./builder";
 import { newId } from "../filters/ids";
 import { lastComponent } from "../main/paths";
@@ -62,6 +63,9 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
   show(ctx, `Group settings saved as ${path || "group.json"} ${mark(ctx)}`);
   set(ctx, { groupSetName: "", groupSaveOpen: false });
 }
+
+/** What this tab empties: the whole builder when everything is reset. */
+export const registerGroupResets = (ctx: PageCtx): (() => void) => onMoments(ctx, ["reset"], resetGroupState);
 
 /** Empties the builder: lists, totals, pickers, fields and the save panel. */
 export function resetGroupState(ctx: PageCtx): void {

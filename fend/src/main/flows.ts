@@ -3,8 +3,7 @@
 import { get, set, type PageCtx, type PageStore } from "./pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../filters/state";
-import { resetFilterForm, resetNewColumnPanel } from "../filters/flows";
-import { resetGroupState } from "../group/flows";
+import { reached } from "../session/lifecycle";
 import { saveProject } from "../group/project";
 import { applySqlBuilderRequest, type TotalsOverride } from "../group/requests";
 import { useSelectionStore } from "./selectionStore";
@@ -72,7 +71,7 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
     headerRow: 0,
   });
   clearSelection();
-  resetNewColumnPanel(ctx, { withRecipes: true });
+  reached(ctx, "load");
 }
 
 export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
@@ -251,12 +250,11 @@ export async function saveView(ctx: PageCtx): Promise<void> {
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved) || saved}`);
 }
 
-/** What both resets empty: the selection, the results, the filters and the new columns. */
-function clearWork(ctx: PageCtx): void {
+/** What both resets empty here: the selection and the results; the tabs empty their own parts. */
+function clearWork(ctx: PageCtx, moment: "reset" | "selectionReset"): void {
   clearSelection();
   clearedResults(ctx);
-  resetFilterForm(ctx, { emptyList: true });
-  resetNewColumnPanel(ctx, { withRecipes: true });
+  reached(ctx, moment);
 }
 
 export async function resetAll(ctx: PageCtx): Promise<void> {
@@ -271,12 +269,11 @@ export async function resetAll(ctx: PageCtx): Promise<void> {
     columns: [],
     columnInfo: null,
   });
-  clearWork(ctx);
-  resetGroupState(ctx);
+  clearWork(ctx, "reset");
 }
 
 export function resetSelection(ctx: PageCtx): void {
-  clearWork(ctx);
+  clearWork(ctx, "selectionReset");
   // The processor rebuilds its base table from the loaded one, dropping added columns.
   changeHeaderRow(ctx, String(get(ctx).headerRow));
 }

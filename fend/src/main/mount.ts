@@ -3,6 +3,8 @@ import { get, type PageCtx } from "./pageStore";
 import { useSelectionStore } from "./selectionStore";
 import { usePopColumnStore } from "../filters/popColumnStore";
 import { startUiSettings } from "../settings/uiSettingsSync";
+import { registerFilterResets } from "../filters/flows";
+import { registerGroupResets } from "../group/flows";
 import { installProjectListeners } from "../group/project";
 import { enterFilterPage, enterQuickMode } from "../saved/flows";
 import { inShell } from "../native/shell";
@@ -20,7 +22,7 @@ export function watchStartSettings(ctx: PageCtx): () => void {
 export function startMainPage(ctx: PageCtx, opts: { settings?: (ctx: PageCtx) => () => void } = {}): () => void {
   useSelectionStore.getState().clearSelectedCols();
   usePopColumnStore.getState().clearSelectedPopCols();
-  const stops = [watchPreviewData(ctx), watchStartSettings(ctx)];
+  const stops = [registerFilterResets(ctx), registerGroupResets(ctx), watchPreviewData(ctx), watchStartSettings(ctx)];
   // Settings stored as on are taken like a switch turned on.
   const ui = get(ctx).ui;
   if (ui.quick_mode) void enterQuickMode(ctx);

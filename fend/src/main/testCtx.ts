@@ -6,6 +6,8 @@ import { createPageStore, type PageCtx } from "./pageStore";
 import type { Backend, Reply, Request } from "../native/backend";
 import { createGateway } from "../session/gateway";
 import type { FakeProcessor } from "../session/fakeProcessor";
+import { registerFilterResets } from "../filters/flows";
+import { registerGroupResets } from "../group/flows";
 
 export type Answer = Reply | undefined | ((request: Request) => Reply | undefined | Promise<Reply | undefined>);
 
@@ -27,12 +29,21 @@ export function testCtx(answers: Record<string, Answer> = {}): TestCtx {
     answers,
     t: (key) => `t(${key})`,
   };
+  registerTabResets(ctx);
   return ctx;
 }
 
 /** A page context over the ordered fake processor. */
 export function fakeCtx(fake: FakeProcessor): PageCtx & { fake: FakeProcessor } {
-  return { store: createPageStore(), gateway: createGateway(fake.backend), t: (key) => `t(${key})`, fake };
+  const ctx = { store: createPageStore(), gateway: createGateway(fake.backend), t: (key: string) => `t(${key})`, fake };
+  registerTabResets(ctx);
+  return ctx;
+}
+
+/** The tabs' resets, as the mounted page registers them. */
+function registerTabResets(ctx: PageCtx): void {
+  registerFilterResets(ctx);
+  registerGroupResets(ctx);
 }
 
 export const ok = (extra: Reply = {}): Reply => ({ status: "ok", ...extra });
