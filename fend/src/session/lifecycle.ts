@@ -1,7 +1,7 @@
 // Moments when the page's work is emptied, and what each part of the page
 // empties then. Each tab registers its own resets, so the flows that reach
 // these moments need not know the tabs.
-import type { PageCtx, PageStore } from "../main/pageStore";
+import type { PageCtx, PageStore } from "./pageStore";
 
 /** A file loaded (or a project opened), everything reset, or the selection reset. */
 export type Moment = "load" | "reset" | "selectionReset";
