@@ -1,9 +1,9 @@
 "use client";
 // Saving the filter set: its name and a preview of what the set will hold.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { SaveIcon } from "../layout/icons";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { useSelectionStore } from "../main/selectionStore";
+import { SaveIcon } from "../ui/icons";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { useSelectionStore } from "../session/selectionStore";
 import { FilterList } from "./FilterList";
 import { saveFilterSet } from "./flows";
 import { recipesForPreview, recipeText } from "./recipeText";

@@ -2,12 +2,12 @@
 // The new-column panel: a constant, a column built from others (joined or
 // calculated), or two texts chosen by a filter condition on one column.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { usePage, usePageCtx } from "../main/PageContext";
+import { usePage, usePageCtx } from "../session/PageContext";
 import { operatorChoices } from "./calc";
-import { NameOptions } from "../main/Options";
+import { NameOptions } from "../ui/Options";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
-import { isCleanFilter, isModifyFilter, type Translate } from "./filterOptions";
+import { isCleanFilter, isModifyFilter, type Translate } from "../model/filterOptions";
 import {
   addNewColumn,
   changeConditionFilter,
@@ -18,7 +18,7 @@ import {
   toggleChosenColumn,
 } from "./flows";
 import { usePopColumnStore } from "./popColumnStore";
-import { columnLabel, ROW_INDEX } from "./recipes";
+import { columnLabel, ROW_INDEX } from "../model/recipes";
 import { SortableChips } from "./SortableChips";
 import styles from "./FiltersTab.module.css";
 

@@ -1,14 +1,14 @@
 "use client";
 // The header row, the ordered column selection and its buttons.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { NewColumnIcon, ApplyIcon, ResetIcon } from "../layout/icons";
-import { applySelection, changeHeaderRow } from "../main/flows";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { useSelectionStore } from "../main/selectionStore";
-import { moveItem } from "../main/lists";
+import { NewColumnIcon, ApplyIcon, ResetIcon } from "../ui/icons";
+import { applySelection, changeHeaderRow } from "../session/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { useSelectionStore } from "../session/selectionStore";
+import { moveItem } from "../base/lists";
 import { requestSelectionReset } from "./flows";
 import { SortableChips } from "./SortableChips";
-import { columnLabel } from "./recipes";
+import { columnLabel } from "../model/recipes";
 import styles from "./FiltersTab.module.css";
 
 export function SelectionPanel() {

@@ -1,19 +1,19 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createGateway } from "../session/gateway";
-import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
-import { useSelectionStore } from "../main/selectionStore";
+import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
+import { useSelectionStore } from "../session/selectionStore";
 import type { Reply, Request } from "../native/backend";
 import { usePopColumnStore } from "./popColumnStore";
 
-vi.mock("../main/flows", () => ({
+vi.mock("../session/flows", () => ({
   applySelection: vi.fn(async () => {}),
   fetchColumnInfo: vi.fn(async () => undefined),
   sendNewColumn: vi.fn(async () => undefined),
   resetSelection: vi.fn(),
 }));
 
-import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
+import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
 import {
   addFilter,
   addNewColumn,

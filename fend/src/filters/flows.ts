@@ -1,17 +1,18 @@
 // Filters tab flows: the filter form and list, the new-column panel and the
 // saving of filter sets. Requests go through the main page's flows.
-import { get, set, type PageCtx, type PageState } from "../main/pageStore";
-import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
-import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../main/messages";
-import { useSelectionStore } from "../main/selectionStore";
-import { moveItem } from "../main/lists";
-import { listOf } from "../main/values";
+import { get, set, type PageCtx, type PageState } from "../session/pageStore";
+import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
+import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../session/messages";
+import { useSelectionStore } from "../session/selectionStore";
+import { moveItem } from "../base/lists";
+import { listOf } from "../base/values";
 import { isFailure, isOk, type Reply } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import { calcCandidates, toggleCalcColumn } from "./calc";
 import { validateCharExtract } from "./charExtract";
 import { checkNewFilter } from "./filterList";
-import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "./filterOptions";
-import { newId } from "./ids";
+import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "../model/filterOptions";
+import { newId } from "../base/ids";
 import { usePopColumnStore } from "./popColumnStore";
 import {
   conditionalRecipe,
@@ -20,8 +21,20 @@ import {
   recipesToSave,
   storeRecipe,
   type PanelValues,
-} from "./recipes";
-import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "./state";
+} from "../model/recipes";
+import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "../model/filtersState";
+
+/** What this tab empties: the new columns on a load; the filters and the new columns on either reset. */
+export function registerFilterResets(ctx: PageCtx): () => void {
+  const stops = [
+    onMoments(ctx, ["load"], (c) => resetNewColumnPanel(c, { withRecipes: true })),
+    onMoments(ctx, ["reset", "selectionReset"], (c) => {
+      resetFilterForm(c, { emptyList: true });
+      resetNewColumnPanel(c, { withRecipes: true });
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
 
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
 export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {

@@ -1,6 +1,6 @@
 // The columns chosen for a new column built from other columns, in order.
 import { create } from "zustand";
-import { updatedList, type ListUpdate } from "../main/lists";
+import { updatedList, type ListUpdate } from "../base/lists";
 
 export interface PopColumnStore {
   selected_popcols: string[];

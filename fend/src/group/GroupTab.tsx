@@ -3,16 +3,16 @@
 // group-set save panel. All rules live in builder.ts and flows.ts.
 import type { ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { set, type PageState } from "../main/pageStore";
-import { applyGroup } from "../main/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { set, type PageState } from "../session/pageStore";
+import { applyGroup } from "../session/flows";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../layout/icons";
+import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../ui/icons";
 import * as rules from "./builder";
 import * as flows from "./flows";
-import { initialGroupState, type GroupState, type Join, type PivotDirection } from "./state";
-import { NameOptions } from "../main/Options";
-import { pivotDirection } from "./requests";
+import { initialGroupState, type GroupState, type Join, type PivotDirection } from "../model/groupState";
+import { NameOptions } from "../ui/Options";
+import { pivotDirection } from "../model/groupRequests";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
 import styles from "./GroupTab.module.css";

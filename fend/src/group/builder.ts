@@ -1,7 +1,7 @@
 // The query builder's rules, kept apart from the components so they can be
 // driven without a page: each rule reads the group state and answers the
 // change to make (and, for a refused group-by column, a message key).
-import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "./state";
+import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
 
 const NONE = "None";
 

@@ -1,15 +1,16 @@
 // Group tab flows: the builder's steps applied to the page state, the totals,
 // the saving of a group set and the reset.
-import { get, set, type PageCtx } from "../main/pageStore";
-import { applyGroup } from "../main/flows";
-import { mark, show, showLookedUpMarked, showRawMarked } from "../main/messages";
+import { get, set, type PageCtx } from "../session/pageStore";
+import { applyGroup } from "../session/flows";
+import { mark, show, showLookedUpMarked, showRawMarked } from "../session/messages";
 import { isFailure, isOk } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import * as rules from "./builder";
-import { newId } from "../filters/ids";
-import { lastComponent } from "../main/paths";
-import { moveItem } from "../main/lists";
-import { saveGroupSetRequest } from "./requests";
-import { initialGroupState, type GroupState, type PivotDirection } from "./state";
+import { newId } from "../base/ids";
+import { lastComponent } from "../base/paths";
+import { moveItem } from "../base/lists";
+import { saveGroupSetRequest } from "../model/groupRequests";
+import { initialGroupState, type GroupState, type PivotDirection } from "../model/groupState";
 
 function apply(ctx: PageCtx, outcome: rules.Outcome): void {
   if (outcome.message) show(ctx, ctx.t(outcome.message));
@@ -62,6 +63,9 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
   show(ctx, `Group settings saved as ${path || "group.json"} ${mark(ctx)}`);
   set(ctx, { groupSetName: "", groupSaveOpen: false });
 }
+
+/** What this tab empties: the whole builder when everything is reset. */
+export const registerGroupResets = (ctx: PageCtx): (() => void) => onMoments(ctx, ["reset"], resetGroupState);
 
 /** Empties the builder: lists, totals, pickers, fields and the save panel. */
 export function resetGroupState(ctx: PageCtx): void {

@@ -13,9 +13,9 @@ vi.mock("../native/shell", () => ({
 }));
 
 import SavedTab from "./SavedTab";
-import { PageCtxContext } from "../main/PageContext";
+import { PageCtxContext } from "../session/PageContext";
 import { TranslationProvider } from "../i18n/TranslationProvider";
-import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
+import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Request } from "../native/backend";
 
 afterEach(() => {
@@ -43,7 +43,7 @@ function mount() {
   render(
     <TranslationProvider>
       <PageCtxContext.Provider value={ctx}>
-        <SavedTab />
+        <SavedTab edit={async () => undefined} />
       </PageCtxContext.Provider>
     </TranslationProvider>,
   );

@@ -1,20 +1,14 @@
-// Saved tab flows: listing, renaming and deleting saved sets, replaying one on
-// the loaded file, quick apply and the quick-mode window.
-import { get, set, type PageCtx } from "../main/pageStore";
+// Saved tab flows: listing, renaming and deleting saved sets, quick apply and
+// the quick-mode window. Replaying a set on the loaded file is a workflow.
+import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
-import { tookHeaderRow } from "../session/results";
-import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
-import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../main/flows";
-import { useSelectionStore } from "../main/selectionStore";
-import { toggleItem } from "../main/lists";
-import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values";
-import type { FilterEntry, Recipe } from "../filters/state";
-import { storedGrouping } from "../group/requests";
-import { headerRowRequest } from "../main/requests";
-import type { SavedEntry } from "./state";
-import { baseName, fileStem, isProjectPath, lastComponent } from "../main/paths";
-import { openFolderOf } from "../main/openFolder";
+import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
+import { toggleItem } from "../base/lists";
+import { isObj, objects, type Obj } from "../base/values";
+import type { SavedEntry } from "../model/savedState";
+import { baseName, fileStem, lastComponent } from "../base/paths";
+import { openFolderOf } from "../ui/openFolder";
 import {
   pickQuickSet,
   QUICK_WIDTH,
@@ -147,79 +141,6 @@ export const deleteFilterSet = (ctx: PageCtx, entry: SavedEntry): Promise<void> 
 export const deleteGroupSet = (ctx: PageCtx, entry: SavedEntry): Promise<void> => deleteSet(ctx, entry, "group");
 
 // ---- replays ----
-
-/** Header row of a set, when it has one: sent, and the columns taken. False ends the replay. */
-async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
-  if (typeof d.header_row !== "number") return true;
-  const n = d.header_row;
-  set(ctx, { headerRow: n });
-  const reply = await ctx.gateway.send(headerRowRequest(n));
-  if (!reply) return false;
-  if (Array.isArray(reply.columns)) set(ctx, { columns: texts(reply.columns) });
-  if (isOk(reply)) tookHeaderRow(ctx, reply);
-  return true;
-}
-
-/** Sends each recipe in order; a refused one is shown and ends the replay (false). */
-async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> {
-  for (const recipe of recipes) {
-    const reply = await sendNewColumn(ctx, recipe);
-    if (reply === undefined) return false;
-    if (reply instanceof Error || isFailure(reply)) {
-      showLookedUpMarked(ctx, reply.message);
-      return false;
-    }
-    if (isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
-  }
-  return true;
-}
-
-/** Replays a filter set on the loaded file into the Filters tab. */
-export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
-  const master = get(ctx).masterPath;
-  if (!master) return;
-  set(ctx, { activeTab: "filters" });
-  const d = objOf(entry.data);
-  if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProjectPath(master)) {
-    await loadMasterFile(ctx, master, d.sheet_name);
-  }
-  if (!(await replayHeaderRow(ctx, d))) return;
-  const recipes = objects<Recipe>(d.new_cols);
-  if (recipes.length > 0) {
-    set(ctx, { recipes });
-    if (!(await replayRecipes(ctx, recipes))) return;
-  }
-  const selection = texts(d.sel_cols);
-  useSelectionStore.getState().setSelectedCols(selection);
-  await applySelection(ctx, selection);
-  const filters = withIds<FilterEntry>(d.filter_sets);
-  if (filters.length > 0) {
-    set(ctx, { filterList: filters });
-    await applyFilterSet(ctx, filters);
-  }
-}
-
-/** Replays a group set on the loaded file into the Group tab and groups it. */
-export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
-  const master = get(ctx).masterPath;
-  if (!master) return;
-  const d = usableData(entry);
-  if (!d) {
-    showLookedUpMarked(ctx, "checkFile");
-    return;
-  }
-  // Also for a project: the load refuses it quietly and the replay goes on.
-  if (typeof d.sheet_name === "string" && d.sheet_name !== "") await loadMasterFile(ctx, master, d.sheet_name);
-  if (!(await replayHeaderRow(ctx, d))) return;
-  set(ctx, { activeTab: "group" });
-
-  const { lists, request } = storedGrouping(d);
-  const recipes = objects<Recipe>(d.new_cols);
-  set(ctx, { ...lists, recipes });
-  if (!(await replayRecipes(ctx, recipes))) return;
-
-  if (await sendGrouping(ctx, request)) showRawMarked(ctx, "Group applied");
-}
 
 // ---- quick apply and quick mode ----
 

@@ -4,8 +4,8 @@
 // line rather than as of the last reply that came back.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { isFailure, isOk, type Backend, type Reply, type Request } from "../native/backend";
+import type { View } from "../model/mainState";
 
-export type View = "filtered" | "grouped";
 export type ProcessorView = View | "unknown";
 
 export interface GatewayState {

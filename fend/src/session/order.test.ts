@@ -1,12 +1,13 @@
 // Request order against a processor that keeps state: what the page shows and
 // saves must be what the processor holds at each request's place in the line.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { get, set } from "../main/pageStore";
-import { fakeCtx } from "../main/testCtx";
-import { useSelectionStore } from "../main/selectionStore";
-import { applyGroup, changeHeaderRow, loadMasterFile, saveView } from "../main/flows";
-import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../main/preview";
-import { openProject } from "../group/project";
+import { get, set } from "./pageStore";
+import { fakeCtx } from "./testCtx";
+import { useSelectionStore } from "./selectionStore";
+import { applyGroup, changeHeaderRow, loadMasterFile } from "./flows";
+import { saveView } from "../workflows/save";
+import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../preview/preview";
+import { openProject } from "../workflows/project";
 import { quickApplySave } from "../saved/flows";
 import { fakeProcessor, table, type Table } from "./fakeProcessor";
 

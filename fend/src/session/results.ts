@@ -2,9 +2,9 @@
 // filtered and grouped previews, their counts, the row caches, the view shown
 // and the row modes. Flows call these named steps; the rules that keep the
 // copy in step with the processor live here once.
-import { get, set, type PageCtx, type PageState } from "../main/pageStore";
+import { get, set, type PageCtx, type PageState } from "./pageStore";
 import type { Reply } from "../native/backend";
-import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../main/state";
+import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
 const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
 const numbers = (v: unknown): number[] => (Array.isArray(v) ? (v as number[]) : []);
