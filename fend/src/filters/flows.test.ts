@@ -86,7 +86,7 @@ describe("adding a filter", () => {
     addFilter(ctx);
     form("char extract", "first:5,last:2", "None");
     addFilter(ctx);
-    expect(get(ctx).toastMessage).toBe("message.filterExists");
+    expect(get(ctx).toastMessage).toBe("filterExists"); // this suite's dictionary is empty
     expect(listOf()).toEqual([["Name", "char extract", "first:5, last:2", "None"]]);
     expect([get(ctx).filterName, get(ctx).filterValue, get(ctx).filterSort]).toEqual(["None", "", "None"]);
   });
@@ -287,7 +287,7 @@ describe("adding a new column", () => {
 
   it.each([
     ["a constant", { ncConstant: "1" }, "bad thing"],
-    ["from columns", { ncPopulateFrom: "from_columns" }, "message.bad thing"],
+    ["from columns", { ncPopulateFrom: "from_columns" }, "bad thing"],
     ["a condition", { ncPopulateFrom: "Name", ncConditionFilter: "is in", ncConditionValue: "a", ncTrueValue: "t", ncFalseValue: "f" }, "bad thing "],
   ])("shows a failure for %s in its own form and changes nothing", async (_, state, message) => {
     usePopColumnStore.getState().setSelectedPopCols(["Name"]);
@@ -414,7 +414,8 @@ describe("saving a filter set", () => {
     replies.push({ status: "500", message: "Error: disk full" });
     await saveFilterSet(ctx);
     expect(requests[0]).toEqual({ save_filter_set: [], file_name: "x", newcolumns_set: [{ column: "A", value: "1" }] });
-    expect(get(ctx)).toMatchObject({ filterSaveOpen: true, filterSetName: "x", toastMessage: "" });
+    // The refusal says why, and the name stays for correcting.
+    expect(get(ctx)).toMatchObject({ filterSaveOpen: true, filterSetName: "x", toastMessage: "Error: disk full" });
     set(ctx, { filterSetName: " " });
     replies.push({ status: "ok", message: "odd" });
     await saveFilterSet(ctx);

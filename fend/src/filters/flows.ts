@@ -322,7 +322,9 @@ export async function saveFilterSet(ctx: PageCtx): Promise<void> {
   };
   if (s.activeSheet !== "") request.sheet_name = s.activeSheet;
   const reply = await ctx.gateway.send(request);
-  if (!reply || !isOk(reply)) return;
+  if (!reply) return;
+  // A refused name (a slash, too long) says why; the entered name stays for correcting.
+  if (!isOk(reply)) return showLookedUpMarked(ctx, reply.message);
   const parts = String(reply.message ?? "").split(":");
   show(ctx, `${ctx.t(`message.${parts[0]}`)} : ${parts[1] ?? ""}`);
   set(ctx, { filterSetName: "", filterSaveOpen: false });

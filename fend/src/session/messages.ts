@@ -13,12 +13,21 @@ export function show(ctx: PageCtx, text: string): void {
   set(ctx, { toastMessage: text });
 }
 
-/** The translation of "message." + the reply's message. */
-export const showLookedUp = (ctx: PageCtx, message: unknown): void =>
-  show(ctx, ctx.t(`message.${String(message ?? "")}`));
+/**
+ * The translation of "message." + the reply's message; a text the dictionary
+ * has no entry for (most of the processor's own) shows as itself.
+ */
+export function lookedUp(ctx: Pick<PageCtx, "t">, message: unknown): string {
+  const text = String(message ?? "");
+  const key = `message.${text}`;
+  const found = ctx.t(key);
+  return found === key ? text : found;
+}
+
+export const showLookedUp = (ctx: PageCtx, message: unknown): void => show(ctx, lookedUp(ctx, message));
 
 export const showLookedUpMarked = (ctx: PageCtx, message: unknown): void =>
-  show(ctx, ctx.t(`message.${String(message ?? "")}`) + mark(ctx));
+  show(ctx, lookedUp(ctx, message) + mark(ctx));
 
 export const showRaw = (ctx: PageCtx, message: unknown): void => show(ctx, String(message ?? ""));
 
