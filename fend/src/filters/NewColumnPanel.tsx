@@ -1,6 +1,7 @@
 "use client";
 // The new-column panel: a constant, a column built from others (joined or
 // calculated), or two texts chosen by a filter condition on one column.
+import { useMemo } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { usePage, usePageCtx } from "../session/PageContext";
 import { operatorChoices } from "./calc";
@@ -202,7 +203,9 @@ function Condition({ t }: { t: Translate }) {
   const trueValue = usePage((s) => s.ncTrueValue);
   const falseValue = usePage((s) => s.ncFalseValue);
   const set = ctx.store.setState;
-  const withTexts = !isCleanFilter(filter) && !isModifyFilter(filter);
+  const withTexts = !isModifyFilter(filter);
+  // A clean filter deletes rows; it cannot decide a new column's values.
+  const conditionNames = useMemo(() => names.filter((n) => !isCleanFilter(n)), [names]);
   return (
     <>
       {info && (
@@ -216,7 +219,7 @@ function Condition({ t }: { t: Translate }) {
         </label>
         <select id="nc-filter" className={styles.select} value={filter} onChange={(e) => changeConditionFilter(ctx, e.target.value)}>
           <option value="None"> None </option>
-          <FilterOptions names={names} t={t} />
+          <FilterOptions names={conditionNames} t={t} />
         </select>
         <input
           className={styles.field}

@@ -277,12 +277,20 @@ describe("adding a new column", () => {
     });
   });
 
-  it("a clean condition is sent without a value or texts", async () => {
-    set(ctx, { ncName: "Dup", ncPopulateFrom: "Name" });
-    changeConditionFilter(ctx, "delete duplicates");
-    vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("Dup", ["Name", "Dup"]));
+  it.each(["delete duplicates", "delete empty cells"])("a clean filter (%s) is no condition: nothing is sent", async (filter) => {
+    set(ctx, { ncName: "Dup", ncPopulateFrom: "Name", ncTrueValue: "t", ncFalseValue: "f" });
+    changeConditionFilter(ctx, filter);
     await addNewColumn(ctx);
-    expect(sendNewColumn).toHaveBeenCalledTimes(1);
+    expect(sendNewColumn).not.toHaveBeenCalled();
+    expect(get(ctx).toastMessage).toMatch(/^message\.selectFilter/);
+  });
+
+  it("a column missing from the reply's list does not join the selection", async () => {
+    set(ctx, { ncName: "N", ncConstant: "1", columns: ["Price"] });
+    vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("N", ["Price"]));
+    await addNewColumn(ctx);
+    expect(applySelection).not.toHaveBeenCalled();
+    expect(get(ctx).columns).toEqual(["Price"]);
   });
 
   it.each([

@@ -250,10 +250,11 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     });
   }
 
-  // A condition on a source column.
+  // A condition on a source column. A clean filter is no condition: the
+  // processor would delete rows instead of adding a column.
   const filter = p.conditionFilter;
-  const clean = isCleanFilter(filter);
-  if (!clean && !isModifyFilter(filter) && (p.trueValue.trim() === "" || p.falseValue.trim() === "")) {
+  if (isCleanFilter(filter)) return show(ctx, `${t("message.selectFilter")} ${mark(ctx)}`);
+  if (!isModifyFilter(filter) && (p.trueValue.trim() === "" || p.falseValue.trim() === "")) {
     return show(ctx, `${t("message.EnterTFVal")} ${mark(ctx)}`);
   }
   let value = p.conditionValue;
@@ -262,7 +263,7 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     if (!check.isValid) return show(ctx, `${t(check.errorKey)} ${mark(ctx)}`);
     value = check.keyword;
   }
-  if (isNoFilter(filter) || (value.trim() === "" && !clean)) {
+  if (isNoFilter(filter) || value.trim() === "") {
     if (value.trim() === "") show(ctx, "Enter filter terms");
     return;
   }
@@ -293,9 +294,13 @@ async function sendRecipe(
 
 async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise<void> {
   if (Array.isArray(reply.all_cols)) set(ctx, { columns: reply.all_cols.map(String) });
-  useSelectionStore.getState().toggleColumn(typeof reply.new_col === "string" ? reply.new_col : name);
+  const added = typeof reply.new_col === "string" ? reply.new_col : name;
   resetNewColumnPanel(ctx, { withRecipes: false });
   set(ctx, { newColumnOpen: false });
+  // Only a column the table now holds joins the selection: a selection naming
+  // one it lacks would be refused and empty the column list.
+  if (!get(ctx).columns.includes(added)) return;
+  useSelectionStore.getState().toggleColumn(added);
   await applySelection(ctx, useSelectionStore.getState().selectedCols);
 }
 
