@@ -4,7 +4,6 @@
 import { useTranslation } from "../i18n/TranslationProvider";
 import { convertColumnType } from "../session/flows";
 import { usePage, usePageCtx } from "../session/PageContext";
-import { useSelectionStore } from "../session/selectionStore";
 import { NameOptions } from "../ui/Options";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
@@ -22,7 +21,7 @@ const CONVERSIONS = [
 export function FilterForm() {
   const ctx = usePageCtx();
   const { t } = useTranslation();
-  const selected = useSelectionStore((s) => s.selectedCols);
+  const selected = usePage((s) => s.selectedCols);
   const column = usePage((s) => s.filterColumn);
   const info = usePage((s) => s.columnInfo);
   const offered = usePage((s) => s.offeredFilterNames);

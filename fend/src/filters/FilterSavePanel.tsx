@@ -3,7 +3,6 @@
 import { useTranslation } from "../i18n/TranslationProvider";
 import { SaveIcon } from "../ui/icons";
 import { usePage, usePageCtx } from "../session/PageContext";
-import { useSelectionStore } from "../session/selectionStore";
 import { FilterList } from "./FilterList";
 import { saveFilterSet } from "./flows";
 import { recipesForPreview, recipeText } from "./recipeText";
@@ -15,7 +14,7 @@ export function FilterSavePanel() {
   const name = usePage((s) => s.filterSetName);
   const sheet = usePage((s) => s.activeSheet);
   const recipes = usePage((s) => s.recipes);
-  const selected = useSelectionStore((s) => s.selectedCols);
+  const selected = usePage((s) => s.selectedCols);
   return (
     <section className={styles.panel} data-testid="filter-save-panel">
       <div className={styles.row}>

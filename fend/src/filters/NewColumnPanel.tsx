@@ -18,7 +18,6 @@ import {
   setCalcOp,
   toggleChosenColumn,
 } from "./flows";
-import { usePopColumnStore } from "./popColumnStore";
 import { columnLabel, ROW_INDEX } from "../model/recipes";
 import { SortableChips } from "./SortableChips";
 import styles from "./FiltersTab.module.css";
@@ -102,7 +101,7 @@ function Concat({ t }: { t: Translate }) {
   const ctx = usePageCtx();
   const columns = usePage((s) => s.columns);
   const separator = usePage((s) => s.ncSeparator);
-  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  const chosen = usePage((s) => s.ncChosen);
   return (
     <>
       <div className={styles.label}>{t("labels.fromColumns")}</div>
@@ -152,7 +151,7 @@ function Calculate({ t }: { t: Translate }) {
   const numeric = usePage((s) => s.ncNumericCandidates);
   const dates = usePage((s) => s.ncDateCandidates);
   const ops = usePage((s) => s.ncCalcOps);
-  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  const chosen = usePage((s) => s.ncChosen);
   return (
     <>
       <div className={styles.label}>{t("labels.fromColumns")}</div>

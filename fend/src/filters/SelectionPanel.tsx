@@ -4,7 +4,8 @@ import { useTranslation } from "../i18n/TranslationProvider";
 import { NewColumnIcon, ApplyIcon, ResetIcon } from "../ui/icons";
 import { applySelection, changeHeaderRow } from "../session/flows";
 import { usePage, usePageCtx } from "../session/PageContext";
-import { useSelectionStore } from "../session/selectionStore";
+import { get } from "../session/pageStore";
+import { setSelection, toggleSelected } from "../session/selection";
 import { moveItem } from "../base/lists";
 import { requestSelectionReset } from "./flows";
 import { SortableChips } from "./SortableChips";
@@ -16,8 +17,8 @@ export function SelectionPanel() {
   const { t } = useTranslation();
   const columns = usePage((s) => s.columns);
   const headerRow = usePage((s) => s.headerRow);
-  const selected = useSelectionStore((s) => s.selectedCols);
-  const move = (from: number, to: number) => useSelectionStore.getState().setSelectedCols((old) => moveItem(old, from, to));
+  const selected = usePage((s) => s.selectedCols);
+  const move = (from: number, to: number) => setSelection(ctx, (old) => moveItem(old, from, to));
 
   return (
     <section className={styles.panel} data-testid="selection-panel">
@@ -35,7 +36,7 @@ export function SelectionPanel() {
           value={headerRow}
           onChange={(e) => changeHeaderRow(ctx, e.target.value)}
         />
-        <button type="button" className={styles.button} onClick={() => useSelectionStore.getState().selectAllCols(columns)}>
+        <button type="button" className={styles.button} onClick={() => setSelection(ctx, [...columns])}>
           {t("buttons.allColumns")}
         </button>
         <button type="button" className={styles.button} onClick={() => requestSelectionReset(ctx)}>
@@ -48,7 +49,7 @@ export function SelectionPanel() {
         items={selected}
         label={columnLabel}
         onMove={move}
-        onRemove={(c) => useSelectionStore.getState().toggleColumn(c)}
+        onRemove={(c) => toggleSelected(ctx, c)}
         testId="selected-chips"
       />
       <div className={styles.spread}>
@@ -56,7 +57,7 @@ export function SelectionPanel() {
           <NewColumnIcon size={14} />
           {t("buttons.newColumn")}
         </button>
-        <button type="button" className={styles.primary} onClick={() => void applySelection(ctx, useSelectionStore.getState().selectedCols)}>
+        <button type="button" className={styles.primary} onClick={() => void applySelection(ctx, get(ctx).selectedCols)}>
           <ApplyIcon size={14} />
           {t("buttons.apply")}
         </button>

@@ -2,9 +2,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createGateway } from "../session/gateway";
 import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
-import { useSelectionStore } from "../session/selectionStore";
 import type { Reply, Request } from "../native/backend";
-import { usePopColumnStore } from "./popColumnStore";
 
 vi.mock("../session/flows", () => ({
   applySelection: vi.fn(async () => {}),
@@ -52,8 +50,6 @@ function makeCtx(): PageCtx {
 let ctx: PageCtx;
 beforeEach(() => {
   vi.clearAllMocks();
-  useSelectionStore.getState().clearSelectedCols();
-  usePopColumnStore.getState().clearSelectedPopCols();
   ctx = makeCtx();
   set(ctx, { masterPath: "/data/a.csv", columns: ["Name", "Price", "When"] });
 });
@@ -194,7 +190,7 @@ describe("adding a new column", () => {
   const ok = (name: string, all: string[]): Reply => ({ status: "ok", all_cols: all, new_col: name });
 
   it("a constant: stores it, selects the new column, closes the panel and applies the selection", async () => {
-    useSelectionStore.getState().setSelectedCols(["Price"]);
+    set(ctx, { selectedCols: ["Price"] });
     set(ctx, { newColumnOpen: true, ncName: "Flag", ncConstant: "yes" });
     vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("Flag", ["Name", "Price", "When", "Flag"]));
     await addNewColumn(ctx);
@@ -257,7 +253,7 @@ describe("adding a new column", () => {
     });
     expect(get(ctx).recipes[0].filter_terms?.calc_ops).toEqual(["-"]);
     expect(get(ctx).toastMessage).toBe("message.AddedNewCol: Later");
-    expect(usePopColumnStore.getState().selected_popcols).toEqual([]);
+    expect(get(ctx).ncChosen).toEqual([]);
   });
 
   it("a condition sends the normalised char extract and announces with the mark", async () => {
@@ -298,7 +294,7 @@ describe("adding a new column", () => {
     ["from columns", { ncPopulateFrom: "from_columns" }, "bad thing"],
     ["a condition", { ncPopulateFrom: "Name", ncConditionFilter: "is in", ncConditionValue: "a", ncTrueValue: "t", ncFalseValue: "f" }, "bad thing "],
   ])("shows a failure for %s in its own form and changes nothing", async (_, state, message) => {
-    usePopColumnStore.getState().setSelectedPopCols(["Name"]);
+    set(ctx, { ncChosen: ["Name"] });
     set(ctx, { ncName: "N", newColumnOpen: true, ...state });
     vi.mocked(sendNewColumn).mockResolvedValueOnce({ status: "500", message: "bad thing" });
     await addNewColumn(ctx);
@@ -325,12 +321,12 @@ describe("adding a new column", () => {
   });
 
   it("resetNewColumnPanel empties the panel and, when asked, the recipes", () => {
-    usePopColumnStore.getState().setSelectedPopCols(["A"]);
+    set(ctx, { ncChosen: ["A"] });
     set(ctx, { recipes: [{ column: "A", value: "1" }], ncName: "x", ncPopulateFrom: "from_columns", ncMode: "calculate", ncCalcOps: ["+"] });
     resetNewColumnPanel(ctx, { withRecipes: false });
     expect(get(ctx)).toMatchObject({ ncName: "", ncPopulateFrom: "None", ncMode: "concat", ncCalcOps: [] });
     expect(get(ctx).recipes).toHaveLength(1);
-    expect(usePopColumnStore.getState().selected_popcols).toEqual([]);
+    expect(get(ctx).ncChosen).toEqual([]);
     resetNewColumnPanel(ctx, { withRecipes: true });
     expect(get(ctx).recipes).toEqual([]);
   });
@@ -365,7 +361,7 @@ describe("populate from", () => {
 
 describe("filters head reset", () => {
   it("empties form and list, closes the save panel and applies the selection", async () => {
-    useSelectionStore.getState().setSelectedCols(["City", "Name"]);
+    set(ctx, { selectedCols: ["City", "Name"] });
     form("is in", "a", "None");
     addFilter(ctx);
     set(ctx, { filterSaveOpen: true });
@@ -394,7 +390,7 @@ describe("saving a filter set", () => {
   });
 
   it("sends the list, the named recipes and the sheet; shows the saved name", async () => {
-    useSelectionStore.getState().setSelectedCols(["Name"]);
+    set(ctx, { selectedCols: ["Name"] });
     form("is in", "a", "None");
     addFilter(ctx);
     set(ctx, {

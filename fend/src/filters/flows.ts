@@ -3,7 +3,7 @@
 import { get, set, type PageCtx, type PageState } from "../session/pageStore";
 import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
 import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../session/messages";
-import { useSelectionStore } from "../session/selectionStore";
+import { toggleSelected } from "../session/selection";
 import { moveItem } from "../base/lists";
 import { listOf } from "../base/values";
 import { isFailure, isOk, type Reply } from "../native/backend";
@@ -13,7 +13,6 @@ import { validateCharExtract } from "./charExtract";
 import { checkNewFilter } from "./filterList";
 import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "../model/filterOptions";
 import { newId } from "../base/ids";
-import { usePopColumnStore } from "./popColumnStore";
 import {
   conditionalRecipe,
   constantRecipe,
@@ -38,7 +37,6 @@ export function registerFilterResets(ctx: PageCtx): () => void {
 
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
 export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {
-  usePopColumnStore.getState().clearSelectedPopCols();
   const { recipes, newColumnOpen, ...panel } = initialNewColumnState();
   set(ctx, opts.withRecipes ? { ...panel, recipes: [] } : panel);
 }
@@ -130,7 +128,7 @@ export function deleteFilter(ctx: PageCtx, id: string): void {
 export async function resetFilters(ctx: PageCtx): Promise<void> {
   resetFilterForm(ctx, { emptyList: true });
   set(ctx, { filterSaveOpen: false });
-  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+  await applySelection(ctx, get(ctx).selectedCols);
 }
 
 // ---- selection panel ----
@@ -169,8 +167,7 @@ export async function changePopulateFrom(ctx: PageCtx, value: string): Promise<v
 }
 
 export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void> {
-  usePopColumnStore.getState().clearSelectedPopCols();
-  set(ctx, { ncMode: mode, ncCalcOps: [] });
+  set(ctx, { ncMode: mode, ncCalcOps: [], ncChosen: [] });
   if (mode !== "calculate") return;
   const reply = await ctx.gateway.send({ get_col_types: true });
   if (!reply || !isOk(reply) || typeof reply.col_types !== "object" || reply.col_types === null) return;
@@ -181,15 +178,13 @@ export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void
 /** Adds a column to the chosen ones, or removes it with its operator slot. */
 export function toggleChosenColumn(ctx: PageCtx, column: string): void {
   const s = get(ctx);
-  const pop = usePopColumnStore.getState();
   const dates = s.ncMode === "calculate" ? s.ncDateCandidates : [];
-  const next = toggleCalcColumn(pop.selected_popcols, s.ncCalcOps, column, dates);
-  pop.setSelectedPopCols(next.chosen);
-  set(ctx, { ncCalcOps: next.ops });
+  const next = toggleCalcColumn(s.ncChosen, s.ncCalcOps, column, dates);
+  set(ctx, { ncChosen: next.chosen, ncCalcOps: next.ops });
 }
 
 export function moveChosenColumn(ctx: PageCtx, from: number, to: number): void {
-  usePopColumnStore.getState().setSelectedPopCols((old) => moveItem(old, from, to));
+  set(ctx, (s) => ({ ncChosen: moveItem(s.ncChosen, from, to) }));
 }
 
 export function setCalcOp(ctx: PageCtx, index: number, op: string): void {
@@ -216,7 +211,7 @@ function panelValues(ctx: PageCtx): PanelValues {
     conditionValue: s.ncConditionValue,
     trueValue: s.ncTrueValue,
     falseValue: s.ncFalseValue,
-    chosen: [...usePopColumnStore.getState().selected_popcols],
+    chosen: [...s.ncChosen],
     separator: s.ncSeparator,
     mode: s.ncMode,
     ops: [...s.ncCalcOps],
@@ -300,8 +295,8 @@ async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise
   // Only a column the table now holds joins the selection: a selection naming
   // one it lacks would be refused and empty the column list.
   if (!get(ctx).columns.includes(added)) return;
-  useSelectionStore.getState().toggleColumn(added);
-  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+  toggleSelected(ctx, added);
+  await applySelection(ctx, get(ctx).selectedCols);
 }
 
 // ---- filter sets ----
@@ -315,7 +310,7 @@ export async function saveButton(ctx: PageCtx): Promise<void> {
 export async function saveFilterSet(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
   if (!s.masterPath) return;
-  const selected = useSelectionStore.getState().selectedCols;
+  const selected = get(ctx).selectedCols;
   if (s.recipes.length === 0 && selected.length === 0) {
     show(ctx, `${ctx.t("message.setColumn")} ${mark(ctx)}`);
     return;

@@ -79,6 +79,8 @@ export interface NewColumnState {
   ncMode: FromColsMode;
   ncSeparator: string;
   ncCalcOps: string[];
+  /** The columns chosen for a column built from others, in order. */
+  ncChosen: string[];
   ncNumericCandidates: string[];
   ncDateCandidates: string[];
   ncSourceInfo: ColumnInfo | null;
@@ -99,6 +101,7 @@ export const initialNewColumnState = (): NewColumnState => ({
   ncMode: "concat",
   ncSeparator: "",
   ncCalcOps: [],
+  ncChosen: [],
   ncNumericCandidates: [],
   ncDateCandidates: [],
   ncSourceInfo: null,

@@ -32,6 +32,8 @@ export interface MainState {
   columns: string[];
   loadedRowCount: number;
   headerRow: number;
+  /** The selected columns in the order chosen (the processor's selection once applied). */
+  selectedCols: string[];
   // Counts and previews
   stats: number[];
   preview: DataPreview | null;
@@ -66,6 +68,7 @@ export const initialMainState = (): MainState => ({
   columns: [],
   loadedRowCount: 0,
   headerRow: 0,
+  selectedCols: [],
   stats: [],
   preview: null,
   filteredPreview: null,

@@ -1,7 +1,5 @@
 // What the main page starts when it mounts and stops when it goes.
 import { get, type PageCtx } from "../session/pageStore";
-import { useSelectionStore } from "../session/selectionStore";
-import { usePopColumnStore } from "../filters/popColumnStore";
 import { startUiSettings } from "../session/uiSettingsSync";
 import { registerFilterResets } from "../filters/flows";
 import { registerGroupResets } from "../group/flows";
@@ -20,8 +18,6 @@ export function watchStartSettings(ctx: PageCtx): () => void {
 }
 
 export function startMainPage(ctx: PageCtx, opts: { settings?: (ctx: PageCtx) => () => void } = {}): () => void {
-  useSelectionStore.getState().clearSelectedCols();
-  usePopColumnStore.getState().clearSelectedPopCols();
   const stops = [registerFilterResets(ctx), registerGroupResets(ctx), watchPreviewData(ctx), watchStartSettings(ctx)];
   // Settings stored as on are taken like a switch turned on.
   const ui = get(ctx).ui;

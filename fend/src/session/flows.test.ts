@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
-import { useSelectionStore } from "./selectionStore";
 import { emptySliceCache } from "../model/mainState";
 import { previewOf, rowsFrom } from "../preview/previewFixture";
 import { fail, ok, settle, testCtx } from "./testCtx";
@@ -20,8 +19,6 @@ const loadReply = (extra = {}) =>
 const entry = (column: string, name = "is in"): FilterEntry => ({ id: column + name, column, name, value: "x", sort: "None" });
 const cachedRows = { ...emptySliceCache(), head: rowsFrom(0, 50) };
 
-beforeEach(() => useSelectionStore.getState().clearSelectedCols());
-
 describe("loading a data file", () => {
   it("replaces file, counts and previews, clears selection and recipes, keeps filters and grouping", async () => {
     const ctx = testCtx({ master_file: loadReply() });
@@ -36,7 +33,7 @@ describe("loading a data file", () => {
       ui: { ...get(ctx).ui, current_folder: "/old" },
     });
     ctx.gateway.assume({ view: "grouped", grouped: true });
-    useSelectionStore.getState().selectAllCols(["id"]);
+    set(ctx, { selectedCols: ["id"] });
     await loadMasterFile(ctx, "/data/sales.XLSX", "S2");
     expect(ctx.gateway.state.getState()).toMatchObject({ view: "filtered", grouped: false });
     expect(ctx.sent).toEqual(['{"master_file":"/data/sales.XLSX","sheet_name":"S2"}']);
@@ -63,7 +60,7 @@ describe("loading a data file", () => {
     });
     expect(s.ui.current_folder).toBe("/data");
     expect(s.preview).toBe(s.filteredPreview);
-    expect(useSelectionStore.getState().selectedCols).toEqual([]);
+    expect(get(ctx).selectedCols).toEqual([]);
   });
 
   it.each([
@@ -108,7 +105,7 @@ describe("header row", () => {
 
   it("three changes within 400 ms send one request, for the last value", async () => {
     const ctx = headerCtx();
-    useSelectionStore.getState().selectAllCols(["x"]);
+    set(ctx, { selectedCols: ["x"] });
     changeHeaderRow(ctx, "1");
     await vi.advanceTimersByTimeAsync(150);
     changeHeaderRow(ctx, "2");
@@ -129,7 +126,7 @@ describe("header row", () => {
       sliceCache: { filtered: emptySliceCache(), grouped: emptySliceCache() },
       toastMessage: "t(message.HeaderRowSetTo) : 3",
     });
-    expect(useSelectionStore.getState().selectedCols).toEqual([]);
+    expect(get(ctx).selectedCols).toEqual([]);
   });
 
   it.each([
@@ -160,10 +157,10 @@ describe("header row", () => {
       filterList: [entry("a")],
       recipes: [{ column: "n", value: "1" }],
     });
-    useSelectionStore.getState().selectAllCols(["a"]);
+    set(ctx, { selectedCols: ["a"] });
     resetSelection(ctx);
     expect(get(ctx)).toMatchObject({ preview: null, groupedPreview: null, previewView: "filtered", stats: [], filterList: [], recipes: [] });
-    expect(useSelectionStore.getState().selectedCols).toEqual([]);
+    expect(get(ctx).selectedCols).toEqual([]);
     await vi.advanceTimersByTimeAsync(400);
     expect(ctx.sent).toEqual(['{"header_row":4}']);
     expect(get(ctx).columns).toEqual(["h1"]);

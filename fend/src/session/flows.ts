@@ -7,7 +7,7 @@ import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../model/filtersState";
 import { reached } from "./lifecycle";
 import { applySqlBuilderRequest, type TotalsOverride } from "../model/groupRequests";
-import { useSelectionStore } from "./selectionStore";
+import { clearSelection } from "./selection";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
 import { isObj, listOf, texts } from "../base/values";
@@ -27,8 +27,6 @@ import {
 export { fileUrlToPath, parentFolder } from "../base/paths";
 
 const HEADER_ROW_DELAY_MS = 400;
-
-const clearSelection = (): void => useSelectionStore.getState().clearSelectedCols();
 
 /** A project's data file cannot be loaded as a sheet: that refusal is expected and kept quiet. */
 function isProjectRefusal(path: string, message: unknown): boolean {
@@ -70,7 +68,7 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
     quickSaveType: saveType,
     headerRow: 0,
   });
-  clearSelection();
+  clearSelection(ctx);
   reached(ctx, "load");
 }
 
@@ -106,7 +104,7 @@ async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
   droppedGrouping(ctx);
   const reply = await sending;
   if (!reply || !isOk(reply)) return;
-  clearSelection();
+  clearSelection(ctx);
   set(ctx, { columns: listOf<string>(reply.columns) });
   tookHeaderRow(ctx, reply);
   show(ctx, `${ctx.t("message.HeaderRowSetTo")} : ${n}`);
@@ -231,7 +229,7 @@ export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepR
 
 /** What both resets empty here: the selection and the results; the tabs empty their own parts. */
 function clearWork(ctx: PageCtx, moment: "reset" | "selectionReset"): void {
-  clearSelection();
+  clearSelection(ctx);
   clearedResults(ctx);
   reached(ctx, moment);
 }

@@ -3,7 +3,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
 import { fakeCtx } from "./testCtx";
-import { useSelectionStore } from "./selectionStore";
 import { applyGroup, changeHeaderRow, loadMasterFile } from "./flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../preview/preview";
@@ -41,8 +40,6 @@ function page(settings: Record<string, Record<string, unknown>> = {}) {
 }
 
 const actions = (sent: string[]) => sent.map((t) => Object.keys(JSON.parse(t))[0]);
-
-beforeEach(() => useSelectionStore.getState().clearSelectedCols());
 
 describe("project replay with rows shown", () => {
   it.each(["head", "tail", "full"] as const)("in %s, each view's rows are its own", async (mode) => {

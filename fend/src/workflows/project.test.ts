@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
-import { useSelectionStore } from "../session/selectionStore";
 import { fail, ok, testCtx } from "../session/objectTestCtx";
 
 type Handler = (e: { event: string; id: number; payload: unknown }) => void;
@@ -38,7 +37,6 @@ const keys = (ctx: { sent: Record<string, unknown>[] }) => ctx.sent.map((r) => O
 const preview = (columns: string[]) => ({ columns, rows: [] });
 
 beforeEach(() => {
-  useSelectionStore.getState().clearSelectedCols();
   Object.assign(shell, { handlers: {}, unlistened: [], pending: null, takes: 0, listenGate: Promise.resolve(), listenFails: false });
 });
 
@@ -46,7 +44,7 @@ describe("saving a project", () => {
   it("writes beside the master with the settings and the source", async () => {
     const ctx = testCtx({ save_tvl: ok({ message: "Project saved", saved_path: "/data/sales_flt_1.tvl" }) });
     set(ctx, { masterPath: "/data/sales.csv", preview: preview(["Region"]), groupBy: ["Region"] });
-    useSelectionStore.getState().setSelectedCols(["Region"]);
+    set(ctx, { selectedCols: ["Region"] });
     await saveProject(ctx, "sales_flt.tvl");
     expect(Object.keys(ctx.sent[0])).toEqual(["save_tvl", "settings", "source_info"]);
     expect(ctx.sent[0].save_tvl).toBe("/data/sales_flt.tvl");
@@ -130,7 +128,7 @@ describe("opening a project", () => {
     expect(s.headerRow).toBe(1);
     expect(s.columns).toEqual(["R", "Y", "S", "A"]);
     expect(s.recipes).toEqual(fullSettings.new_cols);
-    expect(useSelectionStore.getState().selectedCols).toEqual(["Region", "Year", "Sales"]);
+    expect(get(ctx).selectedCols).toEqual(["Region", "Year", "Sales"]);
     expect(s.filterList).toEqual(fullSettings.filter_sets);
     expect(s.filteredStats).toEqual([1, 3]);
     expect(s.activeTab).toBe("group");

@@ -6,7 +6,7 @@ import { showRaw, showRawMarked, show } from "../session/messages";
 import { isObj, listOf, texts, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent } from "../base/paths";
-import { useSelectionStore } from "../session/selectionStore";
+import { setSelection } from "../session/selection";
 import { isFailure, isOk } from "../native/backend";
 import { tookHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
@@ -24,7 +24,7 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
   const target = besidePath(s.masterPath, fileName);
   const reply = await ctx.gateway.send({
     save_tvl: target,
-    settings: projectSettings(s, useSelectionStore.getState().selectedCols),
+    settings: projectSettings(s, get(ctx).selectedCols),
     source_info: sourceInfo(s.masterPath),
   });
   if (!reply) return;
@@ -61,7 +61,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
 
   const selected = listOf<string>(settings.sel_cols);
   if (selected.length > 0) {
-    useSelectionStore.getState().setSelectedCols(selected);
+    setSelection(ctx, selected);
     const reply = await ctx.gateway.send(selectedColumnsRequest(selected));
     if (!reply) return;
     if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);

@@ -5,7 +5,7 @@ import { isFailure, isOk } from "../native/backend";
 import { tookHeaderRow } from "../session/results";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
-import { useSelectionStore } from "../session/selectionStore";
+import { setSelection } from "../session/selection";
 import { isObj, objOf, objects, texts, withIds, type Obj } from "../base/values";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import { storedGrouping } from "../model/groupRequests";
@@ -61,7 +61,7 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
     if (!(await replayRecipes(ctx, recipes))) return;
   }
   const selection = texts(d.sel_cols);
-  useSelectionStore.getState().setSelectedCols(selection);
+  setSelection(ctx, selection);
   await applySelection(ctx, selection);
   const filters = withIds<FilterEntry>(d.filter_sets);
   if (filters.length > 0) {
