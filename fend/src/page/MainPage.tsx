@@ -17,6 +17,7 @@ import { zoomKeyStep } from "../preview/previewMath";
 import HeaderBar from "./HeaderBar";
 import DataPanel from "./DataPanel";
 import ToolPanel from "./ToolPanel";
+import BusyLayer from "./BusyLayer";
 import styles from "./MainPage.module.css";
 
 export default function MainPage() {
@@ -53,6 +54,7 @@ export default function MainPage() {
 
 function Screen() {
   const ctx = usePageCtx();
+  const { t } = useTranslation();
   const autoMode = usePage((s) => s.ui.auto_mode);
   const darkMode = usePage((s) => s.ui.dark_mode);
   const leftSide = usePage((s) => s.ui.left_side);
@@ -75,6 +77,7 @@ function Screen() {
         onCancel={() => set(ctx, { resetWarningOpen: false })}
         onConfirm={() => confirmSelectionReset(ctx)}
       />
+      <BusyLayer t={t} />
     </div>
   );
 }

@@ -15,6 +15,14 @@ export interface GatewayState {
   grouped: boolean | "unknown";
   /** Requests sent whose reply has not come back yet. */
   inFlight: number;
+  /** Of those, the ones a user action sent (not reads of the preview): while any runs the page is busy. */
+  working: number;
+}
+
+/** Reads of the shown result: they run while the user scrolls and never make the page busy. */
+export function isPreviewRead(request: Request): boolean {
+  const action = Object.keys(request)[0];
+  return action === "get_preview_slice" || action === "switch_preview";
 }
 
 type Held = Pick<GatewayState, "view" | "grouped">;
@@ -64,7 +72,7 @@ export interface Gateway {
 }
 
 export function createGateway(backend: Backend): Gateway {
-  const state = createStore<GatewayState>()(() => ({ ...FRESH, inFlight: 0 }));
+  const state = createStore<GatewayState>()(() => ({ ...FRESH, inFlight: 0, working: 0 }));
   // The last request that changed what the processor holds: a refusal of an
   // earlier one no longer says anything about the end of the line.
   let sent = 0;
@@ -74,12 +82,13 @@ export function createGateway(backend: Backend): Gateway {
     const seq = ++sent;
     const after = heldAfter(state.getState(), request);
     if (after) lastChange = seq;
-    state.setState((s) => ({ ...(after ?? {}), inFlight: s.inFlight + 1 }));
+    const work = isPreviewRead(request) ? 0 : 1;
+    state.setState((s) => ({ ...(after ?? {}), inFlight: s.inFlight + 1, working: s.working + work }));
     let reply: Reply | undefined;
     try {
       reply = await backend(request);
     } finally {
-      state.setState((s) => ({ inFlight: s.inFlight - 1 }));
+      state.setState((s) => ({ inFlight: s.inFlight - 1, working: s.working - work }));
     }
     if (after && seq === lastChange) {
       // A refused change leaves the processor as it was, which the line no longer knows.

@@ -236,6 +236,29 @@ describe("projects from outside", () => {
     stop();
   });
 
+  it("a file dropped or opened while an action runs is refused with a message, and opens once it is done", async () => {
+    let release: () => void = () => {};
+    const ctx = testCtx({
+      save_current_file: () => new Promise((r) => (release = () => r(ok({ message: "File saved" })))),
+      master_file: ok({ columns: ["a"], stats: [1, 1], data_preview: preview(["a"]) }),
+      open_tvl: opened({ header_row: 0 }),
+    });
+    const stop = installProjectListeners(ctx);
+    await settle();
+    const saving = ctx.gateway.send({ save_current_file: "/d/a.csv", new_file_name: "x", preview_view: "filtered" });
+    shell.handlers["drop"]({ event: "tavlin://drag-drop", id: 4, payload: { type: "drop", paths: ["/d/b.csv"] } });
+    shell.handlers["open-tvl-file"]({ event: "open-tvl-file", id: 5, payload: "/d/p.tvl" });
+    await settle();
+    expect(keys(ctx)).toEqual(["save_current_file"]);
+    expect(get(ctx).toastMessage).toMatch(/^t\(message\.busy\)/);
+    release();
+    await saving;
+    shell.handlers["drop"]({ event: "tavlin://drag-drop", id: 6, payload: { type: "drop", paths: ["/d/b.csv"] } });
+    await settle();
+    expect(keys(ctx)).toEqual(["save_current_file", "master_file"]);
+    stop();
+  });
+
   it("a listener that cannot be installed is only logged; the waiting project still opens", async () => {
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     shell.listenFails = true;

@@ -100,9 +100,17 @@ export async function openProject(ctx: PageCtx, path: string): Promise<void> {
   }
 }
 
+/** True, with a message, while a user action still runs: a file arriving then is not opened. */
+function refusedWhileBusy(ctx: PageCtx): boolean {
+  if (ctx.gateway.state.getState().working === 0) return false;
+  showRawMarked(ctx, ctx.t("message.busy"));
+  return true;
+}
+
 /** A dropped file: the first path only, a project or a data file. */
 function openDropped(ctx: PageCtx, paths: unknown): void {
   if (!Array.isArray(paths) || paths.length === 0 || typeof paths[0] !== "string") return;
+  if (refusedWhileBusy(ctx)) return;
   const path = fileUrlToPath(paths[0]);
   if (isProjectPath(path)) void openProject(ctx, path);
   else void loadMasterFile(ctx, path);
@@ -131,6 +139,7 @@ export function installProjectListeners(ctx: PageCtx): () => void {
           if (typeof e.payload !== "string") return;
           const path = fileUrlToPath(e.payload);
           if (!isProjectPath(path)) return;
+          if (refusedWhileBusy(ctx)) return;
           void openProject(ctx, path);
           emptyPendingSlot();
         }),
