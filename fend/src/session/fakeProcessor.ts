@@ -184,8 +184,14 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
         fake.projects[String(request.save_tvl)] = request.settings as Record<string, unknown>;
         return { status: "ok", message: "Project saved", saved_path: String(request.save_tvl) };
       case "column_info_curr":
-      case "column_info_orig":
-        return { status: "ok", info: { dtype: "object", col_filters: [] } };
+      case "column_info_orig": {
+        // Counted over the current view, or the loaded table, as the processor does.
+        const t = action === "column_info_curr" ? d.view : d.orig;
+        const column = String(request[action]);
+        if (!t.columns.includes(column)) return fail(`Column not found: ${column}`);
+        const unique = new Set(t.rows.map((r) => JSON.stringify(r[column] ?? null))).size;
+        return { status: "ok", info: { dtype: "object", col_filters: [], unique } };
+      }
       default:
         return { status: "ok" };
     }

@@ -180,7 +180,10 @@ const infoOf = (reply: Reply): ColumnInfo | null => (isObj(reply.info) ? (reply.
 
 export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
   if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
-  const reply = await ctx.gateway.send(columnInfoRequest(column, which));
+  // The facts of the current table are those of the filtered one: after a
+  // grouping the processor's view holds the grouped result, so it goes back first.
+  const request = columnInfoRequest(column, which);
+  const reply = which === "curr" ? await ctx.gateway.sendInView("filtered", request) : await ctx.gateway.send(request);
   if (!reply || !isOk(reply)) return undefined;
   return infoOf(reply) ?? undefined;
 }

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
 import { fakeCtx } from "./testCtx";
-import { applyGroup, changeHeaderRow, loadMasterFile } from "./flows";
+import { applyGroup, changeHeaderRow, fetchColumnInfo, loadMasterFile } from "./flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../preview/preview";
 import { openProject } from "../workflows/project";
@@ -153,6 +153,21 @@ describe("a project without a filter list", () => {
     await saveView(ctx);
     await fake.drain();
     expect(fake.projects["/d/p_flt.tvl"]?.filter_sets).toEqual([]);
+    stop();
+  });
+});
+
+describe("column facts after a grouping", () => {
+  it("are those of the filtered table: the processor's view goes back first", async () => {
+    const { ctx, fake, stop } = page();
+    await loadMasterFile(ctx, "/d/sales.csv");
+    set(ctx, { groupBy: ["Store"] });
+    await applyGroup(ctx);
+    await fake.drain();
+    fake.sent.length = 0;
+    const info = await fetchColumnInfo(ctx, "Region", "curr");
+    expect(actions(fake.sent)).toEqual(["switch_preview", "column_info_curr"]);
+    expect((info as unknown as { unique: number }).unique).toBe(3);
     stop();
   });
 });
