@@ -1,5 +1,6 @@
 "use client";
 // The header row, the ordered column selection and its buttons.
+import { useEffect, useState } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { NewColumnIcon, ApplyIcon, ResetIcon } from "../ui/icons";
 import { applySelection, changeHeaderRow } from "../session/flows";
@@ -17,6 +18,9 @@ export function SelectionPanel() {
   const { t } = useTranslation();
   const columns = usePage((s) => s.columns);
   const headerRow = usePage((s) => s.headerRow);
+  const [headerText, setHeaderText] = useState(String(headerRow));
+  // A header row set elsewhere (a load, a project) shows in the field.
+  useEffect(() => setHeaderText(String(headerRow)), [headerRow]);
   const selected = usePage((s) => s.selectedCols);
   const move = (from: number, to: number) => setSelection(ctx, (old) => moveItem(old, from, to));
 
@@ -32,9 +36,14 @@ export function SelectionPanel() {
           className={styles.number}
           type="number"
           min={0}
-          // Shows the header row: a refused number leaves the field as it was.
-          value={headerRow}
-          onChange={(e) => changeHeaderRow(ctx, e.target.value)}
+          // Shows what is typed (it may be emptied on the way to a new
+          // number); leaving the field shows the header row in force again.
+          value={headerText}
+          onChange={(e) => {
+            setHeaderText(e.target.value);
+            changeHeaderRow(ctx, e.target.value);
+          }}
+          onBlur={() => setHeaderText(String(get(ctx).headerRow))}
         />
         <button type="button" className={styles.button} onClick={() => setSelection(ctx, [...columns])}>
           {t("buttons.allColumns")}

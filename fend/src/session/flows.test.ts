@@ -113,8 +113,8 @@ describe("header row", () => {
     changeHeaderRow(ctx, "3");
     await vi.advanceTimersByTimeAsync(399);
     expect(ctx.sent).toEqual([]);
-    expect(get(ctx).headerRow).toBe(3);
     await vi.advanceTimersByTimeAsync(1);
+    expect(get(ctx).headerRow).toBe(3);
     expect(ctx.sent).toEqual(['{"header_row":3}']);
     expect(ctx.gateway.state.getState()).toMatchObject({ view: "filtered", grouped: false });
     expect(get(ctx)).toMatchObject({
@@ -132,7 +132,8 @@ describe("header row", () => {
   it.each([
     ["", '{"header_row":0}'],
     ["0", '{"header_row":0}'],
-    ["1.5", '{"header_row":1.5}'],
+    ["1.5", null],
+    ["1e1", null],
     ["99", '{"header_row":99}'],
     ["100", null],
     ["250", null],
@@ -142,6 +143,22 @@ describe("header row", () => {
     const ctx = headerCtx();
     set(ctx, { headerRow: 7 });
     changeHeaderRow(ctx, text);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(ctx.sent).toEqual(request ? [request] : []);
+    if (!request) expect(get(ctx).headerRow).toBe(7);
+  });
+
+  it.each([
+    ["a refused value withdraws the one waiting", ["2", "25"], null],
+    ["emptied while typing, then a new value", ["2", "", "5"], '{"header_row":5}'],
+    ["a fraction withdraws the whole part", ["1", "1."], null],
+  ])("%s", async (_, texts, request) => {
+    const ctx = headerCtx();
+    set(ctx, { headerRow: 7, loadedRowCount: 18 });
+    for (const text of texts) {
+      changeHeaderRow(ctx, text);
+      await vi.advanceTimersByTimeAsync(100);
+    }
     await vi.advanceTimersByTimeAsync(400);
     expect(ctx.sent).toEqual(request ? [request] : []);
     if (!request) expect(get(ctx).headerRow).toBe(7);

@@ -82,17 +82,32 @@ export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
 const headerTimers = new WeakMap<PageStore, ReturnType<typeof setTimeout>>();
 
 /** The header-row field changed: a valid row is kept and sent once the typing pauses. */
+/**
+ * The header row a field text asks for: a whole number below the loaded row
+ * count (empty stands for 0), else null.
+ */
+export function parseHeaderRow(text: string, loadedRows: number): number | null {
+  const t = text.trim();
+  if (t !== "" && !/^[0-9]+$/.test(t)) return null;
+  const n = t === "" ? 0 : Number(t);
+  if (!Number.isSafeInteger(n) || (loadedRows > 0 && n >= loadedRows)) return null;
+  return n;
+}
+
+/**
+ * A change of the header-row field: the last acceptable text is sent 400 ms
+ * after typing stops. A refused text withdraws the one waiting, so "25" on an
+ * 18-row file sends nothing rather than its prefix 2.
+ */
 export function changeHeaderRow(ctx: PageCtx, text: string): void {
-  const n = text.trim() === "" ? 0 : Number(text);
-  const loaded = get(ctx).loadedRowCount;
-  if (!Number.isFinite(n) || n < 0 || (loaded > 0 && n >= loaded)) return;
-  set(ctx, { headerRow: n });
-  const waiting = headerTimers.get(ctx.store);
-  if (waiting !== undefined) clearTimeout(waiting);
+  cancelHeaderRow(ctx);
+  const n = parseHeaderRow(text, get(ctx).loadedRowCount);
+  if (n === null) return;
   headerTimers.set(
     ctx.store,
     setTimeout(() => {
       headerTimers.delete(ctx.store);
+      set(ctx, { headerRow: n });
       void sendHeaderRow(ctx, n);
     }, HEADER_ROW_DELAY_MS),
   );
