@@ -37,4 +37,11 @@ describe("ResetWarning", () => {
     fireEvent.click(screen.getByRole("button", { name: "Yes, reset" }));
     expect(onConfirm).toHaveBeenCalledTimes(1);
   });
+
+  it("Escape cancels", () => {
+    const { onCancel, onConfirm } = show(2);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(onCancel).toHaveBeenCalledTimes(1);
+    expect(onConfirm).not.toHaveBeenCalled();
+  });
 });

@@ -21,6 +21,18 @@ export default function ResetWarning({ open, count, onCancel, onConfirm }: Reset
     if (open) cancelRef.current?.focus();
   }, [open]);
 
+  // Escape answers No, as the backdrop does.
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      onCancel();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [open, onCancel]);
+
   if (!open) return null;
   const noun = t(count === 1 ? "columnResetWarning.createdColumnSingular" : "columnResetWarning.createdColumnPlural");
   return (
