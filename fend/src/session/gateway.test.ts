@@ -61,6 +61,14 @@ describe("the gateway", () => {
     expect(sent.slice(1)).toEqual([{ switch_preview: "filtered" }, { get_preview_slice: true, mode: "head" }]);
   });
 
+  it("a change whose call fails leaves the view unknown", async () => {
+    const gateway = createGateway(async () => {
+      throw new Error("gone");
+    });
+    await expect(gateway.send({ apply_sql_builder: true })).rejects.toThrow("gone");
+    expect(gateway.state.getState()).toEqual({ ...UNKNOWN, inFlight: 0 });
+  });
+
   it("a slice of the grouped view is not sent when the switch finds no grouping", async () => {
     const { gateway, sent, release } = gate(() => ({ status: "ok", empty: true }));
     gateway.assume(UNKNOWN);
