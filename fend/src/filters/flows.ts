@@ -1,5 +1,6 @@
 // Filters tab flows: the filter form and list, the new-column panel and the
 // saving of filter sets. Requests go through the main page's flows.
+import { readNewColumn } from "../session/replies";
 import { get, set, type PageCtx, type PageState } from "../session/pageStore";
 import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
 import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../session/messages";
@@ -288,8 +289,9 @@ async function sendRecipe(
 }
 
 async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise<void> {
-  if (Array.isArray(reply.all_cols)) set(ctx, { columns: reply.all_cols.map(String) });
-  const added = typeof reply.new_col === "string" ? reply.new_col : name;
+  const read = readNewColumn(reply);
+  if (read.all) set(ctx, { columns: read.all });
+  const added = read.name ?? name;
   resetNewColumnPanel(ctx, { withRecipes: false });
   set(ctx, { newColumnOpen: false });
   // Only a column the table now holds joins the selection: a selection naming

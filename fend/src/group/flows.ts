@@ -1,5 +1,6 @@
 // Group tab flows: the builder's steps applied to the page state, the totals,
 // the saving of a group set and the reset.
+import { readFilePath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { applyGroup } from "../session/flows";
 import { mark, show, showLookedUpMarked, showRawMarked } from "../session/messages";
@@ -59,7 +60,7 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  const path = typeof reply.file_path === "string" ? lastComponent(reply.file_path) : "";
+  const path = lastComponent(readFilePath(reply));
   show(ctx, `Group settings saved as ${path || "group.json"} ${mark(ctx)}`);
   set(ctx, { groupSetName: "", groupSaveOpen: false });
 }

@@ -3,6 +3,7 @@
 import { get, set, type PageCtx, type PageState, type PageStore } from "../session/pageStore";
 import { isOk } from "../native/backend";
 import type { DataPreview, RowMode, RowObject, View } from "../model/mainState";
+import { readSlice } from "../session/replies";
 import { choseRowMode, showedView, tookRows, viewPreview, viewStats } from "../session/results";
 import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "../model/requests";
 import {
@@ -79,11 +80,6 @@ export function viewRowTotal(s: PageState, view: View): number {
   return (own.length > 0 ? own[0] : s.stats[0]) ?? 0;
 }
 
-const rowsOf = (reply: Record<string, unknown>): RowObject[] => {
-  const rows = (reply.data_preview as DataPreview | undefined)?.rows;
-  return Array.isArray(rows) ? rows : [];
-};
-
 // ---- fetching ----
 
 async function fetchSlice(ctx: PageCtx, view: View, mode: "head" | "tail"): Promise<void> {
@@ -97,7 +93,7 @@ async function fetchSlice(ctx: PageCtx, view: View, mode: "head" | "tail"): Prom
     const reply = await ctx.gateway.sendInView(view, sliceRequest(mode, 0, SLICE_SIZE));
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return; // the view got new data meanwhile
-    tookRows(ctx, view, { [mode]: rowsOf(reply) });
+    tookRows(ctx, view, { [mode]: readSlice(reply).rows });
   } finally {
     if (rt.inFlight.get(key) === asked) rt.inFlight.delete(key);
   }
@@ -126,15 +122,11 @@ export async function fetchWindow(
     const reply = await ctx.gateway.sendInView(view, sliceRequest("window", start, count));
     if (!reply || !isOk(reply)) return;
     if (viewPreview(get(ctx), view) !== asked) return;
-    const dp = (reply.data_preview ?? {}) as DataPreview;
+    const slice = readSlice(reply);
     // The scroll position is left alone: the spacers keep the rows' place
     // (the box has no scroll anchoring), and setting it would cut short a
     // scroll still under way (a kinetic wheel, the End key's glide).
-    tookRows(ctx, view, {
-      full: rowsOf(reply),
-      fullStart: typeof dp.start === "number" ? dp.start : start,
-      fullTotal: typeof dp.total === "number" ? dp.total : n || 0,
-    });
+    tookRows(ctx, view, { full: slice.rows, fullStart: slice.start ?? start, fullTotal: slice.total ?? (n || 0) });
   } finally {
     if (rt.pendingStart[view] === start) rt.pendingStart[view] = null;
     if (rt.scrolledMeanwhile && view === get(ctx).previewView) {

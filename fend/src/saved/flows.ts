@@ -1,5 +1,6 @@
 // Saved tab flows: listing, renaming and deleting saved sets, quick apply and
 // the quick-mode window. Replaying a set on the loaded file is a workflow.
+import { readFilePath, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
@@ -106,7 +107,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   }
   if (!isOk(reply)) return;
   showRawMarked(ctx, reply.message);
-  const path = typeof reply.file_path === "string" && reply.file_path !== "" ? reply.file_path : target.path;
+  const path = readFilePath(reply) || target.path;
   // An expanded set stays expanded under its new name.
   set(ctx, (now) => ({ quickSetPath: path, expanded: now.expanded.map((n) => (n === target.path ? path : n)) }));
   cancelRename(ctx);
@@ -179,7 +180,7 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(typeof reply.saved_path === "string" ? reply.saved_path : "")}`);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(readSavedPath(reply))}`);
 }
 
 /** Sizes the window to the quick panel (620 wide) and centres it. */

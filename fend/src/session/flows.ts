@@ -2,6 +2,7 @@
 // selection, filter list, column info, new columns, grouping and the resets.
 // Each turns one action into its requests, awaited in order, and takes the
 // replies into the page state through the state owner.
+import { readColumnInfo, readColumns, readLoaded } from "./replies";
 import { get, set, type PageCtx, type PageStore } from "./pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../model/filtersState";
@@ -52,18 +53,18 @@ export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string)
 /** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
 export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void {
   const s = get(ctx);
-  const stats = listOf<number>(reply.stats);
+  const loaded = readLoaded(reply);
   const folder = parentFolder(path);
   const ext = lowerExtension(path);
   const saveType: SaveType = (SAVE_TYPES as string[]).includes(ext) ? (ext as SaveType) : "csv";
   tookLoad(ctx, reply);
   set(ctx, {
-    columns: listOf<string>(reply.columns),
-    loadedRowCount: stats[0] ?? 0,
+    columns: loaded.columns,
+    loadedRowCount: loaded.stats[0] ?? 0,
     masterPath: path,
     ...(folder !== "" && folder !== s.ui.current_folder ? { ui: { ...s.ui, current_folder: folder } } : {}),
-    sheetNames: listOf<string>(reply.sheet_names),
-    activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
+    sheetNames: loaded.sheetNames,
+    activeSheet: loaded.activeSheet,
     saveType,
     quickSaveType: saveType,
     headerRow: 0,
@@ -120,7 +121,7 @@ async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
   const reply = await sending;
   if (!reply || !isOk(reply)) return;
   clearSelection(ctx);
-  set(ctx, { columns: listOf<string>(reply.columns) });
+  set(ctx, { columns: readColumns(reply) ?? [] });
   tookHeaderRow(ctx, reply);
   show(ctx, `${ctx.t("message.HeaderRowSetTo")} : ${n}`);
 }
@@ -191,7 +192,7 @@ const isRealColumn = (column: string): boolean => column !== "" && column !== "N
 const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
   set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 
-const infoOf = (reply: Reply): ColumnInfo | null => (isObj(reply.info) ? (reply.info as unknown as ColumnInfo) : null);
+const infoOf = readColumnInfo;
 
 export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
   if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;

@@ -87,6 +87,9 @@ export function createGateway(backend: Backend): Gateway {
     let reply: Reply | undefined;
     try {
       reply = await backend(request);
+    } catch (e) {
+      if (after && seq === lastChange) state.setState(UNKNOWN);
+      throw e;
     } finally {
       state.setState((s) => ({ inFlight: s.inFlight - 1, working: s.working - work }));
     }

@@ -4,10 +4,9 @@
 // copy in step with the processor live here once.
 import { get, set, type PageCtx, type PageState } from "./pageStore";
 import type { Reply } from "../native/backend";
+import { readShown } from "./replies";
 import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
-const asPreview = (v: unknown): DataPreview | null => (v && typeof v === "object" ? (v as DataPreview) : null);
-const numbers = (v: unknown): number[] => (Array.isArray(v) ? (v as number[]) : []);
 
 export interface TakeOpts {
   /** Leaves the remembered row modes as they are (a replay the user did not ask for step by step). */
@@ -27,8 +26,7 @@ const noGrouping = {
 
 /** A load or a project open: the file's table is the filtered view, nothing grouped, both caches empty. */
 export function tookLoad(ctx: PageCtx, reply: Reply): void {
-  const preview = asPreview(reply.data_preview);
-  const stats = numbers(reply.stats);
+  const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     stats,
     preview,
@@ -59,8 +57,7 @@ export function droppedGrouping(ctx: PageCtx): void {
 /** A header-row reply: the rebuilt table is the filtered view. */
 export function tookHeaderRow(ctx: PageCtx, reply: Reply): void {
   droppedGrouping(ctx);
-  const preview = asPreview(reply.data_preview);
-  const stats = numbers(reply.stats);
+  const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     preview,
     filteredPreview: preview,
@@ -72,8 +69,7 @@ export function tookHeaderRow(ctx: PageCtx, reply: Reply): void {
 
 /** A reply holding the filtered table (a selection, a filter list): taken into the filtered view and shown. */
 export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
-  const preview = asPreview(reply.data_preview);
-  const stats = numbers(reply.stats);
+  const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     filteredPreview: preview,
     preview,
@@ -87,8 +83,7 @@ export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}
 
 /** A grouping reply: taken into the grouped view and shown. */
 export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts & { extra?: (preview: DataPreview | null) => Partial<PageState> } = {}): void {
-  const preview = asPreview(reply.data_preview);
-  const stats = numbers(reply.stats);
+  const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     groupedPreview: preview,
     preview,

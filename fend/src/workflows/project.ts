@@ -1,5 +1,6 @@
 // Project files: saving the page's work with its table, opening a project and
 // replaying its settings, and the routes by which projects reach the page.
+import { readColumns, readLoaded, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn, takeFilteredReply } from "../session/flows";
 import { showRaw, showRawMarked, show } from "../session/messages";
@@ -32,7 +33,7 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
     showRaw(ctx, reply.message);
     return;
   }
-  const saved = typeof reply.saved_path === "string" && reply.saved_path ? reply.saved_path : target;
+  const saved = readSavedPath(reply) || target;
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved)}`);
 }
 
@@ -46,7 +47,8 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     set(ctx, { headerRow: headerRow as number });
     const reply = await ctx.gateway.send(headerRowRequest(headerRow as number));
     if (!reply) return;
-    if (Array.isArray(reply.columns)) set(ctx, { columns: reply.columns });
+    const columns = readColumns(reply);
+    if (columns) set(ctx, { columns });
     if (isOk(reply)) tookHeaderRow(ctx, reply);
   }
 
@@ -94,7 +96,8 @@ export async function openProject(ctx: PageCtx, path: string): Promise<void> {
       return;
     }
     applyLoadedFile(ctx, reply, path);
-    if (isObj(reply.settings)) await replay(ctx, reply.settings);
+    const { settings } = readLoaded(reply);
+    if (settings) await replay(ctx, settings);
   } catch (e) {
     console.error("opening the project failed:", e);
   }

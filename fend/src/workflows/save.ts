@@ -1,5 +1,6 @@
 // Saving what the page shows: the view's table beside the master file, or
 // the whole work as a project.
+import { readSavedPath } from "../session/replies";
 import { get, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk } from "../native/backend";
 import { show, showLookedUp } from "../session/messages";
@@ -24,6 +25,6 @@ export async function saveView(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  const saved = typeof reply.saved_path === "string" ? reply.saved_path : "";
+  const saved = readSavedPath(reply);
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved) || saved}`);
 }

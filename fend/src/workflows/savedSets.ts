@@ -1,5 +1,6 @@
 // Replaying a saved filter or group set on the loaded file: the header row,
 // the new columns, the selection and the filters or the grouping, in turn.
+import { readColumns } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk } from "../native/backend";
 import { tookHeaderRow } from "../session/results";
@@ -26,7 +27,8 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   set(ctx, { headerRow: n });
   const reply = await ctx.gateway.send(headerRowRequest(n));
   if (!reply) return false;
-  if (Array.isArray(reply.columns)) set(ctx, { columns: texts(reply.columns) });
+  const columns = readColumns(reply);
+  if (columns) set(ctx, { columns });
   if (isOk(reply)) tookHeaderRow(ctx, reply);
   return true;
 }
