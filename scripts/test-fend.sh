@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Front-end unit tests (vitest) and end-to-end tests (Chromium over the export
-# in fend/out with build/tavlin-requests), when the front end exists. Both run
-# even when the first fails.
+# Front-end checks, when the front end exists: the import direction of the
+# folders' layers, no import circle, the unit tests (vitest) and the
+# end-to-end tests (Chromium over the export in fend/out with
+# build/tavlin-requests). All run even when one fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 [ -f fend/package.json ] || exit 0
+# The shared tools sit beside the repository; TAVLIN_SHARED names another place.
+cycles="$(cd "${TAVLIN_SHARED:-../shared}" 2>/dev/null && pwd)/tools/ts_cycles.py"
 cd fend
 status=0
+npx depcruise src --config .dependency-cruiser.cjs || status=1
+if [ -f "$cycles" ]; then
+  python3 "$cycles" src || status=1
+else
+  echo "ts_cycles.py not found: set TAVLIN_SHARED to the shared folder" >&2
+  status=1
+fi
 npx vitest run --passWithNoTests || status=1
 node e2e/run.mjs || status=1
 exit $status

@@ -2,7 +2,7 @@
 // The root route. A path the export does not have is answered with this page
 // too (by the shell's lookup), so it tells the two apart itself.
 import { useEffect, useState } from "react";
-import MainPage from "../src/main/MainPage";
+import MainPage from "../src/page/MainPage";
 import NotFound from "../src/layout/NotFound";
 import { useOverlayStore } from "../src/layout/overlayStore";
 

@@ -152,13 +152,19 @@ TEST_F(SaveView, EveryViewInEveryFormat) {
       }
     }
   }
-  // Filtered and grouped fall back to the view when those results are absent.
+  // Filtered falls back to the view when that result is absent.
   p_.df->filtered.reset();
+  JsonValue r = send(p_, save_request(at("fb.csv"), R"(,"preview_view":"filtered")"));
+  EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), view_csv);
+}
+
+TEST_F(SaveView, GroupedWithoutAGroupingIsRefusedAndWritesNothing) {
   p_.df->grouped.reset();
-  for (const char* which : {"filtered", "grouped"}) {
-    JsonValue r = send(p_, save_request(at("fb.csv"), std::string(R"(,"preview_view":")") + which + "\""));
-    EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), view_csv);
-  }
+  EXPECT_EQ(send(p_, save_request(at("g.csv"), R"(,"new_file_name":"g.csv","preview_view":"grouped")")),
+            failure("No grouped result to save"));
+  EXPECT_TRUE(fs::is_empty(dir_));
+  // The view itself is still saved when asked for.
+  EXPECT_EQ(send(p_, save_request(at("g.csv"), R"(,"new_file_name":"g.csv")"))["status"], "ok");
 }
 
 TEST_F(SaveView, XlsmIsMacroEnabled) {

@@ -5,7 +5,7 @@
 // document's menu item is chosen again.
 import { useEffect, useRef, type ReactNode } from "react";
 import { useRouter } from "next/navigation";
-import { CloseIcon } from "../layout/icons";
+import { CloseIcon } from "../ui/icons";
 import { useOverlayStore } from "../layout/overlayStore";
 import { inShell, listen, type Unlisten } from "../native/shell";
 import styles from "./Docs.module.css";

@@ -3,7 +3,7 @@
 import DocLayout from "./DocLayout";
 import { eulaText } from "./docText";
 import { eulaSections, paragraphKeys } from "./legalSections";
-import { EULA_SOFTWARE_NAME, MAKER_CONTACT, MAKER_NAME, MAKER_SEAT, MAKER_WEBSITE } from "./maker";
+import { EULA_SOFTWARE_NAME, MAKER_CONTACT, MAKER_NAME, MAKER_SEAT, MAKER_WEBSITE } from "../i18n/maker";
 import styles from "./Docs.module.css";
 
 export default function EulaPage({ inOverlay }: { inOverlay: boolean }) {

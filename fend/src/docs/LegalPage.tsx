@@ -5,7 +5,7 @@ import LanguageMenu from "../i18n/LanguageMenu";
 import DocLayout from "./DocLayout";
 import { legalText } from "./docText";
 import { legalSections, paragraphKeys } from "./legalSections";
-import { MAKER_NAME, PRODUCT_NAME } from "./maker";
+import { MAKER_NAME, PRODUCT_NAME } from "../i18n/maker";
 import styles from "./Docs.module.css";
 
 export default function LegalPage({ inOverlay }: { inOverlay: boolean }) {

@@ -6,7 +6,7 @@ import { useTranslation } from "../i18n/TranslationProvider";
 import { inShell, shellOpen } from "../native/shell";
 import LanguageMenu from "../i18n/LanguageMenu";
 import DocLayout from "./DocLayout";
-import { SUPPORT_URL } from "./maker";
+import { SUPPORT_URL } from "../i18n/maker";
 import { contentsNumber, isSubsection, manualSections, sectionByNumber } from "./manualSections";
 import {
   EXAMPLE_LABEL,

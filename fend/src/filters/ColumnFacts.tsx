@@ -1,7 +1,7 @@
 "use client";
 // A column's type, unique count and empty count, as the column info shows them.
-import type { Translate } from "./filterOptions";
-import type { ColumnInfo } from "./state";
+import type { Translate } from "../model/filterOptions";
+import type { ColumnInfo } from "../model/filtersState";
 
 export function ColumnFacts({ info, t }: { info: ColumnInfo; t: Translate }) {
   return (

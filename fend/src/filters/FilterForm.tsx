@@ -2,14 +2,13 @@
 // The filter form: column (with its info and type buttons), sort, filter and
 // value, and the Add button.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { convertColumnType } from "../main/flows";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { useSelectionStore } from "../main/selectionStore";
-import { NameOptions } from "../main/Options";
+import { convertColumnType } from "../session/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { NameOptions } from "../ui/Options";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
 import { addFilter, changeFilterColumn, chooseFilterName } from "./flows";
-import type { FilterSort } from "./state";
+import type { FilterSort } from "../model/filtersState";
 import styles from "./FiltersTab.module.css";
 
 const CONVERSIONS = [
@@ -22,7 +21,7 @@ const CONVERSIONS = [
 export function FilterForm() {
   const ctx = usePageCtx();
   const { t } = useTranslation();
-  const selected = useSelectionStore((s) => s.selectedCols);
+  const selected = usePage((s) => s.selectedCols);
   const column = usePage((s) => s.filterColumn);
   const info = usePage((s) => s.columnInfo);
   const offered = usePage((s) => s.offeredFilterNames);

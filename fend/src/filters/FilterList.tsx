@@ -1,8 +1,8 @@
 "use client";
 // The filter list: each entry with its Edit and Delete buttons.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { DeleteIcon, EditIcon } from "../layout/icons";
-import { usePage, usePageCtx } from "../main/PageContext";
+import { DeleteIcon, EditIcon } from "../ui/icons";
+import { usePage, usePageCtx } from "../session/PageContext";
 import { describeFilterEntry } from "./filterList";
 import { deleteFilter, editFilter } from "./flows";
 import styles from "./FiltersTab.module.css";

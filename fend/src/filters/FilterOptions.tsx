@@ -1,6 +1,6 @@
 "use client";
 // The offered filter names as option groups; values stay the English names.
-import { filterOptionGroups, type Translate } from "./filterOptions";
+import { filterOptionGroups, type Translate } from "../model/filterOptions";
 
 export function FilterOptions({ names, t }: { names: string[]; t: Translate }) {
   return (

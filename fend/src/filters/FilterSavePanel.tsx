@@ -1,9 +1,8 @@
 "use client";
 // Saving the filter set: its name and a preview of what the set will hold.
 import { useTranslation } from "../i18n/TranslationProvider";
-import { SaveIcon } from "../layout/icons";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { useSelectionStore } from "../main/selectionStore";
+import { SaveIcon } from "../ui/icons";
+import { usePage, usePageCtx } from "../session/PageContext";
 import { FilterList } from "./FilterList";
 import { saveFilterSet } from "./flows";
 import { recipesForPreview, recipeText } from "./recipeText";
@@ -15,7 +14,7 @@ export function FilterSavePanel() {
   const name = usePage((s) => s.filterSetName);
   const sheet = usePage((s) => s.activeSheet);
   const recipes = usePage((s) => s.recipes);
-  const selected = useSelectionStore((s) => s.selectedCols);
+  const selected = usePage((s) => s.selectedCols);
   return (
     <section className={styles.panel} data-testid="filter-save-panel">
       <div className={styles.row}>

@@ -3,10 +3,10 @@
 // filter form (or the filter-set save panel), the filter list and its buttons.
 import { useEffect } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { ApplyIcon, BackIcon, ResetIcon, SaveIcon } from "../layout/icons";
-import { applyFilterSet } from "../main/flows";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { get } from "../main/pageStore";
+import { ApplyIcon, BackIcon, ResetIcon, SaveIcon } from "../ui/icons";
+import { applyFilterSet } from "../session/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { get } from "../session/pageStore";
 import { FilterForm } from "./FilterForm";
 import { FilterList } from "./FilterList";
 import { FilterSavePanel } from "./FilterSavePanel";

@@ -1,13 +1,14 @@
 "use client";
 // The new-column panel: a constant, a column built from others (joined or
 // calculated), or two texts chosen by a filter condition on one column.
+import { useMemo } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { usePage, usePageCtx } from "../main/PageContext";
+import { usePage, usePageCtx } from "../session/PageContext";
 import { operatorChoices } from "./calc";
-import { NameOptions } from "../main/Options";
+import { NameOptions } from "../ui/Options";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
-import { isCleanFilter, isModifyFilter, type Translate } from "./filterOptions";
+import { isCleanFilter, isModifyFilter, type Translate } from "../model/filterOptions";
 import {
   addNewColumn,
   changeConditionFilter,
@@ -17,8 +18,7 @@ import {
   setCalcOp,
   toggleChosenColumn,
 } from "./flows";
-import { usePopColumnStore } from "./popColumnStore";
-import { columnLabel, ROW_INDEX } from "./recipes";
+import { columnLabel, ROW_INDEX } from "../model/recipes";
 import { SortableChips } from "./SortableChips";
 import styles from "./FiltersTab.module.css";
 
@@ -101,7 +101,7 @@ function Concat({ t }: { t: Translate }) {
   const ctx = usePageCtx();
   const columns = usePage((s) => s.columns);
   const separator = usePage((s) => s.ncSeparator);
-  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  const chosen = usePage((s) => s.ncChosen);
   return (
     <>
       <div className={styles.label}>{t("labels.fromColumns")}</div>
@@ -151,7 +151,7 @@ function Calculate({ t }: { t: Translate }) {
   const numeric = usePage((s) => s.ncNumericCandidates);
   const dates = usePage((s) => s.ncDateCandidates);
   const ops = usePage((s) => s.ncCalcOps);
-  const chosen = usePopColumnStore((s) => s.selected_popcols);
+  const chosen = usePage((s) => s.ncChosen);
   return (
     <>
       <div className={styles.label}>{t("labels.fromColumns")}</div>
@@ -202,7 +202,9 @@ function Condition({ t }: { t: Translate }) {
   const trueValue = usePage((s) => s.ncTrueValue);
   const falseValue = usePage((s) => s.ncFalseValue);
   const set = ctx.store.setState;
-  const withTexts = !isCleanFilter(filter) && !isModifyFilter(filter);
+  const withTexts = !isModifyFilter(filter);
+  // A clean filter deletes rows; it cannot decide a new column's values.
+  const conditionNames = useMemo(() => names.filter((n) => !isCleanFilter(n)), [names]);
   return (
     <>
       {info && (
@@ -216,7 +218,7 @@ function Condition({ t }: { t: Translate }) {
         </label>
         <select id="nc-filter" className={styles.select} value={filter} onChange={(e) => changeConditionFilter(ctx, e.target.value)}>
           <option value="None"> None </option>
-          <FilterOptions names={names} t={t} />
+          <FilterOptions names={conditionNames} t={t} />
         </select>
         <input
           className={styles.field}

@@ -1,14 +1,16 @@
 "use client";
 // The header row, the ordered column selection and its buttons.
+import { useEffect, useState } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { NewColumnIcon, ApplyIcon, ResetIcon } from "../layout/icons";
-import { applySelection, changeHeaderRow } from "../main/flows";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { useSelectionStore } from "../main/selectionStore";
-import { moveItem } from "../main/lists";
+import { NewColumnIcon, ApplyIcon, ResetIcon } from "../ui/icons";
+import { applySelection, changeHeaderRow } from "../session/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { get } from "../session/pageStore";
+import { setSelection, toggleSelected } from "../session/selection";
+import { moveItem } from "../base/lists";
 import { requestSelectionReset } from "./flows";
 import { SortableChips } from "./SortableChips";
-import { columnLabel } from "./recipes";
+import { columnLabel } from "../model/recipes";
 import styles from "./FiltersTab.module.css";
 
 export function SelectionPanel() {
@@ -16,8 +18,11 @@ export function SelectionPanel() {
   const { t } = useTranslation();
   const columns = usePage((s) => s.columns);
   const headerRow = usePage((s) => s.headerRow);
-  const selected = useSelectionStore((s) => s.selectedCols);
-  const move = (from: number, to: number) => useSelectionStore.getState().setSelectedCols((old) => moveItem(old, from, to));
+  const [headerText, setHeaderText] = useState(String(headerRow));
+  // A header row set elsewhere (a load, a project) shows in the field.
+  useEffect(() => setHeaderText(String(headerRow)), [headerRow]);
+  const selected = usePage((s) => s.selectedCols);
+  const move = (from: number, to: number) => setSelection(ctx, (old) => moveItem(old, from, to));
 
   return (
     <section className={styles.panel} data-testid="selection-panel">
@@ -31,11 +36,16 @@ export function SelectionPanel() {
           className={styles.number}
           type="number"
           min={0}
-          // Shows the header row: a refused number leaves the field as it was.
-          value={headerRow}
-          onChange={(e) => changeHeaderRow(ctx, e.target.value)}
+          // Shows what is typed (it may be emptied on the way to a new
+          // number); leaving the field shows the header row in force again.
+          value={headerText}
+          onChange={(e) => {
+            setHeaderText(e.target.value);
+            changeHeaderRow(ctx, e.target.value);
+          }}
+          onBlur={() => setHeaderText(String(get(ctx).headerRow))}
         />
-        <button type="button" className={styles.button} onClick={() => useSelectionStore.getState().selectAllCols(columns)}>
+        <button type="button" className={styles.button} onClick={() => setSelection(ctx, [...columns])}>
           {t("buttons.allColumns")}
         </button>
         <button type="button" className={styles.button} onClick={() => requestSelectionReset(ctx)}>
@@ -48,7 +58,7 @@ export function SelectionPanel() {
         items={selected}
         label={columnLabel}
         onMove={move}
-        onRemove={(c) => useSelectionStore.getState().toggleColumn(c)}
+        onRemove={(c) => toggleSelected(ctx, c)}
         testId="selected-chips"
       />
       <div className={styles.spread}>
@@ -56,7 +66,7 @@ export function SelectionPanel() {
           <NewColumnIcon size={14} />
           {t("buttons.newColumn")}
         </button>
-        <button type="button" className={styles.primary} onClick={() => void applySelection(ctx, useSelectionStore.getState().selectedCols)}>
+        <button type="button" className={styles.primary} onClick={() => void applySelection(ctx, get(ctx).selectedCols)}>
           <ApplyIcon size={14} />
           {t("buttons.apply")}
         </button>

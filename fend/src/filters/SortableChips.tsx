@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import { closestCenter, DndContext } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext, useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { useSortDrag } from "../main/useSortDrag";
+import { useSortDrag } from "../ui/useSortDrag";
 import styles from "./FiltersTab.module.css";
 
 interface Props {

@@ -1,6 +1,6 @@
 // The calculate mode of the new-column panel: which columns it offers and
 // which operators may stand between two chosen columns.
-import { ROW_INDEX } from "./recipes";
+import { ROW_INDEX } from "../model/recipes";
 
 export interface Candidates {
   numeric: string[];

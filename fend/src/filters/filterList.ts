@@ -1,7 +1,7 @@
 // The filter list: the checks of the Add button and how an entry reads.
 import { validateCharExtract } from "./charExtract";
-import { isNoFilter, type Translate } from "./filterOptions";
-import type { FilterEntry, FilterSort } from "./state";
+import { isNoFilter, type Translate } from "../model/filterOptions";
+import type { FilterEntry, FilterSort } from "../model/filtersState";
 
 export interface FilterForm {
   column: string;

@@ -1,18 +1,17 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
-import { useSelectionStore } from "../main/selectionStore";
+import { createGateway } from "../session/gateway";
+import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Reply, Request } from "../native/backend";
-import { usePopColumnStore } from "./popColumnStore";
 
-vi.mock("../main/flows", () => ({
+vi.mock("../session/flows", () => ({
   applySelection: vi.fn(async () => {}),
   fetchColumnInfo: vi.fn(async () => undefined),
   sendNewColumn: vi.fn(async () => undefined),
   resetSelection: vi.fn(),
 }));
 
-import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
+import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
 import {
   addFilter,
   addNewColumn,
@@ -40,10 +39,10 @@ function makeCtx(): PageCtx {
   replies = [];
   return {
     store: createPageStore(),
-    backend: async (req) => {
+    gateway: createGateway(async (req) => {
       requests.push(req);
       return replies.shift();
-    },
+    }),
     t: (key) => key,
   };
 }
@@ -51,8 +50,6 @@ function makeCtx(): PageCtx {
 let ctx: PageCtx;
 beforeEach(() => {
   vi.clearAllMocks();
-  useSelectionStore.getState().clearSelectedCols();
-  usePopColumnStore.getState().clearSelectedPopCols();
   ctx = makeCtx();
   set(ctx, { masterPath: "/data/a.csv", columns: ["Name", "Price", "When"] });
 });
@@ -85,7 +82,7 @@ describe("adding a filter", () => {
     addFilter(ctx);
     form("char extract", "first:5,last:2", "None");
     addFilter(ctx);
-    expect(get(ctx).toastMessage).toBe("message.filterExists");
+    expect(get(ctx).toastMessage).toBe("filterExists"); // this suite's dictionary is empty
     expect(listOf()).toEqual([["Name", "char extract", "first:5, last:2", "None"]]);
     expect([get(ctx).filterName, get(ctx).filterValue, get(ctx).filterSort]).toEqual(["None", "", "None"]);
   });
@@ -193,7 +190,7 @@ describe("adding a new column", () => {
   const ok = (name: string, all: string[]): Reply => ({ status: "ok", all_cols: all, new_col: name });
 
   it("a constant: stores it, selects the new column, closes the panel and applies the selection", async () => {
-    useSelectionStore.getState().setSelectedCols(["Price"]);
+    set(ctx, { selectedCols: ["Price"] });
     set(ctx, { newColumnOpen: true, ncName: "Flag", ncConstant: "yes" });
     vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("Flag", ["Name", "Price", "When", "Flag"]));
     await addNewColumn(ctx);
@@ -256,7 +253,7 @@ describe("adding a new column", () => {
     });
     expect(get(ctx).recipes[0].filter_terms?.calc_ops).toEqual(["-"]);
     expect(get(ctx).toastMessage).toBe("message.AddedNewCol: Later");
-    expect(usePopColumnStore.getState().selected_popcols).toEqual([]);
+    expect(get(ctx).ncChosen).toEqual([]);
   });
 
   it("a condition sends the normalised char extract and announces with the mark", async () => {
@@ -276,20 +273,28 @@ describe("adding a new column", () => {
     });
   });
 
-  it("a clean condition is sent without a value or texts", async () => {
-    set(ctx, { ncName: "Dup", ncPopulateFrom: "Name" });
-    changeConditionFilter(ctx, "delete duplicates");
-    vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("Dup", ["Name", "Dup"]));
+  it.each(["delete duplicates", "delete empty cells"])("a clean filter (%s) is no condition: nothing is sent", async (filter) => {
+    set(ctx, { ncName: "Dup", ncPopulateFrom: "Name", ncTrueValue: "t", ncFalseValue: "f" });
+    changeConditionFilter(ctx, filter);
     await addNewColumn(ctx);
-    expect(sendNewColumn).toHaveBeenCalledTimes(1);
+    expect(sendNewColumn).not.toHaveBeenCalled();
+    expect(get(ctx).toastMessage).toMatch(/^message\.selectFilter/);
+  });
+
+  it("a column missing from the reply's list does not join the selection", async () => {
+    set(ctx, { ncName: "N", ncConstant: "1", columns: ["Price"] });
+    vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("N", ["Price"]));
+    await addNewColumn(ctx);
+    expect(applySelection).not.toHaveBeenCalled();
+    expect(get(ctx).columns).toEqual(["Price"]);
   });
 
   it.each([
     ["a constant", { ncConstant: "1" }, "bad thing"],
-    ["from columns", { ncPopulateFrom: "from_columns" }, "message.bad thing"],
+    ["from columns", { ncPopulateFrom: "from_columns" }, "bad thing"],
     ["a condition", { ncPopulateFrom: "Name", ncConditionFilter: "is in", ncConditionValue: "a", ncTrueValue: "t", ncFalseValue: "f" }, "bad thing "],
   ])("shows a failure for %s in its own form and changes nothing", async (_, state, message) => {
-    usePopColumnStore.getState().setSelectedPopCols(["Name"]);
+    set(ctx, { ncChosen: ["Name"] });
     set(ctx, { ncName: "N", newColumnOpen: true, ...state });
     vi.mocked(sendNewColumn).mockResolvedValueOnce({ status: "500", message: "bad thing" });
     await addNewColumn(ctx);
@@ -316,12 +321,12 @@ describe("adding a new column", () => {
   });
 
   it("resetNewColumnPanel empties the panel and, when asked, the recipes", () => {
-    usePopColumnStore.getState().setSelectedPopCols(["A"]);
+    set(ctx, { ncChosen: ["A"] });
     set(ctx, { recipes: [{ column: "A", value: "1" }], ncName: "x", ncPopulateFrom: "from_columns", ncMode: "calculate", ncCalcOps: ["+"] });
     resetNewColumnPanel(ctx, { withRecipes: false });
     expect(get(ctx)).toMatchObject({ ncName: "", ncPopulateFrom: "None", ncMode: "concat", ncCalcOps: [] });
     expect(get(ctx).recipes).toHaveLength(1);
-    expect(usePopColumnStore.getState().selected_popcols).toEqual([]);
+    expect(get(ctx).ncChosen).toEqual([]);
     resetNewColumnPanel(ctx, { withRecipes: true });
     expect(get(ctx).recipes).toEqual([]);
   });
@@ -356,7 +361,7 @@ describe("populate from", () => {
 
 describe("filters head reset", () => {
   it("empties form and list, closes the save panel and applies the selection", async () => {
-    useSelectionStore.getState().setSelectedCols(["City", "Name"]);
+    set(ctx, { selectedCols: ["City", "Name"] });
     form("is in", "a", "None");
     addFilter(ctx);
     set(ctx, { filterSaveOpen: true });
@@ -385,7 +390,7 @@ describe("saving a filter set", () => {
   });
 
   it("sends the list, the named recipes and the sheet; shows the saved name", async () => {
-    useSelectionStore.getState().setSelectedCols(["Name"]);
+    set(ctx, { selectedCols: ["Name"] });
     form("is in", "a", "None");
     addFilter(ctx);
     set(ctx, {
@@ -413,7 +418,8 @@ describe("saving a filter set", () => {
     replies.push({ status: "500", message: "Error: disk full" });
     await saveFilterSet(ctx);
     expect(requests[0]).toEqual({ save_filter_set: [], file_name: "x", newcolumns_set: [{ column: "A", value: "1" }] });
-    expect(get(ctx)).toMatchObject({ filterSaveOpen: true, filterSetName: "x", toastMessage: "" });
+    // The refusal says why, and the name stays for correcting.
+    expect(get(ctx)).toMatchObject({ filterSaveOpen: true, filterSetName: "x", toastMessage: "Error: disk full" });
     set(ctx, { filterSetName: " " });
     replies.push({ status: "ok", message: "odd" });
     await saveFilterSet(ctx);

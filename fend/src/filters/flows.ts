@@ -1,18 +1,19 @@
 // Filters tab flows: the filter form and list, the new-column panel and the
 // saving of filter sets. Requests go through the main page's flows.
-import { get, set, type PageCtx, type PageState } from "../main/pageStore";
-import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../main/flows";
-import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../main/messages";
-import { useSelectionStore } from "../main/selectionStore";
-import { moveItem } from "../main/lists";
-import { listOf } from "../main/values";
+import { readNewColumn } from "../session/replies";
+import { get, set, type PageCtx, type PageState } from "../session/pageStore";
+import { applySelection, fetchColumnInfo, resetSelection, sendNewColumn } from "../session/flows";
+import { mark, show, showLookedUp, showLookedUpMarked, showRaw, showRawMarked } from "../session/messages";
+import { toggleSelected } from "../session/selection";
+import { moveItem } from "../base/lists";
+import { listOf } from "../base/values";
 import { isFailure, isOk, type Reply } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import { calcCandidates, toggleCalcColumn } from "./calc";
 import { validateCharExtract } from "./charExtract";
 import { checkNewFilter } from "./filterList";
-import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "./filterOptions";
-import { newId } from "./ids";
-import { usePopColumnStore } from "./popColumnStore";
+import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "../model/filterOptions";
+import { newId } from "../base/ids";
 import {
   conditionalRecipe,
   constantRecipe,
@@ -20,12 +21,23 @@ import {
   recipesToSave,
   storeRecipe,
   type PanelValues,
-} from "./recipes";
-import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "./state";
+} from "../model/recipes";
+import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "../model/filtersState";
+
+/** What this tab empties: the new columns on a load; the filters and the new columns on either reset. */
+export function registerFilterResets(ctx: PageCtx): () => void {
+  const stops = [
+    onMoments(ctx, ["load"], (c) => resetNewColumnPanel(c, { withRecipes: true })),
+    onMoments(ctx, ["reset", "selectionReset"], (c) => {
+      resetFilterForm(c, { emptyList: true });
+      resetNewColumnPanel(c, { withRecipes: true });
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
 
 /** Empties the new-column panel; withRecipes also empties the recipe list. */
 export function resetNewColumnPanel(ctx: PageCtx, opts: { withRecipes: boolean }): void {
-  usePopColumnStore.getState().clearSelectedPopCols();
   const { recipes, newColumnOpen, ...panel } = initialNewColumnState();
   set(ctx, opts.withRecipes ? { ...panel, recipes: [] } : panel);
 }
@@ -117,7 +129,7 @@ export function deleteFilter(ctx: PageCtx, id: string): void {
 export async function resetFilters(ctx: PageCtx): Promise<void> {
   resetFilterForm(ctx, { emptyList: true });
   set(ctx, { filterSaveOpen: false });
-  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+  await applySelection(ctx, get(ctx).selectedCols);
 }
 
 // ---- selection panel ----
@@ -156,10 +168,9 @@ export async function changePopulateFrom(ctx: PageCtx, value: string): Promise<v
 }
 
 export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void> {
-  usePopColumnStore.getState().clearSelectedPopCols();
-  set(ctx, { ncMode: mode, ncCalcOps: [] });
+  set(ctx, { ncMode: mode, ncCalcOps: [], ncChosen: [] });
   if (mode !== "calculate") return;
-  const reply = await ctx.backend({ get_col_types: true });
+  const reply = await ctx.gateway.send({ get_col_types: true });
   if (!reply || !isOk(reply) || typeof reply.col_types !== "object" || reply.col_types === null) return;
   const { numeric, dates } = calcCandidates(reply.col_types as Record<string, unknown>, get(ctx).columns);
   set(ctx, { ncNumericCandidates: numeric, ncDateCandidates: dates });
@@ -168,15 +179,13 @@ export async function chooseMode(ctx: PageCtx, mode: FromColsMode): Promise<void
 /** Adds a column to the chosen ones, or removes it with its operator slot. */
 export function toggleChosenColumn(ctx: PageCtx, column: string): void {
   const s = get(ctx);
-  const pop = usePopColumnStore.getState();
   const dates = s.ncMode === "calculate" ? s.ncDateCandidates : [];
-  const next = toggleCalcColumn(pop.selected_popcols, s.ncCalcOps, column, dates);
-  pop.setSelectedPopCols(next.chosen);
-  set(ctx, { ncCalcOps: next.ops });
+  const next = toggleCalcColumn(s.ncChosen, s.ncCalcOps, column, dates);
+  set(ctx, { ncChosen: next.chosen, ncCalcOps: next.ops });
 }
 
 export function moveChosenColumn(ctx: PageCtx, from: number, to: number): void {
-  usePopColumnStore.getState().setSelectedPopCols((old) => moveItem(old, from, to));
+  set(ctx, (s) => ({ ncChosen: moveItem(s.ncChosen, from, to) }));
 }
 
 export function setCalcOp(ctx: PageCtx, index: number, op: string): void {
@@ -203,7 +212,7 @@ function panelValues(ctx: PageCtx): PanelValues {
     conditionValue: s.ncConditionValue,
     trueValue: s.ncTrueValue,
     falseValue: s.ncFalseValue,
-    chosen: [...usePopColumnStore.getState().selected_popcols],
+    chosen: [...s.ncChosen],
     separator: s.ncSeparator,
     mode: s.ncMode,
     ops: [...s.ncCalcOps],
@@ -237,10 +246,11 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     });
   }
 
-  // A condition on a source column.
+  // A condition on a source column. A clean filter is no condition: the
+  // processor would delete rows instead of adding a column.
   const filter = p.conditionFilter;
-  const clean = isCleanFilter(filter);
-  if (!clean && !isModifyFilter(filter) && (p.trueValue.trim() === "" || p.falseValue.trim() === "")) {
+  if (isCleanFilter(filter)) return show(ctx, `${t("message.selectFilter")} ${mark(ctx)}`);
+  if (!isModifyFilter(filter) && (p.trueValue.trim() === "" || p.falseValue.trim() === "")) {
     return show(ctx, `${t("message.EnterTFVal")} ${mark(ctx)}`);
   }
   let value = p.conditionValue;
@@ -249,7 +259,7 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     if (!check.isValid) return show(ctx, `${t(check.errorKey)} ${mark(ctx)}`);
     value = check.keyword;
   }
-  if (isNoFilter(filter) || (value.trim() === "" && !clean)) {
+  if (isNoFilter(filter) || value.trim() === "") {
     if (value.trim() === "") show(ctx, "Enter filter terms");
     return;
   }
@@ -279,11 +289,16 @@ async function sendRecipe(
 }
 
 async function afterNewColumn(ctx: PageCtx, reply: Reply, name: string): Promise<void> {
-  if (Array.isArray(reply.all_cols)) set(ctx, { columns: reply.all_cols.map(String) });
-  useSelectionStore.getState().toggleColumn(typeof reply.new_col === "string" ? reply.new_col : name);
+  const read = readNewColumn(reply);
+  if (read.all) set(ctx, { columns: read.all });
+  const added = read.name ?? name;
   resetNewColumnPanel(ctx, { withRecipes: false });
   set(ctx, { newColumnOpen: false });
-  await applySelection(ctx, useSelectionStore.getState().selectedCols);
+  // Only a column the table now holds joins the selection: a selection naming
+  // one it lacks would be refused and empty the column list.
+  if (!get(ctx).columns.includes(added)) return;
+  toggleSelected(ctx, added);
+  await applySelection(ctx, get(ctx).selectedCols);
 }
 
 // ---- filter sets ----
@@ -297,7 +312,7 @@ export async function saveButton(ctx: PageCtx): Promise<void> {
 export async function saveFilterSet(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
   if (!s.masterPath) return;
-  const selected = useSelectionStore.getState().selectedCols;
+  const selected = get(ctx).selectedCols;
   if (s.recipes.length === 0 && selected.length === 0) {
     show(ctx, `${ctx.t("message.setColumn")} ${mark(ctx)}`);
     return;
@@ -308,8 +323,10 @@ export async function saveFilterSet(ctx: PageCtx): Promise<void> {
     newcolumns_set: recipesToSave(s.recipes),
   };
   if (s.activeSheet !== "") request.sheet_name = s.activeSheet;
-  const reply = await ctx.backend(request);
-  if (!reply || !isOk(reply)) return;
+  const reply = await ctx.gateway.send(request);
+  if (!reply) return;
+  // A refused name (a slash, too long) says why; the entered name stays for correcting.
+  if (!isOk(reply)) return showLookedUpMarked(ctx, reply.message);
   const parts = String(reply.message ?? "").split(":");
   show(ctx, `${ctx.t(`message.${parts[0]}`)} : ${parts[1] ?? ""}`);
   set(ctx, { filterSetName: "", filterSaveOpen: false });

@@ -1,7 +1,7 @@
 // How a stored recipe reads in the filter-set save preview.
-import { describeFromColumns, recipeKind } from "./recipes";
-import type { Translate } from "./filterOptions";
-import type { Recipe } from "./state";
+import { describeFromColumns, recipeKind } from "../model/recipes";
+import type { Translate } from "../model/filterOptions";
+import type { Recipe } from "../model/filtersState";
 
 export function recipeText(r: Recipe, t: Translate): string {
   const kind = recipeKind(r);

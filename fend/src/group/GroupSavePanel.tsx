@@ -1,10 +1,10 @@
 "use client";
 // The group-set save panel: the name, the Save button and what will be saved.
 import { useShallow } from "zustand/react/shallow";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { set } from "../main/pageStore";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { set } from "../session/pageStore";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { SaveIcon } from "../layout/icons";
+import { SaveIcon } from "../ui/icons";
 import { saveGroupSet } from "./flows";
 import { saveSummary } from "./summary";
 import styles from "./GroupTab.module.css";

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { PageCtxContext } from "../main/PageContext";
-import { get, set } from "../main/pageStore";
+import { PageCtxContext } from "../session/PageContext";
+import { get, set } from "../session/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
-import { ok, testCtx } from "./testCtx";
+import { ok, testCtx } from "../session/objectTestCtx";
 
 import GroupTab from "./GroupTab";
 

@@ -1,224 +1,306 @@
 "use client";
 // The Group tab: numbered builder steps, the totals, the actions and the
-// group-set save panel. All rules live in builder.ts and flows.ts.
+// group-set save panel. Each step reads only its own values, so typing in one
+// step leaves the others as they are. All rules live in builder.ts and flows.ts.
 import type { ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { usePage, usePageCtx } from "../main/PageContext";
-import { set, type PageState } from "../main/pageStore";
-import { applyGroup } from "../main/flows";
+import { usePage, usePageCtx } from "../session/PageContext";
+import { set, type PageState } from "../session/pageStore";
+import { applyGroup } from "../session/flows";
 import { useTranslation } from "../i18n/TranslationProvider";
-import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../layout/icons";
+import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../ui/icons";
 import * as rules from "./builder";
 import * as flows from "./flows";
-import { initialGroupState, type GroupState, type Join, type PivotDirection } from "./state";
-import { NameOptions } from "../main/Options";
-import { pivotDirection } from "./requests";
+import type { GroupState, Join, PivotDirection } from "../model/groupState";
+import { NameOptions } from "../ui/Options";
+import { pivotDirection } from "../model/groupRequests";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
 import styles from "./GroupTab.module.css";
 
-type TabState = GroupState & Pick<PageState, "columns">;
+/** The named values of the page state, picked so a step re-renders only when one of them changes. */
+function usePicked<K extends keyof PageState>(...keys: K[]): Pick<PageState, K> {
+  return usePage(
+    useShallow((s: PageState) => {
+      const out = {} as Pick<PageState, K>;
+      for (const k of keys) out[k] = s[k];
+      return out;
+    }),
+  );
+}
 
-const pickState = (s: PageState): TabState => {
-  const out = {} as Record<string, unknown>;
-  for (const k of GROUP_KEYS) out[k] = s[k];
-  out.columns = s.columns;
-  return out as unknown as TabState;
-};
+function usePut(): (patch: Partial<GroupState>) => void {
+  const ctx = usePageCtx();
+  return (patch) => set(ctx, patch);
+}
 
-const GROUP_KEYS = Object.keys(initialGroupState()) as (keyof GroupState)[];
+function Step({ n, stepKey, title, children }: { n: number; stepKey: string; title: string; children: ReactNode }) {
+  return (
+    <div className={styles.step} data-testid={`step-${stepKey}`}>
+      <span className={styles.stepNumber}>{n}</span>
+      <div className={styles.stepTitle}>{title}</div>
+      {children}
+    </div>
+  );
+}
+
+function ConditionsStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("condJoin", "condColumn", "condOp", "condValue", "conditions", "columns");
+  return (
+    <Step n={n} stepKey="conditions" title={t("labels.conditions")}>
+      <div className={styles.controls}>
+        <select aria-label="join" value={s.condJoin} onChange={(e) => put({ condJoin: e.target.value as Join })}>
+          <option value="AND">AND</option>
+          <option value="OR">OR</option>
+        </select>
+        <select aria-label="condition column" value={s.condColumn} onChange={(e) => put({ condColumn: e.target.value })}>
+          <option value="None">Column</option>
+          <NameOptions names={s.columns} />
+        </select>
+        <OperatorSelect label="condition operator" value={s.condOp} onChange={(op) => put({ condOp: op })} />
+        <ValueField label="condition value" op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
+        <AddButton label="add condition" onClick={() => flows.addCondition(ctx)} />
+      </div>
+      <SortableList
+        testId="condition-list"
+        ids={s.conditions.map((c) => c.id)}
+        onMove={(a, b) => flows.reorder(ctx, "conditions", a, b)}
+        render={(id, i) => {
+          const c = s.conditions[i];
+          return (
+            <div className={styles.entryBody}>
+              {i > 0 && <span className={styles.connector}>{c.join}</span>}
+              <Row index={i} text={rules.describeCondition(c)} onDelete={() => flows.deleteEntry(ctx, "conditions", id)} />
+            </div>
+          );
+        }}
+      />
+    </Step>
+  );
+}
+
+function GroupByStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("gbPick", "groupBy", "columns");
+  return (
+    <Step n={n} stepKey="groupBy" title={t("labels.groupBy")}>
+      <div className={styles.controls}>
+        <select aria-label="group by column" value={s.gbPick} onChange={(e) => put({ gbPick: e.target.value })}>
+          <option value="None">{t("options.none")}</option>
+          <NameOptions names={s.columns} />
+        </select>
+        <AddButton label="add group by" onClick={() => flows.addGroupBy(ctx)} />
+      </div>
+      {s.groupBy.length === 0 ? (
+        <p className={styles.empty}>{t("labels.noGroupBy")}</p>
+      ) : (
+        <SortableList
+          testId="group-by-list"
+          ids={s.groupBy}
+          onMove={(a, b) => flows.reorder(ctx, "groupBy", a, b)}
+          render={(c, i) => <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "groupBy", c)} />}
+        />
+      )}
+    </Step>
+  );
+}
+
+function PivotStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("pivotPick", "pivotColumns", "pivotSortMap", "groupBy", "columns");
+  return (
+    <Step n={n} stepKey="pivot" title={t("labels.pivotColumn")}>
+      <div className={styles.controls}>
+        <select aria-label="pivot column" value={s.pivotPick} onChange={(e) => put({ pivotPick: e.target.value })}>
+          <option value="None">{t("options.none")}</option>
+          <NameOptions names={rules.pivotChoices(s.columns, s)} />
+        </select>
+        <AddButton label="add pivot column" onClick={() => flows.addPivot(ctx)} />
+      </div>
+      <SortableList
+        testId="pivot-list"
+        ids={s.pivotColumns}
+        onMove={(a, b) => flows.reorder(ctx, "pivotColumns", a, b)}
+        render={(c, i) => (
+          <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "pivotColumns", c)}>
+            <select
+              aria-label={`sort of ${c}`}
+              value={pivotDirection(s.pivotSortMap, c)}
+              onChange={(e) => flows.setPivotSort(ctx, c, e.target.value as PivotDirection)}
+              onPointerDown={(e) => e.stopPropagation()}
+            >
+              <option value="None">{t("options.none")}</option>
+              <option value="ASC">{t("options.asc")}</option>
+              <option value="DESC">{t("options.dsc")}</option>
+            </select>
+          </Row>
+        )}
+      />
+    </Step>
+  );
+}
+
+function ResultStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("aggPick", "resultColPick", "resultName", "resultColumns", "groupBy", "columns");
+  const alias = rules.defaultAlias(s.resultColPick, s.aggPick);
+  return (
+    <Step n={n} stepKey="result" title={t("labels.groupResultColumns")}>
+      <div className={styles.controls}>
+        <select aria-label="aggregation" value={s.aggPick} onChange={(e) => flows.chooseAgg(ctx, e.target.value)}>
+          <option value="None">{t("options.none")}</option>
+          {rules.AGGREGATIONS.map((a) => <option key={a.agg} value={a.agg}>{t(a.label)}</option>)}
+        </select>
+        <select aria-label="result column" value={s.resultColPick} onChange={(e) => flows.chooseResultColumn(ctx, e.target.value)}>
+          <option value="None">{t("options.none")}</option>
+          <NameOptions names={rules.resultColumnChoices(s.columns, s)} />
+        </select>
+        <input
+          aria-label="result name"
+          className={styles.field}
+          placeholder={alias}
+          value={s.resultName}
+          onChange={(e) => put({ resultName: e.target.value })}
+        />
+        <AddButton label="add result" onClick={() => flows.addResult(ctx)} />
+      </div>
+      <EntryRows list="resultColumns" testId="result-list" entries={s.resultColumns} text={(i) => rules.describeResult(s.resultColumns[i])} />
+    </Step>
+  );
+}
+
+function HavingStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("havingColumn", "havingOp", "havingValue", "having", "groupBy", "pivotResultColumns", "resultColumns");
+  return (
+    <Step n={n} stepKey="having" title={t("labels.having")}>
+      <div className={styles.controls}>
+        <select aria-label="having column" value={s.havingColumn} onChange={(e) => put({ havingColumn: e.target.value })}>
+          <option value="None">Column</option>
+          <NameOptions names={rules.havingChoices(s)} />
+        </select>
+        <OperatorSelect label="having operator" value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
+        <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
+        <AddButton label="add having" onClick={() => flows.addHaving(ctx)} />
+      </div>
+      <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i])} />
+    </Step>
+  );
+}
+
+function OrderStep({ n }: { n: number }) {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const s = usePicked("orderPick", "orderDirection", "orderBy", "groupBy", "pivotResultColumns", "resultColumns");
+  return (
+    <Step n={n} stepKey="orderBy" title={t("labels.orderBy")}>
+      <div className={styles.controls}>
+        <select aria-label="order column" value={s.orderPick} onChange={(e) => put({ orderPick: e.target.value })}>
+          <option value="None">{t("options.none")}</option>
+          <NameOptions names={rules.orderChoices(s)} />
+        </select>
+        <select
+          aria-label="order direction"
+          value={s.orderDirection}
+          onChange={(e) => put({ orderDirection: e.target.value as "ASC" | "DESC" })}
+        >
+          <option value="ASC">{t("options.asc")}</option>
+          <option value="DESC">{t("options.dsc")}</option>
+        </select>
+        <AddButton label="add order" onClick={() => flows.addOrder(ctx)} />
+      </div>
+      <EntryRows
+        list="orderBy"
+        testId="order-list"
+        entries={s.orderBy}
+        text={(i) => `${t("labels.orderBy")} ${s.orderBy[i].column} - ${s.orderBy[i].direction}`}
+      />
+    </Step>
+  );
+}
+
+function Totals() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const s = usePicked("totalColumn", "totalRow");
+  return (
+    <div className={styles.totals}>
+      <label>
+        <input
+          type="checkbox"
+          aria-label="total column"
+          checked={s.totalColumn}
+          onChange={(e) => void flows.toggleTotal(ctx, "total_column", e.target.checked)}
+        />
+        {t("labels.totalColumn")}
+      </label>
+      <label>
+        <input
+          type="checkbox"
+          aria-label="total row"
+          checked={s.totalRow}
+          onChange={(e) => void flows.toggleTotal(ctx, "total_row", e.target.checked)}
+        />
+        {t("labels.totalRow")}
+      </label>
+    </div>
+  );
+}
+
+function Actions() {
+  const ctx = usePageCtx();
+  const { t } = useTranslation();
+  const put = usePut();
+  const open = usePage((s) => s.groupSaveOpen);
+  const shown = usePage((s) => rules.showsActions(s));
+  if (!shown) return null;
+  return (
+    <div className={styles.actions}>
+      {open && (
+        <button type="button" className={styles.button} onClick={() => put({ groupSaveOpen: false })}>
+          <BackIcon /> {t("labels.group")}
+        </button>
+      )}
+      <button
+        type="button"
+        className={styles.button}
+        data-testid="group-save"
+        onClick={() => (open ? void flows.saveGroupSet(ctx) : put({ groupSaveOpen: true }))}
+      >
+        <SaveIcon /> {t("save")}
+      </button>
+      {!open && (
+        <button type="button" className={`${styles.button} ${styles.primary}`} data-testid="group-apply" onClick={() => void applyGroup(ctx)}>
+          <ApplyIcon /> {t("buttons.apply")}
+        </button>
+      )}
+    </div>
+  );
+}
 
 export default function GroupTab() {
   const ctx = usePageCtx();
   const { t } = useTranslation();
-  const s = usePage(useShallow(pickState));
-  const put = (patch: Partial<GroupState>) => set(ctx, patch);
+  const saveOpen = usePage((s) => s.groupSaveOpen);
+  const groupSteps = usePage((s) => rules.showsGroupSteps(s));
+  const resultSteps = usePage((s) => rules.showsResultSteps(s));
 
-  const steps: { key: string; title: string; body: ReactNode }[] = [];
-
-  steps.push({
-    key: "conditions",
-    title: t("labels.conditions"),
-    body: (
-      <>
-        <div className={styles.controls}>
-          <select aria-label="join" value={s.condJoin} onChange={(e) => put({ condJoin: e.target.value as Join })}>
-            <option value="AND">AND</option>
-            <option value="OR">OR</option>
-          </select>
-          <select aria-label="condition column" value={s.condColumn} onChange={(e) => put({ condColumn: e.target.value })}>
-            <option value="None">Column</option>
-            <NameOptions names={s.columns} />
-          </select>
-          <OperatorSelect label="condition operator" value={s.condOp} onChange={(op) => put({ condOp: op })} />
-          <ValueField label="condition value" op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
-          <AddButton label="add condition" onClick={() => flows.addCondition(ctx)} />
-        </div>
-        <SortableList
-          testId="condition-list"
-          ids={s.conditions.map((c) => c.id)}
-          onMove={(a, b) => flows.reorder(ctx, "conditions", a, b)}
-          render={(id, i) => {
-            const c = s.conditions[i];
-            return (
-              <div className={styles.entryBody}>
-                {i > 0 && <span className={styles.connector}>{c.join}</span>}
-                <Row index={i} text={rules.describeCondition(c)} onDelete={() => flows.deleteEntry(ctx, "conditions", id)} />
-              </div>
-            );
-          }}
-        />
-      </>
-    ),
-  });
-
-  steps.push({
-    key: "groupBy",
-    title: t("labels.groupBy"),
-    body: (
-      <>
-        <div className={styles.controls}>
-          <select aria-label="group by column" value={s.gbPick} onChange={(e) => put({ gbPick: e.target.value })}>
-            <option value="None">{t("options.none")}</option>
-            <NameOptions names={s.columns} />
-          </select>
-          <AddButton label="add group by" onClick={() => flows.addGroupBy(ctx)} />
-        </div>
-        {s.groupBy.length === 0 ? (
-          <p className={styles.empty}>{t("labels.noGroupBy")}</p>
-        ) : (
-          <SortableList
-            testId="group-by-list"
-            ids={s.groupBy}
-            onMove={(a, b) => flows.reorder(ctx, "groupBy", a, b)}
-            render={(c, i) => <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "groupBy", c)} />}
-          />
-        )}
-      </>
-    ),
-  });
-
-  if (rules.showsGroupSteps(s)) {
-    steps.push({
-      key: "pivot",
-      title: t("labels.pivotColumn"),
-      body: (
-        <>
-          <div className={styles.controls}>
-            <select aria-label="pivot column" value={s.pivotPick} onChange={(e) => put({ pivotPick: e.target.value })}>
-              <option value="None">{t("options.none")}</option>
-              <NameOptions names={rules.pivotChoices(s.columns, s)} />
-            </select>
-            <AddButton label="add pivot column" onClick={() => flows.addPivot(ctx)} />
-          </div>
-          <SortableList
-            testId="pivot-list"
-            ids={s.pivotColumns}
-            onMove={(a, b) => flows.reorder(ctx, "pivotColumns", a, b)}
-            render={(c, i) => (
-              <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "pivotColumns", c)}>
-                <select
-                  aria-label={`sort of ${c}`}
-                  value={pivotDirection(s.pivotSortMap, c)}
-                  onChange={(e) => flows.setPivotSort(ctx, c, e.target.value as PivotDirection)}
-                  onPointerDown={(e) => e.stopPropagation()}
-                >
-                  <option value="None">{t("options.none")}</option>
-                  <option value="ASC">{t("options.asc")}</option>
-                  <option value="DESC">{t("options.dsc")}</option>
-                </select>
-              </Row>
-            )}
-          />
-        </>
-      ),
-    });
-
-    const alias = rules.defaultAlias(s.resultColPick, s.aggPick);
-    steps.push({
-      key: "result",
-      title: t("labels.groupResultColumns"),
-      body: (
-        <>
-          <div className={styles.controls}>
-            <select aria-label="aggregation" value={s.aggPick} onChange={(e) => flows.chooseAgg(ctx, e.target.value)}>
-              <option value="None">{t("options.none")}</option>
-              {rules.AGGREGATIONS.map((a) => <option key={a.agg} value={a.agg}>{t(a.label)}</option>)}
-            </select>
-            <select aria-label="result column" value={s.resultColPick} onChange={(e) => flows.chooseResultColumn(ctx, e.target.value)}>
-              <option value="None">{t("options.none")}</option>
-              <NameOptions names={rules.resultColumnChoices(s.columns, s)} />
-            </select>
-            <input
-              aria-label="result name"
-              className={styles.field}
-              placeholder={alias}
-              value={s.resultName}
-              onChange={(e) => put({ resultName: e.target.value })}
-            />
-            <AddButton label="add result" onClick={() => flows.addResult(ctx)} />
-          </div>
-          <EntryRows
-            list="resultColumns"
-            testId="result-list"
-            entries={s.resultColumns}
-            text={(i) => rules.describeResult(s.resultColumns[i])}
-          />
-        </>
-      ),
-    });
-  }
-
-  if (rules.showsResultSteps(s)) {
-    steps.push({
-      key: "having",
-      title: t("labels.having"),
-      body: (
-        <>
-          <div className={styles.controls}>
-            <select aria-label="having column" value={s.havingColumn} onChange={(e) => put({ havingColumn: e.target.value })}>
-              <option value="None">Column</option>
-              <NameOptions names={rules.havingChoices(s)} />
-            </select>
-            <OperatorSelect label="having operator" value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
-            <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
-            <AddButton label="add having" onClick={() => flows.addHaving(ctx)} />
-          </div>
-          <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i])} />
-        </>
-      ),
-    });
-
-    steps.push({
-      key: "orderBy",
-      title: t("labels.orderBy"),
-      body: (
-        <>
-          <div className={styles.controls}>
-            <select aria-label="order column" value={s.orderPick} onChange={(e) => put({ orderPick: e.target.value })}>
-              <option value="None">{t("options.none")}</option>
-              <NameOptions names={rules.orderChoices(s)} />
-            </select>
-            <select
-              aria-label="order direction"
-              value={s.orderDirection}
-              onChange={(e) => put({ orderDirection: e.target.value as "ASC" | "DESC" })}
-            >
-              <option value="ASC">{t("options.asc")}</option>
-              <option value="DESC">{t("options.dsc")}</option>
-            </select>
-            <AddButton label="add order" onClick={() => flows.addOrder(ctx)} />
-          </div>
-          <EntryRows
-            list="orderBy"
-            testId="order-list"
-            entries={s.orderBy}
-            text={(i) => `${t("labels.orderBy")} ${s.orderBy[i].column} - ${s.orderBy[i].direction}`}
-          />
-        </>
-      ),
-    });
-  }
+  // Steps are numbered in the order they show.
+  const steps: ((n: number) => ReactNode)[] = [(n) => <ConditionsStep key="conditions" n={n} />, (n) => <GroupByStep key="groupBy" n={n} />];
+  if (groupSteps) steps.push((n) => <PivotStep key="pivot" n={n} />, (n) => <ResultStep key="result" n={n} />);
+  if (resultSteps) steps.push((n) => <HavingStep key="having" n={n} />, (n) => <OrderStep key="orderBy" n={n} />);
 
   return (
     <section className={styles.tab} data-testid="group-tab">
@@ -229,62 +311,16 @@ export default function GroupTab() {
         </button>
       </div>
 
-      {s.groupSaveOpen ? (
+      {saveOpen ? (
         <GroupSavePanel />
       ) : (
         <div className={styles.builder}>
-          {steps.map((step, i) => (
-            <div key={step.key} className={styles.step} data-testid={`step-${step.key}`}>
-              <span className={styles.stepNumber}>{i + 1}</span>
-              <div className={styles.stepTitle}>{step.title}</div>
-              {step.body}
-            </div>
-          ))}
-          <div className={styles.totals}>
-            <label>
-              <input
-                type="checkbox"
-                aria-label="total column"
-                checked={s.totalColumn}
-                onChange={(e) => void flows.toggleTotal(ctx, "total_column", e.target.checked)}
-              />
-              {t("labels.totalColumn")}
-            </label>
-            <label>
-              <input
-                type="checkbox"
-                aria-label="total row"
-                checked={s.totalRow}
-                onChange={(e) => void flows.toggleTotal(ctx, "total_row", e.target.checked)}
-              />
-              {t("labels.totalRow")}
-            </label>
-          </div>
+          {steps.map((step, i) => step(i + 1))}
+          <Totals />
         </div>
       )}
 
-      {rules.showsActions(s) && (
-        <div className={styles.actions}>
-          {s.groupSaveOpen && (
-            <button type="button" className={styles.button} onClick={() => put({ groupSaveOpen: false })}>
-              <BackIcon /> {t("labels.group")}
-            </button>
-          )}
-          <button
-            type="button"
-            className={styles.button}
-            data-testid="group-save"
-            onClick={() => (s.groupSaveOpen ? void flows.saveGroupSet(ctx) : put({ groupSaveOpen: true }))}
-          >
-            <SaveIcon /> {t("save")}
-          </button>
-          {!s.groupSaveOpen && (
-            <button type="button" className={`${styles.button} ${styles.primary}`} data-testid="group-apply" onClick={() => void applyGroup(ctx)}>
-              <ApplyIcon /> {t("buttons.apply")}
-            </button>
-          )}
-        </div>
-      )}
+      <Actions />
     </section>
   );
 }

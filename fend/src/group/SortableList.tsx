@@ -4,7 +4,7 @@ import { useId, type ReactNode } from "react";
 import { DndContext, closestCenter } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { useSortDrag } from "../main/useSortDrag";
+import { useSortDrag } from "../ui/useSortDrag";
 import styles from "./GroupTab.module.css";
 
 interface Props {

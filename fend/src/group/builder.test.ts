@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import * as rules from "./builder";
-import { initialGroupState, type GroupState } from "./state";
+import { initialGroupState, type GroupState } from "../model/groupState";
 
 const state = (over: Partial<GroupState> = {}): GroupState => ({ ...initialGroupState(), ...over });
 const result = (id: string, agg: string, column: string, name: string) => ({ id, agg, column, name });

@@ -1,7 +1,7 @@
 // The query builder's rules, kept apart from the components so they can be
 // driven without a page: each rule reads the group state and answers the
 // change to make (and, for a refused group-by column, a message key).
-import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "./state";
+import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
 
 const NONE = "None";
 
@@ -66,23 +66,25 @@ const unique = (list: string[]): string[] => Array.from(new Set(list));
 
 // ---- choices offered by the selectors (without their leading "None") ----
 
-export const pivotChoices = (columns: string[], s: GroupState): string[] =>
+export const pivotChoices = (columns: string[], s: Pick<GroupState, "groupBy" | "pivotColumns">): string[] =>
   columns.filter((c) => !s.groupBy.includes(c) && !s.pivotColumns.includes(c));
 
-export const resultColumnChoices = (columns: string[], s: GroupState): string[] =>
+export const resultColumnChoices = (columns: string[], s: Pick<GroupState, "groupBy">): string[] =>
   columns.filter((c) => !s.groupBy.includes(c));
 
-export const havingChoices = (s: GroupState): string[] =>
+type Named = Pick<GroupState, "groupBy" | "pivotResultColumns" | "resultColumns">;
+
+export const havingChoices = (s: Named): string[] =>
   unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map(resultLabel))]);
 
-export const orderChoices = (s: GroupState): string[] =>
+export const orderChoices = (s: Named): string[] =>
   unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map((r) => r.name).filter((n) => n !== ""))]);
 
 // ---- what is shown ----
 
-export const showsGroupSteps = (s: GroupState): boolean => s.groupBy.length > 0;
-export const showsResultSteps = (s: GroupState): boolean => s.resultColumns.length > 0;
-export const showsActions = (s: GroupState): boolean =>
+export const showsGroupSteps = (s: Pick<GroupState, "groupBy">): boolean => s.groupBy.length > 0;
+export const showsResultSteps = (s: Pick<GroupState, "resultColumns">): boolean => s.resultColumns.length > 0;
+export const showsActions = (s: Pick<GroupState, "groupBy" | "conditions" | "having" | "groupSaveOpen">): boolean =>
   s.groupBy.length > 0 || s.conditions.length > 0 || s.having.length > 0 || s.groupSaveOpen;
 
 // ---- the steps ----

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { get, set } from "../main/pageStore";
-import { initialGroupState } from "./state";
-import { fail, ok, testCtx } from "./testCtx";
+import { get, set } from "../session/pageStore";
+import { initialGroupState } from "../model/groupState";
+import { fail, ok, testCtx } from "../session/objectTestCtx";
 import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, reorder } from "./flows";
 
 describe("totals", () => {

@@ -1,15 +1,17 @@
 // Group tab flows: the builder's steps applied to the page state, the totals,
 // the saving of a group set and the reset.
-import { get, set, type PageCtx } from "../main/pageStore";
-import { applyGroup } from "../main/flows";
-import { mark, show, showLookedUpMarked, showRawMarked } from "../main/messages";
+import { readFilePath } from "../session/replies";
+import { get, set, type PageCtx } from "../session/pageStore";
+import { applyGroup } from "../session/flows";
+import { mark, show, showLookedUpMarked, showRawMarked } from "../session/messages";
 import { isFailure, isOk } from "../native/backend";
+import { onMoments } from "../session/lifecycle";
 import * as rules from "./builder";
-import { newId } from "../filters/ids";
-import { lastComponent } from "../main/paths";
-import { moveItem } from "../main/lists";
-import { saveGroupSetRequest } from "./requests";
-import { initialGroupState, type GroupState, type PivotDirection } from "./state";
+import { newId } from "../base/ids";
+import { lastComponent } from "../base/paths";
+import { moveItem } from "../base/lists";
+import { saveGroupSetRequest } from "../model/groupRequests";
+import { initialGroupState, type GroupState, type PivotDirection } from "../model/groupState";
 
 function apply(ctx: PageCtx, outcome: rules.Outcome): void {
   if (outcome.message) show(ctx, ctx.t(outcome.message));
@@ -51,17 +53,20 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
     showLookedUpMarked(ctx, "selectFile");
     return;
   }
-  const reply = await ctx.backend(saveGroupSetRequest(s));
+  const reply = await ctx.gateway.send(saveGroupSetRequest(s));
   if (!reply) return;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
     return;
   }
   if (!isOk(reply)) return;
-  const path = typeof reply.file_path === "string" ? lastComponent(reply.file_path) : "";
+  const path = lastComponent(readFilePath(reply));
   show(ctx, `Group settings saved as ${path || "group.json"} ${mark(ctx)}`);
   set(ctx, { groupSetName: "", groupSaveOpen: false });
 }
+
+/** What this tab empties: the whole builder when everything is reset. */
+export const registerGroupResets = (ctx: PageCtx): (() => void) => onMoments(ctx, ["reset"], resetGroupState);
 
 /** Empties the builder: lists, totals, pickers, fields and the save panel. */
 export function resetGroupState(ctx: PageCtx): void {

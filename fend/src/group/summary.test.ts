@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { initialPageState } from "../main/pageStore";
-import type { Recipe } from "../filters/state";
-import { describeRecipe, saveSummary } from "./summary";
+import { initialPageState } from "../session/pageStore";
+import type { Recipe } from "../model/filtersState";
+import { saveSummary } from "./summary";
+import { describeRecipe } from "../model/recipes";
 
 const t = (k: string) => `t(${k})`;
 

@@ -1,9 +1,7 @@
 // What the group-set save panel lists: the sheet, the header row and every
 // list the set will carry, each entry as one line.
-import type { PageState } from "../main/pageStore";
-import { describeFromColumns, recipesToSave, storedRecipeKind, type DescribeFromColumns } from "../filters/recipes";
-import type { RecipeTerms } from "../filters/state";
-import { asText, objOf } from "../main/values";
+import type { PageState } from "../session/pageStore";
+import { describeRecipe, recipesToSave } from "../model/recipes";
 import type { Translate } from "../i18n/t";
 import { describeCondition, describeResult } from "./builder";
 
@@ -18,33 +16,6 @@ export interface SaveSummary {
   sheet: string | null;
   headerRow: number | null;
   sections: SummarySection[];
-}
-
-/**
- * One recipe as the group-set save panel and an expanded group set show it.
- * Any member may be missing (a set file can be edited by hand).
- */
-export function describeRecipe(
-  x: unknown,
-  t: Translate,
-  describe: DescribeFromColumns = (terms) => describeFromColumns(terms, t),
-): string {
-  const r = objOf(x);
-  const terms = objOf(r.filter_terms);
-  const head = `${asText(r.column)}: `;
-  switch (storedRecipeKind(r)) {
-    case "constant":
-      return head + asText(r.value);
-    case "fromColumns":
-      return head + describe(terms as RecipeTerms);
-    case "conditional":
-      return (
-        `${head}If [${asText(terms.from_col)}] ${asText(terms.filter_name)}: [${asText(terms.filter_value)}]` +
-        ` then [${asText(terms.true_value)}] else [${asText(terms.false_value)}]`
-      );
-    default:
-      return `${head}N/A`;
-  }
 }
 
 const numbered = (names: string[]): string[] => names.map((n, i) => `${i + 1}. ${n}`);

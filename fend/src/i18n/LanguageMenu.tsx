@@ -3,8 +3,8 @@
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "./TranslationProvider";
 import { languages } from "./languages";
-import { LanguageIcon } from "../layout/icons";
-import { useOutsidePress } from "../layout/useOutsidePress";
+import { LanguageIcon } from "../ui/icons";
+import { useOutsidePress } from "../ui/useOutsidePress";
 import styles from "./LanguageMenu.module.css";
 
 export default function LanguageMenu({ className }: { className?: string }) {

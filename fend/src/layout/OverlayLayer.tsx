@@ -18,6 +18,18 @@ export default function OverlayLayer() {
     if (el) el.scrollTop = 0;
   }, [opened]);
 
+  // Escape closes the document, like its close button.
+  useEffect(() => {
+    if (!active) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      useOverlayStore.getState().closePage();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [active]);
+
   if (!active) return null;
   return (
     <div ref={ref} className={styles.layer} data-theme="light" data-overlay={active} role="dialog" aria-modal="true">

@@ -2,7 +2,7 @@
 // object back. Every flow ends quietly when this answers undefined.
 import { callBackendText } from "./shell";
 
-export type Reply = Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any
+export type Reply = Record<string, unknown>;
 export type Request = Record<string, unknown>;
 export type Backend = (request: Request) => Promise<Reply | undefined>;
 

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { createGateway } from "../session/gateway";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 
 const shell = vi.hoisted(() => ({ sizes: [] as [number, number][] }));
@@ -12,9 +13,9 @@ vi.mock("../native/shell", () => ({
 }));
 
 import SavedTab from "./SavedTab";
-import { PageCtxContext } from "../main/PageContext";
+import { PageCtxContext } from "../session/PageContext";
 import { TranslationProvider } from "../i18n/TranslationProvider";
-import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
+import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Request } from "../native/backend";
 
 afterEach(() => {
@@ -28,11 +29,11 @@ function mount() {
   const sent: Request[] = [];
   const ctx: PageCtx = {
     store: createPageStore(),
-    backend: async (req) => {
+    gateway: createGateway(async (req) => {
       sent.push(req);
       if ("rename_filter_file" in req) return { status: "500", message: "A filter with that name already exists" };
       return { status: "ok", files: [] };
-    },
+    }),
     t: (k) => k,
   };
   set(ctx, {
@@ -42,7 +43,7 @@ function mount() {
   render(
     <TranslationProvider>
       <PageCtxContext.Provider value={ctx}>
-        <SavedTab />
+        <SavedTab edit={async () => undefined} />
       </PageCtxContext.Provider>
     </TranslationProvider>,
   );

@@ -2,23 +2,21 @@
 // The Saved tab: the quick row, search and order, and the saved sets with
 // their rename field, bodies and replays. Logic lives in ./flows and ./list.
 import { useEffect, useMemo, type KeyboardEvent, type MouseEvent } from "react";
-import { usePage, usePageCtx } from "../main/PageContext";
+import { usePage, usePageCtx } from "../session/PageContext";
 import { useTranslation } from "../i18n/TranslationProvider";
-import type { SaveType } from "../main/state";
-import { SaveTypeOptions } from "../main/Options";
-import { set } from "../main/pageStore";
-import { describeFromColumns } from "../filters/recipes";
-import type { RecipeTerms } from "../filters/state";
-import { EditIcon, FiltersIcon, FolderIcon, GroupIcon, DeleteIcon, SaveIcon, SortIcon } from "../layout/icons";
-import { baseName } from "../main/paths";
-import { namedEntries, nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry } from "./list";
+import type { SaveType } from "../model/mainState";
+import { SaveTypeOptions } from "../ui/Options";
+import { set, type PageCtx } from "../session/pageStore";
+import { describeFromColumns } from "../model/recipes";
+import type { RecipeTerms } from "../model/filtersState";
+import { EditIcon, FiltersIcon, FolderIcon, GroupIcon, DeleteIcon, SaveIcon, SortIcon } from "../ui/icons";
+import { baseName } from "../base/paths";
+import { namedEntries, nextSort, quickSizeWanted, sortInfo, visibleEntries, type ListedEntry, type SetKind } from "./list";
 import { filterSetBody, groupSetBody, type BodySection } from "./describe";
 import {
   cancelRename,
   deleteFilterSet,
   deleteGroupSet,
-  editFilterSet,
-  editGroupSet,
   openSetFolder,
   quickApplySave,
   renameSavedSet,
@@ -26,7 +24,7 @@ import {
   startRename,
   toggleExpanded,
 } from "./flows";
-import type { SavedEntry } from "./state";
+import type { SavedEntry } from "../model/savedState";
 import styles from "./SavedTab.module.css";
 
 const stop = (e: MouseEvent | KeyboardEvent) => e.stopPropagation();
@@ -159,7 +157,7 @@ function Body({ sections }: { sections: BodySection[] }) {
   );
 }
 
-function SetItem({ item }: { item: ListedEntry }) {
+function SetItem({ item, edit }: { item: ListedEntry; edit: EditSet }) {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const expanded = usePage((s) => s.expanded.includes(item.name));
@@ -199,7 +197,7 @@ function SetItem({ item }: { item: ListedEntry }) {
           title={t(isFilter ? "buttons.editFilter" : "buttons.editGroup")}
           onClick={(e) => {
             e.stopPropagation();
-            void (isFilter ? editFilterSet(ctx, item.entry) : editGroupSet(ctx, item.entry));
+            void edit(ctx, item.entry, item.kind);
           }}
         >
           {isFilter ? <FiltersIcon /> : <GroupIcon />}
@@ -224,7 +222,10 @@ function SetItem({ item }: { item: ListedEntry }) {
   );
 }
 
-export default function SavedTab() {
+/** Replays a saved set on the loaded file (the page gives the replay). */
+export type EditSet = (ctx: PageCtx, entry: SavedEntry, kind: SetKind) => Promise<void>;
+
+export default function SavedTab({ edit }: { edit: EditSet }) {
   const ctx = usePageCtx();
   const filterSets = usePage((s) => s.filterSets);
   const groupSets = usePage((s) => s.groupSets);
@@ -247,7 +248,7 @@ export default function SavedTab() {
       <SearchRow />
       <ul className={styles.list} aria-label="saved sets">
         {list.map((item) => (
-          <SetItem key={`${item.kind}:${item.name}`} item={item} />
+          <SetItem key={`${item.kind}:${item.name}`} item={item} edit={edit} />
         ))}
       </ul>
     </div>

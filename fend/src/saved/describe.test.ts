@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { en } from "../i18n/dict/en";
 import { filterSetBody, groupSetBody } from "./describe";
-import type { RecipeTerms } from "../filters/state";
+import type { RecipeTerms } from "../model/filtersState";
 
 // Lookup in the English dictionary; a missing key reads as itself.
 const t = (key: string): string => {

@@ -1,9 +1,9 @@
 // The texts of an expanded saved set: what a filter set or a group set holds,
 // read from the file's JSON. Members may be missing or of any type (the file
 // can be edited by hand), so every value goes through asText() and listOf().
-import { storedRecipeKind, type DescribeFromColumns } from "../filters/recipes";
-import { describeRecipe } from "../group/summary";
-import { asText, listOf, objOf, type Obj } from "../main/values";
+import { storedRecipeKind, type DescribeFromColumns } from "../model/recipes";
+import { describeRecipe } from "../model/recipes";
+import { asText, listOf, objOf, type Obj } from "../base/values";
 import type { Translate } from "../i18n/t";
 
 /** One block of the body: an optional heading over items of one or more lines. */

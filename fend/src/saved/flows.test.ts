@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createPageStore, get, set, type PageCtx } from "../main/pageStore";
+import { createGateway } from "../session/gateway";
+import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Reply, Request } from "../native/backend";
-import type { SavedEntry } from "./state";
+import type { SavedEntry } from "../model/savedState";
 
 const shell = vi.hoisted(() => ({
   os: "linux",
@@ -21,8 +22,6 @@ vi.mock("../native/shell", () => ({
 import {
   cancelRename,
   deleteFilterSet,
-  editFilterSet,
-  editGroupSet,
   openSavedTab,
   openSetFolder,
   quickApplySave,
@@ -44,7 +43,7 @@ function page(answers: Record<string, Answer>) {
     const a = answers[Object.keys(req)[0]];
     return typeof a === "function" ? a(req) : a;
   };
-  const ctx: PageCtx = { store: createPageStore(), backend, t: (k) => `<${k}>` };
+  const ctx: PageCtx = { store: createPageStore(), gateway: createGateway(backend), t: (k) => `<${k}>` };
   return { ctx, sent };
 }
 
@@ -173,7 +172,7 @@ describe("quickApplySave", () => {
       JSON.stringify([{ quick_filter_apply_save: `${F}a.json`, new_file_name: "Sales Q1_flt.xlsx", saving_folder: "/data/Sales Q1.xlsx" }]),
     );
     expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt_1.xlsx");
-    expect(get(ctx).engineView).toBe("unknown");
+    expect(ctx.gateway.state.getState().view).toBe("unknown");
   });
 
   it("uses the quick save name as typed", async () => {
@@ -201,19 +200,6 @@ describe("quickApplySave", () => {
   });
 });
 
-describe("editGroupSet", () => {
-  it.each<[string, SavedEntry]>([
-    ["no data", { name: `${G}g.json` }],
-    ["unreadable", { name: `${G}g.json`, data: { error: "bad" } }],
-  ])("%s: checkFile, nothing replayed", async (_w, entry) => {
-    const { ctx, sent } = page({});
-    set(ctx, { masterPath: "/data/a.csv" });
-    await editGroupSet(ctx, entry);
-    expect(sent).toEqual([]);
-    expect(get(ctx).toastMessage).toBe("<message.checkFile>");
-  });
-});
-
 describe("window and folders", () => {
   it.each([
     ["linux", undefined, 240],
@@ -232,107 +218,5 @@ describe("window and folders", () => {
     await openSetFolder(ctx, "group");
     await openSetFolder(ctx, "filter"); // none: nothing opened
     expect(shell.opened).toEqual(["/d/Tavlin/groups"]);
-  });
-});
-
-describe("replays", () => {
-  const preview = { columns: ["a", "b"], rows: [] };
-  const ok = { status: "ok", stats: [3, 2], data_preview: preview, columns: ["a", "b"] };
-  const recipe = { column: "K", value: "x" };
-  const refused = { column: "Bad", value: "None", filter_terms: { from_col: "nope", filter_name: "math", filter_value: "*2", true_value: "", false_value: "" } };
-  const filterSet = (newCols: unknown[]): SavedEntry => ({
-    name: `${F}f.json`,
-    data: {
-      header_row: 1,
-      sheet_name: "Data",
-      sel_cols: ["a", "K"],
-      filter_sets: [{ id: "1", column: "a", name: "is in", value: "x", sort: "None" }],
-      new_cols: newCols,
-    },
-  });
-  const answers = (): Record<string, Answer> => ({
-    master_file: (req) =>
-      String(req.master_file).endsWith(".tvl")
-        ? { status: "500", message: "Unsupported file type: .tvl" }
-        : { ...ok, sheet_names: ["Data"], active_sheet: "Data" },
-    header_row: ok,
-    adding_new_column_one: (req) =>
-      req.adding_new_column_one === "Bad"
-        ? { status: "500", message: "Column not found: nope" }
-        : { status: "ok", all_cols: ["a", "b", "K"], new_col: "K" },
-    selected_columns: ok,
-    apply_filter_set: ok,
-    column_info_curr: { status: "ok", info: { dtype: "object", unique_count: 1, null_count: 0, col_filters: [] } },
-    apply_sql_builder: { status: "ok", stats: [1, 2], data_preview: { columns: ["a", "Y | Sum"], rows: [] } },
-  });
-  const keys = (sent: Request[]) => sent.map((r) => Object.keys(r)[0]);
-
-  it.each([
-    ["/data/book.xlsx", ["master_file", "header_row", "adding_new_column_one", "selected_columns", "apply_filter_set", "column_info_curr"]],
-    // a project's sheet is not asked for
-    ["/data/work.TVL", ["header_row", "adding_new_column_one", "selected_columns", "apply_filter_set", "column_info_curr"]],
-  ])("a filter set on %s is replayed in order", async (master, expected) => {
-    const { ctx, sent } = page(answers());
-    set(ctx, { masterPath: master, activeTab: "saved" });
-    await editFilterSet(ctx, filterSet([recipe]));
-    expect(keys(sent)).toEqual(expected);
-    expect(sent.find((r) => "header_row" in r)).toEqual({ header_row: 1 });
-    expect(get(ctx)).toMatchObject({ activeTab: "filters", headerRow: 1, recipes: [recipe], filterList: filterSet([]).data!.filter_sets as object });
-  });
-
-  it("a refused recipe stops the edit before the selection and filters", async () => {
-    const { ctx, sent } = page(answers());
-    set(ctx, { masterPath: "/data/a.csv" });
-    await editFilterSet(ctx, filterSet([refused, recipe]));
-    expect(keys(sent)).toEqual(["master_file", "header_row", "adding_new_column_one"]);
-    expect(get(ctx).toastMessage).toBe("<message.Column not found: nope>");
-  });
-
-  it("a group set on a project asks for the sheet, keeps the refusal quiet and groups", async () => {
-    const { ctx, sent } = page(answers());
-    set(ctx, { masterPath: "/data/work.tvl" });
-    const result = { id: "r1", agg: "Sum", column: "b", name: "Sum" };
-    await editGroupSet(ctx, {
-      name: `${G}g.json`,
-      data: {
-        group_by: ["a"],
-        result_cols: [result],
-        conditions: [],
-        having: [],
-        order_by: [],
-        total_column: true,
-        total_row: false,
-        pivot_columns: ["Y"],
-        pivot_sorts: [{ column: "Y", direction: "DESC" }],
-        new_cols: [recipe],
-        sheet_name: "Data",
-        header_row: 2,
-      },
-    });
-    expect(keys(sent)).toEqual(["master_file", "header_row", "adding_new_column_one", "apply_sql_builder"]);
-    expect(JSON.stringify(sent[3])).toBe(
-      JSON.stringify({
-        apply_sql_builder: true,
-        group_by: ["a"],
-        result_cols: [result],
-        conditions: [],
-        having: [],
-        order_by: [],
-        total_column: true,
-        total_row: false,
-        pivot_columns: ["Y"],
-        pivot_sorts: [{ column: "Y", direction: "DESC" }],
-      }),
-    );
-    expect(get(ctx)).toMatchObject({
-      activeTab: "group",
-      groupBy: ["a"],
-      pivotSortMap: { Y: "DESC" },
-      totalColumn: true,
-      engineView: "grouped",
-      previewView: "grouped",
-      pivotResultColumns: ["Y | Sum"],
-      toastMessage: "Group applied ",
-    });
   });
 });

@@ -1,19 +1,15 @@
-// Saved tab flows: listing, renaming and deleting saved sets, replaying one on
-// the loaded file, quick apply and the quick-mode window.
-import { get, set, type PageCtx } from "../main/pageStore";
+// Saved tab flows: listing, renaming and deleting saved sets, quick apply and
+// the quick-mode window. Replaying a set on the loaded file is a workflow.
+import { readFilePath, readSavedPath } from "../session/replies";
+import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
-import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../main/messages";
-import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../main/flows";
-import { useSelectionStore } from "../main/selectionStore";
-import { toggleItem } from "../main/lists";
-import { isObj, objOf, objects, texts, withIds, type Obj } from "../main/values";
-import type { FilterEntry, Recipe } from "../filters/state";
-import { storedGrouping } from "../group/requests";
-import { headerRowRequest } from "../main/requests";
-import type { SavedEntry } from "./state";
-import { baseName, fileStem, isProjectPath, lastComponent } from "../main/paths";
-import { openFolderOf } from "../main/openFolder";
+import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
+import { toggleItem } from "../base/lists";
+import { isObj, objects, type Obj } from "../base/values";
+import type { SavedEntry } from "../model/savedState";
+import { baseName, fileStem, lastComponent } from "../base/paths";
+import { openFolderOf } from "../ui/openFolder";
 import {
   pickQuickSet,
   QUICK_WIDTH,
@@ -30,7 +26,7 @@ function usableData(entry: SavedEntry): Obj | undefined {
 }
 
 async function loadList(ctx: PageCtx, kind: SetKind): Promise<SavedEntry[] | undefined> {
-  const reply = await ctx.backend(kind === "filter" ? { saved_file_list: "file_list" } : { saved_group_list: "file_list" });
+  const reply = await ctx.gateway.send(kind === "filter" ? { saved_file_list: "file_list" } : { saved_group_list: "file_list" });
   if (!reply) return undefined;
   if (isFailure(reply)) {
     if (kind === "filter") showLookedUpMarked(ctx, reply.message);
@@ -100,7 +96,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   set(ctx, { renameBusy: true });
   let reply: Reply | undefined;
   try {
-    reply = await ctx.backend(request);
+    reply = await ctx.gateway.send(request);
   } finally {
     set(ctx, { renameBusy: false });
   }
@@ -111,7 +107,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   }
   if (!isOk(reply)) return;
   showRawMarked(ctx, reply.message);
-  const path = typeof reply.file_path === "string" && reply.file_path !== "" ? reply.file_path : target.path;
+  const path = readFilePath(reply) || target.path;
   // An expanded set stays expanded under its new name.
   set(ctx, (now) => ({ quickSetPath: path, expanded: now.expanded.map((n) => (n === target.path ? path : n)) }));
   cancelRename(ctx);
@@ -123,7 +119,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
 async function deleteSet(ctx: PageCtx, entry: SavedEntry, kind: SetKind): Promise<void> {
   if (typeof entry.name !== "string") return;
   const name = entry.name;
-  const reply = await ctx.backend(kind === "filter" ? { delete_filter_file: name } : { delete_group_file: name });
+  const reply = await ctx.gateway.send(kind === "filter" ? { delete_filter_file: name } : { delete_group_file: name });
   if (!reply) return;
   if (isFailure(reply)) {
     if (kind === "filter") showLookedUp(ctx, reply.message);
@@ -146,78 +142,6 @@ export const deleteFilterSet = (ctx: PageCtx, entry: SavedEntry): Promise<void> 
 export const deleteGroupSet = (ctx: PageCtx, entry: SavedEntry): Promise<void> => deleteSet(ctx, entry, "group");
 
 // ---- replays ----
-
-/** Header row of a set, when it has one: sent, and the columns taken. False ends the replay. */
-async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
-  if (typeof d.header_row !== "number") return true;
-  const n = d.header_row;
-  set(ctx, { headerRow: n });
-  const reply = await ctx.backend(headerRowRequest(n));
-  if (!reply) return false;
-  if (Array.isArray(reply.columns)) set(ctx, { columns: texts(reply.columns) });
-  return true;
-}
-
-/** Sends each recipe in order; a refused one is shown and ends the replay (false). */
-async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> {
-  for (const recipe of recipes) {
-    const reply = await sendNewColumn(ctx, recipe);
-    if (reply === undefined) return false;
-    if (reply instanceof Error || isFailure(reply)) {
-      showLookedUpMarked(ctx, reply.message);
-      return false;
-    }
-    if (isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
-  }
-  return true;
-}
-
-/** Replays a filter set on the loaded file into the Filters tab. */
-export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
-  const master = get(ctx).masterPath;
-  if (!master) return;
-  set(ctx, { activeTab: "filters" });
-  const d = objOf(entry.data);
-  if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProjectPath(master)) {
-    await loadMasterFile(ctx, master, d.sheet_name);
-  }
-  if (!(await replayHeaderRow(ctx, d))) return;
-  const recipes = objects<Recipe>(d.new_cols);
-  if (recipes.length > 0) {
-    set(ctx, { recipes });
-    if (!(await replayRecipes(ctx, recipes))) return;
-  }
-  const selection = texts(d.sel_cols);
-  useSelectionStore.getState().setSelectedCols(selection);
-  await applySelection(ctx, selection);
-  const filters = withIds<FilterEntry>(d.filter_sets);
-  if (filters.length > 0) {
-    set(ctx, { filterList: filters });
-    await applyFilterSet(ctx, filters);
-  }
-}
-
-/** Replays a group set on the loaded file into the Group tab and groups it. */
-export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
-  const master = get(ctx).masterPath;
-  if (!master) return;
-  const d = usableData(entry);
-  if (!d) {
-    showLookedUpMarked(ctx, "checkFile");
-    return;
-  }
-  // Also for a project: the load refuses it quietly and the replay goes on.
-  if (typeof d.sheet_name === "string" && d.sheet_name !== "") await loadMasterFile(ctx, master, d.sheet_name);
-  if (!(await replayHeaderRow(ctx, d))) return;
-  set(ctx, { activeTab: "group" });
-
-  const { lists, request } = storedGrouping(d);
-  const recipes = objects<Recipe>(d.new_cols);
-  set(ctx, { ...lists, recipes });
-  if (!(await replayRecipes(ctx, recipes))) return;
-
-  if (await sendGrouping(ctx, request)) showRawMarked(ctx, "Group applied");
-}
 
 // ---- quick apply and quick mode ----
 
@@ -245,21 +169,18 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   const name = s.quickSaveName !== "" ? s.quickSaveName : `${fileStem(master)}_flt`;
-  const reply = await ctx.backend({
+  const reply = await ctx.gateway.send({
     quick_filter_apply_save: s.quickSetPath,
     new_file_name: `${name}.${s.quickSaveType}`,
     saving_folder: master,
   });
   if (!reply) return;
-  // The processor reloaded the file whatever the outcome after its checks, so
-  // its view no longer matches what the page last asked for.
-  set(ctx, { engineView: "unknown" });
   if (isFailure(reply)) {
     showLookedUpMarked(ctx, reply.message);
     return;
   }
   if (!isOk(reply)) return;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(typeof reply.saved_path === "string" ? reply.saved_path : "")}`);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(readSavedPath(reply))}`);
 }
 
 /** Sizes the window to the quick panel (620 wide) and centres it. */

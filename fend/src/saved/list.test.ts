@@ -8,8 +8,8 @@ import {
   sortInfo,
   visibleEntries,
 } from "./list";
-import type { SavedEntry, SortKey } from "./state";
-import { baseName } from "../main/paths";
+import type { SavedEntry, SortKey } from "../model/savedState";
+import { baseName } from "../base/paths";
 
 const F = "/home/u/.local/share/Tavlin/filters/";
 const G = "/home/u/.local/share/Tavlin/groups/";

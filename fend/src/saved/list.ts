@@ -1,8 +1,8 @@
 // The Saved tab's list: names, ordering, search, the quick set choice and the
 // quick-mode window size. Plain functions so tests drive them without a page.
-import type { SavedEntry, SortKey } from "./state";
-import type { Tab } from "../main/state";
-import { baseName, lastComponent } from "../main/paths";
+import type { SavedEntry, SortKey } from "../model/savedState";
+import type { Tab } from "../model/mainState";
+import { baseName, lastComponent } from "../base/paths";
 
 export type SetKind = "filter" | "group";
 

@@ -43,13 +43,17 @@ JsonValue file_saved_reply(const std::string& path) {
 JsonValue handle_save_file(Processor& p, const JsonValue& request) {
   auto master = text_member(request, "save_current_file");
   if (!master) return err500("save_current_file must be a string");
-  std::string path = paths::rename_if_exists(build_save_path(*master, text_member(request, "new_file_name")));
 
   const DfState& df = *p.df;
   const JsonValue& which = member(request, "preview_view");
+  // Writing the view in place of a grouping that is gone would save another
+  // table under a "File saved" reply.
+  if (which == "grouped" && !df.grouped) return err500("No grouped result to save");
   const Table* table = &*df.view;
   if (which == "filtered" && df.filtered) table = &*df.filtered;
-  else if (which == "grouped" && df.grouped) table = &*df.grouped;
+  else if (which == "grouped") table = &*df.grouped;
+
+  std::string path = paths::rename_if_exists(build_save_path(*master, text_member(request, "new_file_name")));
 
   auto saved = table::save_table(*table, path);
   if (!saved) return err500(saved.error().message());

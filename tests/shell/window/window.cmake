@@ -31,7 +31,8 @@ if(NOT TAVLIN_EMBEDDED_EXPORT STREQUAL "${CMAKE_SOURCE_DIR}/tests/data/fend-expo
   target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_REAL_EXPORT=1)
 endif()
 # One application per process: each test of the file runs on its own.
-foreach(window_test "shell_window_export:*ManualAndLoadsADroppedFile" "shell_window_project:*ProjectOnTheCommandLine*")
+foreach(window_test "shell_window_export:*ManualAndLoadsADroppedFile" "shell_window_project:*ProjectOnTheCommandLine*"
+    "shell_window_long:*LongResultShowsItsLastRowInFull")
   string(REPLACE ":" ";" parts ${window_test})
   list(GET parts 0 window_test_name)
   list(GET parts 1 window_test_filter)

@@ -7,7 +7,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +56,8 @@ bool shows_rows(WebKitWebView* view, const std::vector<std::string>& cells) {
 }
 
 fs::path people_csv() { return g_home / "people.csv"; }
+fs::path long_csv() { return g_home / "long.csv"; }
+constexpr int kLongRows = 700000;
 fs::path people_project() { return g_home / "people.tvl"; }
 
 // A small table, and a project of it grouped by city, written by the same
@@ -81,6 +86,38 @@ void write_fixtures() {
           .dump()));
   ASSERT_EQ(save["status"], "ok") << save.dump();
   ASSERT_TRUE(fs::exists(people_project()));
+}
+
+// Dark pixels (text) in a rectangle of the page as WebKit painted it.
+int dark_pixels(WebKitWebView* view, int left, int top, int width, int height) {
+  struct Snap {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+  } snap;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer data) {
+        auto* s = static_cast<Snap*>(data);
+        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
+        s->done = true;
+      },
+      &snap);
+  if (!wait_until([&] { return snap.done; }) || !snap.surface) return -1;
+  cairo_surface_flush(snap.surface);
+  const int w = cairo_image_surface_get_width(snap.surface);
+  const int h = cairo_image_surface_get_height(snap.surface);
+  const int stride = cairo_image_surface_get_stride(snap.surface);
+  const unsigned char* data = cairo_image_surface_get_data(snap.surface);
+  int dark = 0;
+  for (int y = std::max(0, top); y < std::min(h, top + height); ++y)
+    for (int x = std::max(0, left); x < std::min(w, left + width); ++x) {
+      uint32_t px = 0;
+      std::memcpy(&px, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+      const int r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+      if (r + g + b < 3 * 128) ++dark;
+    }
+  cairo_surface_destroy(snap.surface);
+  return dark;
 }
 
 // Runs the checks once the loop runs; the application's exit status.
@@ -163,6 +200,58 @@ void run_project_checks(shell::App& app) {
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
+// The "#" cell of the row at the preview's bottom edge: its text and its box.
+JsonValue bottom_row(WebKitWebView* view) {
+  return value_of(view,
+                  "(() => { const box = document.querySelector('[data-testid=\"preview-scroll\"]');"
+                  " const r = box.getBoundingClientRect();"
+                  " const cell = document.elementFromPoint(r.left + 20, r.bottom - 12)?.closest('[data-testid=\"preview-row\"]')?.firstElementChild;"
+                  " if (!cell) return null; const c = cell.getBoundingClientRect();"
+                  " return { text: cell.textContent, left: c.left, top: c.top, width: c.width, height: c.height,"
+                  " scrollHeight: box.scrollHeight }; })()");
+}
+
+// A 700,000-row result in Full: the scroll bar's bottom shows the last row,
+// and WebKit paints it (it stops painting past 2^24 pixels of scroll height).
+void run_long_checks(shell::App& app) {
+  WebKitWebView* view = app.web_view("main");
+  GtkWindow* window = app.gtk_window("main");
+  ASSERT_TRUE(view && window);
+  ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view); }));
+  // Dropped again only if the page's listener was not in place yet.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        app.handle().emit("tavlin://drag-drop", JsonValue{{"type", "drop"},
+                                                          {"paths", JsonValue::array({long_csv().string()})},
+                                                          {"position", {{"x", 300}, {"y", 200}}}});
+        return wait_until([&] { return shows_rows(view, {"r1"}); }, 30);
+      },
+      120))
+      << preview_rows(view).dump();
+  page(view, "document.querySelector('[data-testid=\"row-mode-full\"]').click()");
+  ASSERT_TRUE(wait_until([&] { return has(view, "[data-testid=\"preview-row\"]"); }));
+  const std::string last = std::to_string(kLongRows);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
+                   " b.scrollTop = b.scrollHeight; })()");
+        pump(0.3);
+        const JsonValue row = bottom_row(view);
+        return row.is_object() && row["text"] == last;
+      },
+      60))
+      << bottom_row(view).dump();
+  pump(1);
+  const JsonValue row = bottom_row(view);
+  EXPECT_LT(row["scrollHeight"].get<double>(), 16777216.0);
+  EXPECT_GT(dark_pixels(view, static_cast<int>(row["left"].get<double>()), static_cast<int>(row["top"].get<double>()),
+                        static_cast<int>(row["width"].get<double>()), static_cast<int>(row["height"].get<double>())),
+            10)
+      << "the last row's number is not painted: " << row.dump();
+  save_screenshot(window, view, kShots / "window-long.png");
+  page(view, "window.__TAVLIN__.process.exit(3)");
+}
+
 TEST(ShellWindowExport, TheEmbeddedPageShowsTheManualAndLoadsADroppedFile) {
 #ifndef TAVLIN_REAL_EXPORT
   GTEST_SKIP() << "the front end is not built: the application embeds the test export";
@@ -177,6 +266,18 @@ TEST(ShellWindowExport, AProjectOnTheCommandLineOpensWithItsGrouping) {
 #endif
   ASSERT_NO_FATAL_FAILURE(write_fixtures());
   EXPECT_EQ(run_app({"tavlin", people_project().string()}, run_project_checks), 3);
+}
+
+TEST(ShellWindowExport, ALongResultShowsItsLastRowInFull) {
+#ifndef TAVLIN_REAL_EXPORT
+  GTEST_SKIP() << "the front end is not built: the application embeds the test export";
+#endif
+  {
+    std::ofstream out(long_csv());
+    out << "id,name\n";
+    for (int i = 1; i <= kLongRows; ++i) out << i << ",r" << i << "\n";
+  }
+  EXPECT_EQ(run_app({"tavlin"}, run_long_checks), 3);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // English texts of the manual, the open-source notices and the licence agreement.
-import { MAKER_NAME } from "../../docs/maker";
+import { MAKER_NAME } from "../maker";
 
 export const enManual = {
   title: "Tavlin Manual",

@@ -17,6 +17,7 @@ export const enInterface = {
   },
 
   labels: {
+    working: "Working…",
     file: "File",
     preview: "Preview",
     filtered: "Filtered",
@@ -100,6 +101,7 @@ export const enInterface = {
 
   // Some keys equal the processor's reply texts, so those replies translate when looked up.
   message: {
+    busy: "Please wait: the last action is still running",
     selectFile: "Please select a file to continue",
     "File saved": "File saved",
     fileSavedAs: "File saved as",

@@ -18,6 +18,7 @@ export const jaInterface: InterfaceTexts = {
   },
 
   labels: {
+    working: "処理中…",
     file: "ファイル",
     preview: "プレビュー",
     filtered: "フィルター結果",
@@ -100,6 +101,7 @@ export const jaInterface: InterfaceTexts = {
   },
 
   message: {
+    busy: "前の操作がまだ実行中です。しばらくお待ちください",
     selectFile: "続けるにはファイルを選択してください",
     "File saved": "ファイルを保存しました",
     fileSavedAs: "次の名前で保存しました",

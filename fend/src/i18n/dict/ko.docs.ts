@@ -1,5 +1,5 @@
 // Korean texts of the manual, the open-source notices and the licence agreement.
-import { MAKER_NAME } from "../../docs/maker";
+import { MAKER_NAME } from "../maker";
 import type { DocsTexts } from "./en.docs";
 
 export const koDocs: DocsTexts = {

@@ -18,6 +18,7 @@ export const koInterface: InterfaceTexts = {
   },
 
   labels: {
+    working: "처리 중…",
     file: "파일",
     preview: "미리보기",
     filtered: "필터 결과",
@@ -100,6 +101,7 @@ export const koInterface: InterfaceTexts = {
   },
 
   message: {
+    busy: "이전 작업이 아직 실행 중입니다. 잠시 기다려 주세요",
     selectFile: "계속하려면 파일을 선택하세요",
     "File saved": "파일이 저장되었습니다",
     fileSavedAs: "다음 이름으로 저장됨",

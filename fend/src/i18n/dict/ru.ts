@@ -18,6 +18,7 @@ export const ruInterface: InterfaceTexts = {
   },
 
   labels: {
+    working: "Выполняется…",
     file: "Файл",
     preview: "Просмотр",
     filtered: "Отфильтровано",
@@ -100,6 +101,7 @@ export const ruInterface: InterfaceTexts = {
   },
 
   message: {
+    busy: "Подождите: предыдущее действие ещё выполняется",
     selectFile: "Чтобы продолжить, выберите файл",
     "File saved": "Файл сохранён",
     fileSavedAs: "Файл сохранён как",

@@ -1,0 +1,213 @@
+// A processor stand-in for flow tests that keeps state like the real one: the
+// loaded table, the filtered and grouped results and the current view. It
+// takes requests in the order they are sent and answers them in that order,
+// a few promise turns later (or when released), so a test sees what a
+// request sent at the wrong place in the line really gets back.
+import type { Backend, Reply, Request } from "../native/backend";
+
+export type Row = Record<string, unknown>;
+export interface Table {
+  columns: string[];
+  rows: Row[];
+}
+
+interface Held {
+  orig: Table;
+  base: Table;
+  view: Table;
+  filtered: Table | null;
+  grouped: Table | null;
+  selected: string[];
+}
+
+export interface Saved {
+  path: string;
+  table: Table;
+}
+
+export interface FakeProcessor {
+  backend: Backend;
+  /** Every request as JSON text, in the order sent. */
+  sent: string[];
+  /** Tables written by save_current_file. */
+  saved: Saved[];
+  /** Settings written by save_tvl, by target path. */
+  projects: Record<string, Record<string, unknown>>;
+  /** Holds replies back until release() (they still leave in order). */
+  hold(): void;
+  release(): void;
+  /** Lets every reply due come back. */
+  drain(): Promise<void>;
+  /** The processor's current view, for asserting what it would serve. */
+  current(): Table | null;
+}
+
+/** A table from a header line and rows of cells. */
+export function table(columns: string[], ...rows: unknown[][]): Table {
+  return { columns, rows: rows.map((r) => Object.fromEntries(columns.map((c, i) => [c, r[i] ?? null]))) };
+}
+
+const cellText = (v: unknown): string => (v === null || v === undefined ? "" : String(v));
+
+function select(t: Table, names: string[]): Table {
+  return { columns: [...names], rows: t.rows.map((r) => Object.fromEntries(names.map((n) => [n, r[n]]))) };
+}
+
+function withHeaderRow(orig: Table, n: number): Table {
+  if (n < 1 || n > orig.rows.length) return orig;
+  const names = orig.columns.map((c, i) => cellText(orig.rows[n - 1][c]) || `Unnamed${i}`);
+  return {
+    columns: names,
+    rows: orig.rows.slice(n).map((r) => Object.fromEntries(orig.columns.map((c, i) => [names[i], r[c]]))),
+  };
+}
+
+/** Keeps the rows whose column equals the entry's value (one kind of filter is all the flows need). */
+function filtered(t: Table, list: { column?: unknown; value?: unknown }[]): Table {
+  return { columns: t.columns, rows: t.rows.filter((r) => list.every((f) => cellText(r[String(f.column)]) === cellText(f.value))) };
+}
+
+/** Counts the rows per value of the first group-by column, in first-seen order. */
+function grouped(t: Table, by: string[]): Table {
+  const key = by[0] ?? t.columns[0];
+  const counts = new Map<string, number>();
+  for (const r of t.rows) counts.set(cellText(r[key]), (counts.get(cellText(r[key])) ?? 0) + 1);
+  return table([key, "count"], ...[...counts].map(([k, n]) => [k, n]));
+}
+
+const gap = (t: Table): Row => Object.fromEntries(t.columns.map((c) => [c, "..."]));
+
+function dataPreview(t: Table): Record<string, unknown> {
+  const rows = t.rows.length <= 20 ? t.rows : [...t.rows.slice(0, 10), gap(t), gap(t), gap(t), ...t.rows.slice(-10)];
+  return { columns: t.columns, rows };
+}
+
+const shown = (t: Table): Reply => ({ status: "ok", stats: [t.rows.length, t.columns.length], data_preview: dataPreview(t) });
+
+const fail = (message: string): Reply => ({ status: "500", message });
+
+export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: Record<string, Record<string, unknown>> } = {}): FakeProcessor {
+  const files = opts.files ?? {};
+  let df: Held | null = null;
+  let held = false;
+  let line: Promise<void> = Promise.resolve();
+  const waiting: (() => void)[] = [];
+  const fake: FakeProcessor = {
+    backend: async () => undefined,
+    sent: [],
+    saved: [],
+    projects: {},
+    hold: () => {
+      held = true;
+    },
+    release: () => {
+      held = false;
+      for (const go of waiting.splice(0)) go();
+    },
+    drain: async () => {
+      for (let i = 0; i < 200; i++) await Promise.resolve();
+    },
+    current: () => df?.view ?? null,
+  };
+
+  function load(t: Table): Reply {
+    df = { orig: t, base: t, view: t, filtered: null, grouped: null, selected: [] };
+    return { ...shown(t), columns: t.columns, sheet_names: [], active_sheet: "" };
+  }
+
+  function answer(request: Request): Reply {
+    const action = Object.keys(request)[0];
+    if (action === "master_file" || action === "open_tvl" || action === "quick_filter_apply_save") {
+      const path = String(action === "quick_filter_apply_save" ? request.saving_folder : request[action]);
+      const t = files[path];
+      if (!t) return fail("Cannot open file");
+      const reply = load(t);
+      if (action === "quick_filter_apply_save") return { status: "ok", message: "File saved", saved_path: path + "_flt" };
+      return action === "open_tvl" ? { ...reply, settings: opts.settings?.[path] ?? {} } : reply;
+    }
+    if (action === "reset_master") {
+      df = null;
+      return { status: "ok" };
+    }
+    if (!df) return fail("No master file loaded");
+    const d = df;
+    switch (action) {
+      case "header_row": {
+        d.base = withHeaderRow(d.orig, Number(request.header_row));
+        Object.assign(d, { view: d.base, filtered: null, grouped: null, selected: [] });
+        return { ...shown(d.view), columns: d.base.columns };
+      }
+      case "selected_columns": {
+        d.selected = (request.selected_columns as string[]) ?? [];
+        d.view = d.filtered = select(d.base, d.selected);
+        return { ...shown(d.view), columns: d.base.columns };
+      }
+      case "apply_filter_set": {
+        const source = d.selected.length > 0 ? select(d.base, d.selected) : d.base;
+        d.view = d.filtered = filtered(source, (request.apply_filter_set as { column: string; value: string }[]) ?? []);
+        return shown(d.view);
+      }
+      case "apply_sql_builder": {
+        const by = (request.group_by as string[]) ?? [];
+        if (by.some((c) => !d.base.columns.includes(c))) return fail(`Column not found: ${by.join(", ")}`);
+        d.view = d.grouped = grouped(d.filtered ?? d.base, by);
+        return shown(d.view);
+      }
+      case "adding_new_column_one": {
+        const name = String(request.adding_new_column_one);
+        d.base = { columns: [...d.base.columns, name], rows: d.base.rows.map((r) => ({ ...r, [name]: request.new_column_value ?? "" })) };
+        return { status: "ok", new_col: name, all_cols: d.base.columns };
+      }
+      case "switch_preview":
+        if (request.switch_preview === "grouped") {
+          if (!d.grouped) return { status: "ok", empty: true };
+          d.view = d.grouped;
+        } else d.view = d.filtered ?? (d.selected.length > 0 ? select(d.base, d.selected) : d.base);
+        return shown(d.view);
+      case "get_preview_slice": {
+        const total = d.view.rows.length;
+        const count = Math.min(typeof request.limit === "number" ? request.limit : 50, total);
+        const mode = request.mode;
+        const offset = typeof request.offset === "number" ? Math.min(request.offset, total - count) : 0;
+        const start = mode === "head" ? 0 : mode === "tail" ? total - count : offset;
+        return { status: "ok", data_preview: { columns: d.view.columns, rows: d.view.rows.slice(start, start + count), start, total } };
+      }
+      case "save_current_file": {
+        const which = request.preview_view;
+        if (which === "grouped" && !d.grouped) return fail("No grouped result to save");
+        const t = which === "grouped" ? d.grouped! : which === "filtered" && d.filtered ? d.filtered : d.view;
+        const path = String(request.new_file_name ?? "out");
+        fake.saved.push({ path, table: t });
+        return { status: "ok", message: "File saved", saved_path: path };
+      }
+      case "save_tvl":
+        fake.projects[String(request.save_tvl)] = request.settings as Record<string, unknown>;
+        return { status: "ok", message: "Project saved", saved_path: String(request.save_tvl) };
+      case "column_info_curr":
+      case "column_info_orig": {
+        // Counted over the current view, or the loaded table, as the processor does.
+        const t = action === "column_info_curr" ? d.view : d.orig;
+        const column = String(request[action]);
+        if (!t.columns.includes(column)) return fail(`Column not found: ${column}`);
+        const unique = new Set(t.rows.map((r) => JSON.stringify(r[column] ?? null))).size;
+        return { status: "ok", info: { dtype: "object", col_filters: [], unique } };
+      }
+      default:
+        return { status: "ok" };
+    }
+  }
+
+  fake.backend = (request) => {
+    fake.sent.push(JSON.stringify(request));
+    // Taken at once, in order, like the real processor behind its lock.
+    const reply = structuredClone(answer(request));
+    const before = line;
+    const after = before.then(async () => {
+      for (let i = 0; i < 3; i++) await Promise.resolve();
+      if (held) await new Promise<void>((go) => waiting.push(go));
+    });
+    line = after;
+    return after.then(() => reply);
+  };
+  return fake;
+}

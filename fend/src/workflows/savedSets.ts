@@ -1,0 +1,99 @@
+// Replaying a saved filter or group set on the loaded file: the header row,
+// the new columns, the selection and the filters or the grouping, in turn.
+import { readColumns } from "../session/replies";
+import { get, set, type PageCtx } from "../session/pageStore";
+import { isFailure, isOk } from "../native/backend";
+import { tookHeaderRow } from "../session/results";
+import { showLookedUpMarked, showRawMarked } from "../session/messages";
+import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
+import { setSelection } from "../session/selection";
+import { isObj, objOf, objects, texts, withIds, type Obj } from "../base/values";
+import type { FilterEntry, Recipe } from "../model/filtersState";
+import { storedGrouping } from "../model/groupRequests";
+import { headerRowRequest } from "../model/requests";
+import type { SavedEntry } from "../model/savedState";
+import { isProjectPath } from "../base/paths";
+
+/** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
+function usableData(entry: SavedEntry): Obj | undefined {
+  const d: unknown = entry.data;
+  return isObj(d) && !("error" in d) ? d : undefined;
+}
+
+/** Header row of a set, when it has one: sent, and the columns taken. False ends the replay. */
+async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
+  if (typeof d.header_row !== "number") return true;
+  const n = d.header_row;
+  set(ctx, { headerRow: n });
+  const reply = await ctx.gateway.send(headerRowRequest(n));
+  if (!reply) return false;
+  const columns = readColumns(reply);
+  if (columns) set(ctx, { columns });
+  if (isOk(reply)) tookHeaderRow(ctx, reply);
+  return true;
+}
+
+/** Sends each recipe in order; a refused one is shown and ends the replay (false). */
+async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> {
+  for (const recipe of recipes) {
+    const reply = await sendNewColumn(ctx, recipe);
+    if (reply === undefined) return false;
+    if (reply instanceof Error || isFailure(reply)) {
+      showLookedUpMarked(ctx, reply.message);
+      return false;
+    }
+    if (isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
+  }
+  return true;
+}
+
+/** Replays a filter set on the loaded file into the Filters tab. */
+export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
+  const master = get(ctx).masterPath;
+  if (!master) return;
+  set(ctx, { activeTab: "filters" });
+  const d = objOf(entry.data);
+  if (typeof d.sheet_name === "string" && d.sheet_name !== "" && !isProjectPath(master)) {
+    await loadMasterFile(ctx, master, d.sheet_name);
+  }
+  if (!(await replayHeaderRow(ctx, d))) return;
+  const recipes = objects<Recipe>(d.new_cols);
+  if (recipes.length > 0) {
+    set(ctx, { recipes });
+    if (!(await replayRecipes(ctx, recipes))) return;
+  }
+  const selection = texts(d.sel_cols);
+  setSelection(ctx, selection);
+  await applySelection(ctx, selection);
+  const filters = withIds<FilterEntry>(d.filter_sets);
+  if (filters.length > 0) {
+    set(ctx, { filterList: filters });
+    await applyFilterSet(ctx, filters);
+  }
+}
+
+/** Replays a group set on the loaded file into the Group tab and groups it. */
+export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
+  const master = get(ctx).masterPath;
+  if (!master) return;
+  const d = usableData(entry);
+  if (!d) {
+    showLookedUpMarked(ctx, "checkFile");
+    return;
+  }
+  // Also for a project: the load refuses it quietly and the replay goes on.
+  if (typeof d.sheet_name === "string" && d.sheet_name !== "") await loadMasterFile(ctx, master, d.sheet_name);
+  if (!(await replayHeaderRow(ctx, d))) return;
+  set(ctx, { activeTab: "group" });
+
+  const { lists, request } = storedGrouping(d);
+  const recipes = objects<Recipe>(d.new_cols);
+  set(ctx, { ...lists, recipes });
+  if (!(await replayRecipes(ctx, recipes))) return;
+
+  if (await sendGrouping(ctx, request)) showRawMarked(ctx, "Group applied");
+}
+
+/** The Saved tab's edit button: the set replayed into the tab of its kind. */
+export const editSavedSet = (ctx: PageCtx, entry: SavedEntry, kind: "filter" | "group"): Promise<void> =>
+  kind === "filter" ? editFilterSet(ctx, entry) : editGroupSet(ctx, entry);
