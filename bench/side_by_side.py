@@ -5,6 +5,11 @@ peak memory is that work's: Tavlin through the request runner (one JSON request
 per line), pandas from Debian, DuckDB for Node from bench/duckdb (npm ci there).
 A missing peer is skipped. Ratios are Tavlin / peer (below 1: Tavlin faster or
 smaller).
+
+Runs on the TAVLIN_BENCH_ROWS file, then on the 10,000,000-row file when
+TAVLIN_BENCH_BIG=1 (about 5 more minutes; scripts/run-bench.sh writes it).
+pandas runs only up to 1,000,000 rows, and the xlsx save only as far as a
+sheet's 1,048,576 rows reach.
 """
 
 import json
@@ -18,8 +23,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 ROWS = os.environ.get("TAVLIN_BENCH_ROWS", "1000000")
+BIG_ROWS = "10000000"
+SIZES = [ROWS] + ([BIG_ROWS] if os.environ.get("TAVLIN_BENCH_BIG") == "1" and ROWS != BIG_ROWS else [])
 DATA = os.environ.get("TAVLIN_BENCH_DATA", os.path.join(ROOT, "build-bench", "data"))
-CSV = os.path.join(DATA, f"orders_{ROWS}.csv")
+PANDAS_MAX_ROWS = 1000000
+XLSX_MAX_ROWS = 1048575
 RUNNER = os.environ.get("TAVLIN_REQUESTS", os.path.join(ROOT, "build-bench", "tavlin-requests"))
 # A comma-separated subset of the steps below, to time one piece of work alone.
 STEPS = [s for s in os.environ.get("TAVLIN_BENCH_STEPS", "").split(",") if s]
@@ -39,6 +47,9 @@ GROUP = {
     "conditions": [], "having": [], "order_by": [], "total_column": False, "total_row": False,
 }
 
+FILTER = {"apply_filter_set": [{"id": "1", "column": "amount", "name": "> greater than", "value": "1000",
+                                "sort": "None"}]}
+
 
 def tavlin(step, work):
     """Runs the request runner for one step; returns (seconds of the step, peak MiB)."""
@@ -53,6 +64,11 @@ def tavlin(step, work):
         requests = [{"master_file": src}]
         if step == "group":
             requests.append(GROUP)
+        elif step == "filter":
+            requests.append(FILTER)
+        elif step == "save_xlsx":
+            requests.append({"save_current_file": src, "new_file_name": "orders_tavlin.xlsx",
+                             "preview_view": "filtered"})
         elif step == "save_csv":
             requests.append({"save_current_file": src, "new_file_name": "orders_tavlin.csv",
                              "preview_view": "filtered"})
@@ -84,7 +100,7 @@ def tavlin(step, work):
     return secs, usage.ru_maxrss / 1024
 
 
-PEER_STEPS = {"load", "group", "save_csv", "parquet_write", "parquet_read"}
+PEER_STEPS = {"load", "group", "filter", "save_csv", "parquet_write", "parquet_read"}
 
 
 def duckdb(step, work):
@@ -106,6 +122,8 @@ PANDAS = {
     "group": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
               "df.groupby(['city','category'], sort=False).agg(a=('amount','sum'), b=('unit_price','mean'), "
               "c=('order_id','size'), d=('customer','nunique')); secs=time.perf_counter()-t0"),
+    "filter": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
+               "f=df[df['amount'] > 1000]; secs=time.perf_counter()-t0"),
     "save_csv": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
                  "df.to_csv(OUT, index=False); secs=time.perf_counter()-t0"),
 }
@@ -135,31 +153,42 @@ def ratio(a, b):
     return "—" if a is None or b is None else f"{a[0] / b[0]:5.2f}x time {a[1] / b[1]:5.2f}x mem"
 
 
-def main():
-    if not os.path.exists(CSV):
-        print(f"{CSV} missing: skipped")
-        return 0
-    if not os.access(RUNNER, os.X_OK):
-        print(f"{RUNNER} missing: skipped")
-        return 0
+NAMES = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
+         "filter": "filter amount > 1000", "save_csv": "save csv", "save_xlsx": "save xlsx",
+         "parquet_write": "save_tvl / parquet write", "parquet_read": "open_tvl / parquet read",
+         "column_info": "column_info_curr x 20", "full_preview": "get_full_preview"}
+
+
+def run_size(rows):
+    csv = os.path.join(DATA, f"orders_{rows}.csv")
+    if not os.path.exists(csv):
+        print(f"{csv} missing: skipped")
+        return
     work = tempfile.mkdtemp(prefix="tavlin-side-")
     try:
-        os.symlink(os.path.abspath(CSV), os.path.join(work, "orders.csv"))
+        os.symlink(os.path.abspath(csv), os.path.join(work, "orders.csv"))
+        print(f"-- {int(rows):,} rows")
         print(f"{'work':<28}{'Tavlin':>22}{'pandas':>22}{'DuckDB':>22}   Tavlin/pandas            Tavlin/DuckDB")
-        names = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
-                 "save_csv": "save csv", "parquet_write": "save_tvl / parquet write",
-                 "parquet_read": "open_tvl / parquet read",
-                 "column_info": "column_info_curr x 20", "full_preview": "get_full_preview"}
-        for step, label in names.items():
+        for step, label in NAMES.items():
             if STEPS and step not in STEPS:
                 continue
+            if step == "save_xlsx" and int(rows) > XLSX_MAX_ROWS:
+                continue
             t = tavlin(step, work)
-            p = pandas(step, work)
+            p = pandas(step, work) if int(rows) <= PANDAS_MAX_ROWS else None
             d = duckdb(step, work) if step in PEER_STEPS else None
             print(f"{label:<28}{cell(t):>22}{cell(p):>22}{cell(d):>22}   {ratio(t, p):<24} {ratio(t, d)}")
             sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    if not os.access(RUNNER, os.X_OK):
+        print(f"{RUNNER} missing: skipped")
+        return 0
+    for rows in SIZES:
+        run_size(rows)
     return 0
 
 

@@ -1,5 +1,12 @@
 #!/usr/bin/env bash
 # Writes the large inputs once (deterministic) and runs every benchmark.
+#
+# Usage: scripts/run-bench.sh   (or make bench)
+#   TAVLIN_BENCH_ROWS=n    rows of the orders file (default 1000000)
+#   TAVLIN_BENCH_DATA=dir  where the inputs are written (default build-bench/data)
+#   TAVLIN_BENCH_BIG=1     also the side-by-side rows at 10,000,000 rows: writes a
+#                          1.4 GB csv once and adds about 5 minutes; opt-in, as
+#                          the whole run would otherwise pass 10 minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data="${TAVLIN_BENCH_DATA:-build-bench/data}"
@@ -7,6 +14,9 @@ rows="${TAVLIN_BENCH_ROWS:-1000000}"
 mkdir -p "$data"
 if [ ! -f "$data/orders_${rows}.csv" ]; then
   /usr/bin/python3 ../shared/bench/make_big.py --rows "$rows" --out "$data"
+fi
+if [ "${TAVLIN_BENCH_BIG:-}" = 1 ] && [ ! -f "$data/orders_10000000.csv" ]; then
+  /usr/bin/python3 ../shared/bench/make_big.py --rows 10000000 --skip-xlsx --cp1251-rows 1000 --out "$data"
 fi
 export TAVLIN_BENCH_DATA="$(cd "$data" && pwd)"
 export TAVLIN_BENCH_ROWS="$rows"

@@ -8,7 +8,7 @@ import path from "node:path";
 
 const [step, csv, work] = process.argv.slice(2);
 if (!step || !csv || !work) {
-  console.error("usage: yardstick.mjs <load|group|save_csv|parquet_write|parquet_read> <csv> <work dir>");
+  console.error("usage: yardstick.mjs <load|group|filter|save_csv|parquet_write|parquet_read> <csv> <work dir>");
   process.exit(2);
 }
 const db = await DuckDBInstance.create(":memory:", { threads: String(os.cpus().length) });
@@ -30,6 +30,9 @@ if (step === "load") {
   secs = await timed(
     "CREATE TABLE g AS SELECT city, category, sum(amount), avg(unit_price), count(order_id), count(DISTINCT customer) FROM t GROUP BY city, category",
   );
+} else if (step === "filter") {
+  await load();
+  secs = await timed("CREATE TABLE f AS SELECT * FROM t WHERE amount > 1000");
 } else if (step === "save_csv") {
   await load();
   secs = await timed(`COPY t TO ${quoted(path.join(work, "orders_duckdb.csv"))} (HEADER)`);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/budget.h"
+#include "encoding/text_file.h"
 #include "loader/delimited.h"
 #include "loader/load.h"
 #include "loader/table_dump.h"
@@ -188,4 +190,52 @@ TEST(Loader, NumericColumnsOfManyRows) {
     else
       EXPECT_EQ(r[2].number_as_double(), static_cast<double>(i)) << i;
   }
+}
+
+// A text file whose rows surely pass the memory budget is refused from a few
+// samples before it is read; one that may fit is read and checked exactly.
+TEST(Loader, TextThatCannotFitIsRefusedFromSamples) {
+  const std::string dir = temp_dir("cannot_fit");
+  auto file_of = [&](const std::string& name, const std::string& content) {
+    write_file(dir + "/" + name, content);
+    auto f = encoding::TextFile::open(dir + "/" + name);
+    EXPECT_TRUE(f.ok());
+    return std::move(f).value();
+  };
+  const size_t rows = 200000;
+  std::string plain = "a,b,c,d\n", quoted = "a,b,c,d\n";
+  for (size_t i = 0; i < rows; ++i) {
+    plain += "1,2,3,4\n";
+    quoted += "\"x\ny\",2,3,\"4\"\n";  // a line break inside quotes in every record
+  }
+  const uint64_t need = budget::table_bytes(rows, 4);
+  struct Case {
+    const char* what;
+    std::string content;
+    uint64_t limit;
+    bool refused;
+  } cases[] = {
+      {"fits", plain, need, false},
+      {"a little too large: read, then refused exactly", plain, need * 3 / 4, false},
+      {"far too large", plain, need / 4, true},
+      {"far too large, quoted line breaks", quoted, need / 4, true},
+      {"one short line", "a,b\n1,2\n", 1, false},
+      {"no line break in the first slice", "a" + std::string(300000, ',') + "\n", 1, false},
+  };
+  for (const auto& c : cases) {
+    encoding::TextFile f = file_of("t.csv", c.content);
+    budget::ScopedLimit limit(c.limit);
+    EXPECT_EQ(table::text_cannot_fit(f, ','), c.refused) << c.what;
+  }
+  write_file(dir + "/big.csv", plain);
+  {
+    budget::ScopedLimit limit(need * 2 / 5);  // the file itself is within the size a text may have
+    auto t = table::load_table_sheet(dir + "/big.csv", std::nullopt);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error().message(), "File is too large to load");
+  }
+  budget::ScopedLimit limit(need);
+  auto t = table::load_table_sheet(dir + "/big.csv", std::nullopt);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_EQ(t->row_count(), rows);
 }

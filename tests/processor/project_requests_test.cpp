@@ -186,14 +186,15 @@ std::string claimed_rows_project(int64_t rows) {
                              {"manifest.json", R"({"format":"tavlin-project"})"}});
 }
 
-// A project is checked as a loaded file is: all the copies the state keeps
-// must fit, and that is known before any cell is built.
+// A project is checked as a loaded file is: its table must fit beside what
+// the state already holds, and that is known before any cell is built.
 TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
-  // One copy fits the budget, the three a state may keep do not.
-  const int64_t rows = static_cast<int64_t>(budget::max_cells() / 3);
-  ASSERT_TRUE(budget::cells_fit(static_cast<uint64_t>(rows), 1));
-  tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
   Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
+  // The claimed rows alone fit the budget, not beside the loaded table.
+  const int64_t rows = 100000;
+  budget::ScopedLimit limit(budget::held_bytes() + budget::table_bytes(rows, 1) - 1);
+  ASSERT_TRUE(budget::table_fits(rows, 1));
+  tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
   EXPECT_EQ(send(p, open(path("big.tvl"))), failure("File is too large to load"));
   ASSERT_TRUE(p.df.has_value());
   EXPECT_EQ(p.df->orig->rows.size(), 1u);

@@ -201,12 +201,54 @@ TEST(SelectedColumnsRequest, EmptySelectionPreviewsOneEmptyObjectPerRow) {
 namespace tavlin::processor {
 namespace {
 
-TEST(DfState, MemoryCheckForTheStatesCopies) {
-  EXPECT_TRUE(DfState::fits_in_memory(1000000, 20));
+TEST(DfState, MemoryCheckForOneTable) {
+  EXPECT_TRUE(DfState::fits_in_memory(10000000, 20));  // a copy is counted when it is made
   EXPECT_TRUE(DfState::fits_in_memory(0, 0));
   EXPECT_FALSE(DfState::fits_in_memory(UINT64_MAX / 4, 1));
   EXPECT_FALSE(DfState::fits_in_memory(1, UINT64_MAX));
-  EXPECT_FALSE(DfState::fits_in_memory(budget::max_cells() / 3, 1));
+  EXPECT_FALSE(DfState::fits_in_memory(budget::max_bytes() / budget::kCellBytes, 1));
+}
+
+// Tables a state holds count against the budget until they are dropped; a
+// copy that would not fit beside them fails before anything changes.
+TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
+  const uint64_t before = budget::held_bytes();
+  budget::ScopedLimit limit(before + budget::table_bytes(1000, 2) + budget::table_bytes(1000, 1));
+  {
+    DfState s = DfState::from_loaded_table(numbered_table(1000));
+    EXPECT_EQ(budget::held_bytes() - before, budget::table_bytes(1000, 2));
+    EXPECT_TRUE(DfState::fits_in_memory(1000, 1));
+    EXPECT_FALSE(DfState::fits_in_memory(1001, 1));
+    // Adding a column to base would copy all of orig: refused, nothing changed.
+    EXPECT_THROW(s.base.edit(), OutOfBudget);
+    EXPECT_TRUE(s.base.same_as(s.orig));
+    EXPECT_THROW(s.set_header_row(1), OutOfBudget);
+    EXPECT_EQ(s.base->columns, (std::vector<std::string>{"id", "name"}));
+    // A selection of one column just fits.
+    s.apply_sel_cols({"id"});
+    EXPECT_EQ(s.view->col_count(), 1u);
+    EXPECT_EQ(budget::held_bytes() - before, budget::table_bytes(1000, 2) + budget::table_bytes(1000, 1));
+    // The view shares it with the filtered result: a change to both copies nothing.
+    EXPECT_THROW(s.view.edit(), OutOfBudget);
+    EXPECT_NO_THROW(s.view.edit_shared_by(2));
+    EXPECT_FALSE(DfState::load(numbered_table(1)).ok());
+  }
+  EXPECT_EQ(budget::held_bytes(), before);
+  EXPECT_TRUE(DfState::load(numbered_table(1000)).ok());
+}
+
+// Long texts are the loaded table's own: counted with it, shared by its copies.
+TEST(DfState, LoadedTextsCountOnce) {
+  const uint64_t before = budget::held_bytes();
+  Table t;
+  t.columns = {"long"};
+  for (int i = 0; i < 100; ++i) t.rows.push_back({Cell::string(std::string(100, 'x'))});
+  auto s = DfState::load(std::move(t));
+  ASSERT_TRUE(s.ok());
+  const uint64_t loaded = budget::held_bytes() - before;
+  EXPECT_GE(loaded, budget::table_bytes(100, 1) + 100 * 100);
+  s->base.edit();
+  EXPECT_EQ(budget::held_bytes() - before, loaded + budget::table_bytes(100, 1));
 }
 
 }  // namespace

@@ -68,17 +68,18 @@ TEST(GridBuilder, EmptyAndOversized) {
   }
 }
 
-// The rectangle counts every copy of the table the processor keeps: a height
-// whose single copy would fit is refused once the copies pass the budget.
-TEST(GridBuilder, RangeCountsEveryKeptCopy) {
-  uint64_t height = budget::max_cells() / 10;  // one copy of 10 columns fits, the kept copies do not
-  ASSERT_TRUE(budget::cells_fit(height, 10));
-  ASSERT_FALSE(budget::table_fits(height, 8));
+// The rectangle counts what its table takes: one row more than fits the
+// budget is refused as its cell arrives.
+TEST(GridBuilder, RangeCountsTheTablesSize) {
+  budget::ScopedLimit limit(budget::table_bytes(100000, 8));
+  GridBuilder fits;
+  ASSERT_TRUE(fits.add(0, 0, Cell::real(1)).ok());
+  EXPECT_TRUE(fits.add(99999, 7, Cell::real(2)).ok());
   GridBuilder b;
   ASSERT_TRUE(b.add(0, 0, Cell::real(1)).ok());
-  auto st = b.add(static_cast<uint32_t>(std::min<uint64_t>(height - 1, UINT32_MAX)), 7, Cell::real(2));
+  auto st = b.add(100000, 7, Cell::real(2));
   ASSERT_FALSE(st.ok());
-  EXPECT_NE(st.error().message().find("Sheet is too large to load"), std::string::npos);
+  EXPECT_EQ(st.error().message(), "Sheet is too large to load (100001 rows x 8 columns)");
 }
 
 // Parts of one row that arrive apart (right to left, or after later rows)

@@ -166,13 +166,13 @@ TEST(XlsbReader, AbsurdStringCountIsCappedByTheData) {
 }
 
 // A few kilobytes with cells at A1 and far down a wide last row: the used
-// rectangle, with every copy the processor keeps, passes the memory budget,
-// so the sheet is refused while its cells arrive instead of filling a grid.
+// rectangle's table passes the memory budget, so the sheet is refused while
+// its cells arrive instead of filling a grid.
 TEST(XlsbReader, FarApartCellsAreRefusedBeforeAnyGrid) {
+  budget::ScopedLimit limit(budget::table_bytes(1048576, 100));
   uint32_t width = 1;
-  while (width <= 16384 && budget::table_fits(1048576, width)) ++width;
-  if (width > 16384) GTEST_SKIP() << "a whole sheet fits this machine's memory budget";
-  ASSERT_TRUE(budget::cells_fit(1048576, width + 2));  // one copy alone would fit
+  while (budget::table_fits(1048576, width)) ++width;
+  ASSERT_EQ(width, 101u);
   std::string cells = row(0) + rk(0, (1u << 2) | 2) + row(1048575) + rk(width - 1, (2u << 2) | 2);
   std::string bytes = package(one_sheet(cells));
   EXPECT_LT(bytes.size(), 5000u);

@@ -2,8 +2,11 @@
 
 #include <unicode/ucasemap.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
+#include "base/budget.h"
 #include "base/text.h"
 #include "encoding/text_file.h"
 #include "loader/delimited.h"
@@ -107,7 +110,60 @@ Result<Table> load_workbook(const std::string& path, const std::optional<std::st
   return t;
 }
 
+// Records that end in `s` (at a line break outside quotes), counted as if the
+// text before `s` left quotes open (`open`) or closed.
+uint64_t records_ending_in(std::string_view s, bool open) {
+  uint64_t n = 0;
+  bool quoted = open;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == '\n' || c == '\r')) {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      ++n;
+    }
+  }
+  return n;
+}
+
 }  // namespace
+
+bool text_cannot_fit(const encoding::TextFile& file, char delimiter) {
+  constexpr uint64_t kSlices = 4, kSliceBytes = 256 << 10;
+  const uint64_t size = file.size();
+  if (size <= kSliceBytes) return false;  // read it: the reader's own checks are exact
+  // The header's fields: every row is at least that wide.
+  std::string buf;
+  if (!file.read_range(0, kSliceBytes, buf)) return false;
+  uint64_t width = 1;
+  bool quoted = false, ended = false;
+  for (char c : buf) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == delimiter) ++width;
+    if (c == '\n' || c == '\r') {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended) return false;
+  // The fewest records among slices spread over the file. A slice after the
+  // first may start inside quotes: of the two ways to count it, the one with
+  // more records is taken (line breaks inside quotes are the rarer ones).
+  uint64_t fewest = UINT64_MAX;
+  for (uint64_t k = 0; k < kSlices; ++k) {
+    const uint64_t from = std::min(size - kSliceBytes, size / kSlices * k);
+    if (k > 0 && !file.read_range(from, from + kSliceBytes, buf)) return false;
+    const uint64_t records = k == 0 ? records_ending_in(buf, false)
+                                    : std::max(records_ending_in(buf, false), records_ending_in(buf, true));
+    fewest = std::min(fewest, records);
+  }
+  // Half that density over the whole file, less the header, and the cells
+  // those rows take (texts not counted): a file refused here is far too large.
+  const uint64_t rows = size / kSliceBytes * fewest / 2;
+  return rows > 1 && !budget::fits_beside_held(budget::table_bytes(rows - 1, width));
+}
 
 std::string file_extension(std::string_view path) {
   std::string_view ext = raw_extension(path);
@@ -131,6 +187,7 @@ std::string excel_cell_str(const Cell& reader_cell) { return cell_as_str(reader_
 Result<Table> load_csv(const std::string& path, char delimiter) {
   auto file = encoding::TextFile::open(path);
   TAVLIN_RETURN_IF_ERROR(file);
+  if (text_cannot_fit(*file, delimiter)) return AppError("File is too large to load");
   if (auto t = delimited_file_table(*file, delimiter)) return std::move(*t);
   auto text = file->decode_all();
   TAVLIN_RETURN_IF_ERROR(text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "encoding/text_file.h"
 #include "table/table.h"
 
 namespace tavlin::table {
@@ -26,7 +27,13 @@ FileKind file_kind(std::string_view path);
 // spreadsheet reader can open (a text file, another extension, a read failure).
 std::vector<std::string> list_sheet_names(const std::string& path);
 
-// The text branch: decodes the file, reads delimited records (first record
+// Whether a text file surely makes a table too large for the memory budget
+// beside what is held: a lower bound on its rows, from samples spread over
+// the file, times the header's width. A file that may fit is read, and the
+// readers check it exactly.
+bool text_cannot_fit(const encoding::TextFile& file, char delimiter);
+
+// The text branch: refuses a file that cannot fit before reading it, decodes the file, reads delimited records (first record
 // gives the names), pads every row to the full width and turns numeric
 // columns into numbers.
 Result<Table> load_csv(const std::string& path, char delimiter);

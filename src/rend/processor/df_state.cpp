@@ -1,38 +1,99 @@
 #include "processor/df_state.h"
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "loader/load.h"
 
 namespace tavlin::processor {
+namespace {
+
+uint64_t cells_bytes(const Table& t) { return budget::table_bytes(t.row_count(), t.col_count()); }
+
+// Texts longer than a cell, each in its own block (header and allocator
+// overhead included). Copies share them, so only a loaded table counts them.
+uint64_t long_text_bytes(const Table& t) {
+  constexpr size_t kBlock = 65536;
+  const size_t rows = t.row_count();
+  std::atomic<uint64_t> total{0};
+  parallel_for((rows + kBlock - 1) / kBlock, [&](size_t b) {
+    uint64_t sum = 0;
+    const size_t end = std::min(rows, (b + 1) * kBlock);
+    for (size_t i = b * kBlock; i < end; ++i)
+      for (const Cell& c : t.rows[i]) {
+        if (c.is_string()) {
+          const size_t n = c.str().size();
+          if (n > 15) sum += n + 24;
+        } else if (c.is_json()) {
+          sum += 64;
+        }
+      }
+    total.fetch_add(sum, std::memory_order_relaxed);
+  });
+  return total.load();
+}
+
+}  // namespace
+
+SharedTable::SharedTable(Table t, uint64_t extra_bytes) {
+  uint64_t bytes = cells_bytes(t);
+  bytes = bytes > UINT64_MAX - extra_bytes ? UINT64_MAX : bytes + extra_bytes;
+  held_ = std::make_shared<Held>(Held{std::move(t), budget::Hold(bytes)});
+}
 
 Table& SharedTable::edit_shared_by(size_t holders) {
-  if (!table_)
-    table_ = std::make_shared<Table>();
-  else if (static_cast<size_t>(table_.use_count()) > holders)
-    table_ = std::make_shared<Table>(table_->clone());
-  return *table_;
+  if (!held_) {
+    held_ = std::make_shared<Held>();
+  } else if (static_cast<size_t>(held_.use_count()) > holders) {
+    std::optional<budget::Hold> room = budget::Hold::take(cells_bytes(held_->table));
+    if (!room) throw OutOfBudget();
+    held_ = std::make_shared<Held>(Held{held_->table.clone(), std::move(*room)});
+  }
+  return held_->table;
+}
+
+uint64_t copy_bytes(const Table& t, size_t cols) { return budget::table_bytes(t.row_count(), cols); }
+
+void check_copy(const Table& t, size_t cols) {
+  if (!budget::fits_beside_held(copy_bytes(t, cols))) throw OutOfBudget();
 }
 
 DfState DfState::from_loaded_table(Table table) {
+  const uint64_t texts = long_text_bytes(table);
   DfState s;
-  s.orig = SharedTable(std::move(table));
+  s.orig = SharedTable(std::move(table), texts);
   s.base = s.orig;
   s.view = s.orig;
   return s;
 }
 
-bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) { return budget::table_fits(rows, cols); }
+Result<DfState> DfState::load(Table table) {
+  const uint64_t cells = cells_bytes(table);
+  if (!budget::fits_beside_held(cells)) return AppError(std::string(kTooLarge));
+  const uint64_t texts = long_text_bytes(table);
+  if (texts > UINT64_MAX - cells || !budget::fits_beside_held(cells + texts)) return AppError(std::string(kTooLarge));
+  DfState s;
+  s.orig = SharedTable(std::move(table), texts);
+  s.base = s.orig;
+  s.view = s.orig;
+  return s;
+}
+
+bool DfState::fits_in_memory(uint64_t rows, uint64_t cols) {
+  return budget::fits_beside_held(budget::table_bytes(rows, cols));
+}
 
 Result<uint64_t> DfState::check_fits(uint64_t rows, uint64_t cols) {
   if (!fits_in_memory(rows, cols)) return AppError(std::string(kTooLarge));
-  // Within the budget, so the product cannot overflow; 24 bytes a cell, as the budget counts one.
-  return rows * kCopies * (cols + 2) * 24;
+  return budget::table_bytes(rows, cols);
 }
 
 Table apply_header_row(const Table& orig, uint64_t n) {
+  check_copy(orig);
   if (n == 0 || n > orig.row_count()) return orig.clone();
   const Row& header = orig.rows[n - 1];
   std::vector<std::string> names;
@@ -61,6 +122,7 @@ void DfState::set_header_row(uint64_t n) {
 }
 
 void DfState::apply_sel_cols(std::vector<std::string> names) {
+  check_copy(*base, names.size());
   SharedTable new_view(base->select_cols(names));
   selected_columns = std::move(names);
   filtered = new_view;

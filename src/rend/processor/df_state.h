@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,34 +17,55 @@
 
 namespace tavlin::processor {
 
+// Thrown when a copy of a table would not fit beside what is already held;
+// the request fails as out of memory before anything changed.
+struct OutOfBudget : std::bad_alloc {
+  const char* what() const noexcept override { return "copy does not fit the memory budget"; }
+};
+
 // A table held by one or more state fields. Reading goes through const access;
 // edit() gives a table of its own first when another field still holds it, so
 // a change never shows in a field it was not made to. Empty (no table) only
-// where a field is optional.
+// where a field is optional. While held, the table counts against the memory
+// budget at its size as rows of cells (plus `extra_bytes`, the texts of a
+// loaded table).
 class SharedTable {
  public:
   SharedTable() = default;
-  SharedTable(Table t) : table_(std::make_shared<Table>(std::move(t))) {}  // NOLINT: a table is a shared table
+  SharedTable(Table t, uint64_t extra_bytes = 0);  // NOLINT: a table is a shared table
 
-  const Table& operator*() const { return *table_; }
-  const Table* operator->() const { return table_.get(); }
-  operator const Table&() const { return *table_; }  // NOLINT: read anywhere a table is read
+  const Table& operator*() const { return held_->table; }
+  const Table* operator->() const { return &held_->table; }
+  operator const Table&() const { return held_->table; }  // NOLINT: read anywhere a table is read
 
-  bool has_value() const { return table_ != nullptr; }
+  bool has_value() const { return held_ != nullptr; }
   explicit operator bool() const { return has_value(); }
-  void reset() { table_.reset(); }
+  void reset() { held_.reset(); }
 
   // The table to change, copied first when it is shared.
   Table& edit() { return edit_shared_by(1); }
   // The same when `holders` fields (this one among them) hold it and will all
-  // take the change: copied only when something else holds it too.
+  // take the change: copied only when something else holds it too. The copy
+  // is checked against the budget first (OutOfBudget).
   Table& edit_shared_by(size_t holders);
   // Whether both hold the very same table.
-  bool same_as(const SharedTable& o) const { return table_ == o.table_; }
+  bool same_as(const SharedTable& o) const { return held_ == o.held_; }
 
  private:
-  std::shared_ptr<Table> table_;
+  struct Held {
+    Table table;
+    budget::Hold hold;
+  };
+  std::shared_ptr<Held> held_;
 };
+
+// Bytes a copy of `t` with `cols` columns takes: its rows of cells (the
+// texts are shared with `t`).
+uint64_t copy_bytes(const Table& t, size_t cols);
+// Throws OutOfBudget unless a copy of `t` with `cols` columns fits beside
+// what is held.
+void check_copy(const Table& t, size_t cols);
+inline void check_copy(const Table& t) { check_copy(t, t.col_count()); }
 
 struct DfState {
   SharedTable orig{Table{}};  // as loaded; never changed
@@ -58,15 +80,18 @@ struct DfState {
 
   // The state of a freshly loaded table: orig, base and the view are one table.
   static DfState from_loaded_table(Table table);
+  // The same, or kTooLarge when the table with its texts does not fit the
+  // memory budget beside what is held (the state it replaces among that).
+  static Result<DfState> load(Table table);
 
-  // Whether the copies a state may hold of a table this size fit the memory
-  // budget (the workbook and text readers ask the same). A load checks it
-  // first, so a large file fails with kTooLarge instead of exhausting memory later.
+  // Whether a table this size fits the memory budget beside what is held.
+  // Copies are counted when they are made, so a load needs room for one. A
+  // reader asks first, so a large file fails with kTooLarge instead of
+  // exhausting memory later.
   static bool fits_in_memory(uint64_t rows, uint64_t cols);
   static constexpr std::string_view kTooLarge = "File is too large to load";
-  static constexpr uint64_t kCopies = budget::kTableCopies;
   // The same check for a reader that asks before building the table: the
-  // bytes the copies' cells take, or kTooLarge.
+  // bytes the table's cells take, or kTooLarge.
   static Result<uint64_t> check_fits(uint64_t rows, uint64_t cols);
 
   // Row n (from 1) of orig becomes the header; 0 or a number past the last

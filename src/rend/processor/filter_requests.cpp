@@ -21,6 +21,7 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   if (!entries.is_array()) return err500("apply_filter_set must be an array");
 
   // Every filter set starts again from base; the state changes only at the end.
+  check_copy(*df.base, df.selected_columns.empty() ? df.base->col_count() : df.selected_columns.size());
   Table result = df.selected_columns.empty() ? df.base->clone() : df.base->select_cols(df.selected_columns);
   apply_filters_to_table(result, entries);
   JsonValue reply = ok_reply();
@@ -58,6 +59,7 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
       const std::string value = text("filter_value");
       std::optional<std::vector<filters::ReplacePair>> pairs;
       if (filter_name == "replace") pairs = filters::parse_replace_pairs(value);
+      check_copy(*df.base, df.base->col_count() + 1);
       df.base = filters::apply_filter(*df.base, filter_name, from_col, filters::split_trimmed(value, ','), pairs,
                                       *name, text("true_value"), text("false_value"));
     }

@@ -19,18 +19,18 @@ JsonValue handle_master_file(Processor& p, const JsonValue& request) {
 
   Result<Table> loaded = table::load_table_sheet(path, sheet);
   if (!loaded) return err500(loaded.error().message());
-  if (!DfState::fits_in_memory(loaded->row_count(), loaded->col_count())) return err500(DfState::kTooLarge);
+  Result<DfState> state = DfState::load(std::move(loaded).value());
+  if (!state) return err500(state.error().message());
 
   std::vector<std::string> sheets = table::list_sheet_names(path);
   std::string active = sheet ? *sheet : sheets.empty() ? std::string() : sheets.front();
 
-  DfState state = DfState::from_loaded_table(std::move(loaded).value());
   JsonValue reply = ok_reply();
-  reply["columns"] = state.view->columns;
-  add_stats_and_preview(reply, state.view);
+  reply["columns"] = state->view->columns;
+  add_stats_and_preview(reply, state->view);
   reply["sheet_names"] = std::move(sheets);
   reply["active_sheet"] = std::move(active);
-  p.df = std::move(state);
+  p.df = std::move(state).value();
   return reply;
 }
 

@@ -39,14 +39,15 @@ JsonValue handle_open_tvl(Processor& p, const JsonValue& request) {
   if (!opened) return err500(opened.error().message());
   // The new state is built beside the loaded one and replaces it whole.
   tvl::Project& project = opened.value();
-  DfState state = DfState::from_loaded_table(std::move(project.table));
+  Result<DfState> state = DfState::load(std::move(project.table));
+  if (!state) return err500(state.error().message());
   JsonValue reply = ok_reply();
-  reply["columns"] = state.base->columns;
-  add_stats_and_preview(reply, state.view);
+  reply["columns"] = state->base->columns;
+  add_stats_and_preview(reply, state->view);
   reply["sheet_names"] = JsonValue::array();
   reply["active_sheet"] = "";
   reply["settings"] = std::move(project.settings);
-  p.df = std::move(state);
+  p.df = std::move(state).value();
   return reply;
 }
 

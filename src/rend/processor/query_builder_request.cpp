@@ -58,6 +58,7 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
     if (!grouped) return err500(grouped.error().message());
     work = std::move(grouped.value());
   } else if (conditions.empty()) {
+    check_copy(*df.base);
     work = df.base->clone();
   }
 

@@ -54,11 +54,7 @@ Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   }
   auto sheet = text_member(set, "sheet_name");
   if (sheet && sheet->empty()) sheet.reset();
-  auto loaded = table::load_table_sheet(master, sheet);
-  if (loaded) {
-    if (!DfState::fits_in_memory(loaded->row_count(), loaded->col_count())) return AppError(std::string(DfState::kTooLarge));
-  }
-  return loaded;
+  return table::load_table_sheet(master, sheet);
 }
 
 bool takes_query_path(const JsonValue& set) {
@@ -84,7 +80,9 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
 
   Result<Table> loaded = reload_master(*master, set);
   if (!loaded) return err500(loaded.error().message());
-  p.df = DfState::from_loaded_table(std::move(loaded).value());
+  Result<DfState> state = DfState::load(std::move(loaded).value());
+  if (!state) return err500(state.error().message());
+  p.df = std::move(state).value();
   p.df->set_header_row(uint_member(set, "header_row").value_or(0));
   replay_recipes(p, member(set, "new_cols"));
 
