@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "formats/zip_reader.h"
 #include "support/zip_builder.h"
 
@@ -211,4 +214,40 @@ TEST(ZipReader, ReadWholeTakesFarExpandingMembers) {
   auto whole = z.read_whole("m", uint64_t{1} << 32);
   ASSERT_TRUE(whole.ok()) << whole.error().message();
   EXPECT_EQ(*whole, data);
+}
+
+// The caller sees a member read whole as it is inflated, from its first
+// kilobytes on, and its refusal ends the inflating there.
+TEST(ZipReader, ReadWholeShowsTheBytesAsTheyComeAndStopsAtARefusal) {
+  const std::string data(size_t{16} << 20, '\0');
+  for (ZipMethod m : {ZipMethod::Deflate, ZipMethod::Stored}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    const std::string path = tavlin::testing::temp_dir("zip_inspect") + "/m.zip";
+    tavlin::testing::write_file(path, build_zip({{"m", data, m}}));
+    auto opened = ZipArchive::open(path);
+    ASSERT_TRUE(opened.ok());
+    const ZipArchive& z = *opened;
+    size_t calls = 0, largest = 0;
+    auto refused = z.read_whole("m", uint64_t{1} << 32, [&](std::string_view so_far) -> Status {
+      ++calls;
+      largest = std::max(largest, so_far.size());
+      return AppError("not what was expected");
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "not what was expected");
+    EXPECT_EQ(calls, 1u);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, size_t{1} << 20);
+
+    std::vector<size_t> sizes;
+    auto whole = z.read_whole("m", uint64_t{1} << 32, [&](std::string_view so_far) -> Status {
+      sizes.push_back(so_far.size());
+      return ok_status();
+    });
+    ASSERT_TRUE(whole.ok()) << whole.error().message();
+    EXPECT_EQ(*whole, data);
+    ASSERT_GT(sizes.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+    EXPECT_EQ(sizes.back(), data.size());
+  }
 }

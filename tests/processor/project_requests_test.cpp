@@ -178,7 +178,8 @@ std::string claimed_rows_project(int64_t rows) {
   m.end_struct();
   m.stop();
   std::string meta = m.bytes();
-  std::string parquet = "PAR1" + std::string(10, '\0') + meta;
+  // The chunk's 10 bytes: one page header (type, sizes 3, no values) and its 3 bytes.
+  std::string parquet = "PAR1" + std::string("\x15\x00\x15\x06\x15\x06\x00\x00\x00\x00", 10) + meta;
   for (int i = 0; i < 4; ++i) parquet.push_back(static_cast<char>(meta.size() >> (8 * i)));
   parquet += "PAR1";
   return tavlin::testing::build_zip({{"raw_data.parquet", parquet},
@@ -203,6 +204,24 @@ TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
   EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +
                         JsonValue(path("big.tvl")).dump() + "}"),
             failure("File is too large to load"));
+}
+
+// A small project whose table member inflates to many times its size is
+// refused while it is read, and the loaded file stays.
+TEST_F(ProjectRequests, MemberInflatingPastAParquetFileIsRefused) {
+  // A wrong checksum would be the failure had the member been inflated to its end.
+  tavlin::testing::ZipEntry member{"raw_data.parquet", std::string(size_t{8} << 20, '\0')};
+  member.crc = 1;
+  tavlin::testing::write_file(path("forged.tvl"),
+                              tavlin::testing::build_zip({{"manifest.json", R"({"format":"tavlin-project"})"},
+                                                          member,
+                                                          {"settings.json", "{}"}}));
+  Processor p = testing::loaded(make_table({"a"}, {{"1"}, {"2"}}));
+  p.df->selected_columns = {"a"};
+  EXPECT_EQ(send(p, open(path("forged.tvl"))), failure("Failed to open Parquet data"));
+  ASSERT_TRUE(p.df.has_value());
+  EXPECT_EQ(p.df->selected_columns, std::vector<std::string>{"a"});
+  EXPECT_EQ(p.df->orig->rows.size(), 2u);
 }
 
 // Column names from a foreign Parquet writer with invalid bytes are made valid

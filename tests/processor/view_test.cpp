@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "base/budget.h"
+#include "processor/full_preview_text.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -239,6 +241,60 @@ TEST(FullPreview, FirstInvalidTextInRowOrderNamesTheFailure) {
   Processor p = testing::loaded(t);
   JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
   EXPECT_EQ(reply["message"], "JSON encode failed: invalid UTF-8 byte at index 2: 0xFE") << reply;
+}
+
+}  // namespace
+}  // namespace tavlin::processor
+
+namespace tavlin::processor {
+namespace {
+
+// Every row repeats every member name: a long name times the rows is the
+// reply's size, counted before any of it is written.
+TEST(FullPreview, TextFloorMatchesTheTextItCounts) {
+  Table plain;
+  plain.columns = {"a", "bb", "a", "ccc"};
+  plain.rows = {{Cell::string("x"), Cell::uint(12345), Cell::integer(-77), Cell()},
+                {Cell::boolean(true), Cell::boolean(false)},
+                {},
+                {Cell::string("long text beyond the inline cells"), Cell::integer(0), Cell::string(""),
+                 Cell::uint(18446744073709551615u), Cell::string("past the columns")}};
+  EXPECT_EQ(full_preview_text_floor(plain), full_preview_reply_text(plain).size());
+  Table none;
+  EXPECT_EQ(full_preview_text_floor(none), full_preview_reply_text(none).size());
+
+  // Floats and escapes take more than counted, never less.
+  Table escaped = make_table({"q\"", "f"}, {});
+  escaped.rows = {{Cell::string("tab\there"), Cell::real(0.1)}, {Cell::string("\x01"), Cell::real(-1e300)}};
+  EXPECT_LT(full_preview_text_floor(escaped), full_preview_reply_text(escaped).size());
+}
+
+TEST(FullPreview, ReplyPastTheBudgetIsRefusedBeforeItIsWritten) {
+  const std::string name(4096, 'n');
+  Table t = make_table({name, "b"}, {});
+  for (int i = 0; i < 10; ++i) t.rows.push_back({Cell::integer(i), Cell::string("v")});
+  const uint64_t size = full_preview_reply_text(t).size();
+  EXPECT_GT(size, 10 * name.size());
+  EXPECT_EQ(check_full_preview_size(t, size), std::nullopt);
+  auto refused = check_full_preview_size(t, size - 1);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message(), "Full preview too large: 10 rows x 2 columns exceed the available memory");
+}
+
+TEST(FullPreview, LongColumnNameTimesTheRowsIsRefusedWithTheStateKept) {
+  // One name of 1 MiB in more rows than the budget's mebibytes: the reply
+  // would outgrow the budget, though the table itself is small.
+  const std::string name(size_t{1} << 20, 'h');
+  const size_t rows = budget::max_bytes() / name.size() + 1;
+  Table t = make_table({name}, {});
+  t.rows.assign(rows, Row{Cell()});
+  Processor p = loaded(t);
+  const std::string expected = R"({"status":"500","message":"Full preview too large: )" + std::to_string(rows) +
+                               R"( rows x 1 columns exceed the available memory"})";
+  EXPECT_EQ(p.process(R"({"get_full_preview":true})"), expected);
+  EXPECT_EQ(p.dispatch(JsonValue::parse(R"({"get_full_preview":true})")).dump(), expected);
+  EXPECT_EQ(p.df->view->row_count(), rows);
+  EXPECT_EQ(JsonValue::parse(p.process(R"({"get_preview_slice":true,"limit":2})"))["data_preview"]["total"], rows);
 }
 
 }  // namespace

@@ -38,18 +38,28 @@ uint32_t le16_at(std::string_view b, size_t at) {
 
 uint32_t le32_at(std::string_view b, size_t at) { return le16_at(b, at) | le16_at(b, at + 2) << 16; }
 
-// Sizes `s` to n bytes; a large buffer is asked for in huge pages where the
-// system allows them (far fewer page faults while it is filled).
-void size_buffer(std::string& s, size_t n) {
+// Reserves n bytes for `s`; a large buffer is asked for in huge pages where
+// the system allows them (far fewer page faults while it is filled).
+void reserve_buffer(std::string& s, size_t n) {
   constexpr size_t kHuge = size_t{2} << 20;
+  s.reserve(n);
   if (n >= 4 * kHuge) {
-    s.reserve(n);
     uintptr_t from = (reinterpret_cast<uintptr_t>(s.data()) + kHuge - 1) & ~(kHuge - 1);
     uintptr_t to = (reinterpret_cast<uintptr_t>(s.data()) + n) & ~(kHuge - 1);
     if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   }
+}
+
+// Sizes `s` to n bytes, reserved as above.
+void size_buffer(std::string& s, size_t n) {
+  reserve_buffer(s, n);
   s.resize(n);
 }
+
+// The first bytes a whole-member read inflates before it shows them to its
+// caller, and the most it inflates between two looks.
+constexpr size_t kFirstStep = 64 * 1024;
+constexpr size_t kMaxStep = 8 << 20;
 
 struct FdCloser {
   int fd;
@@ -289,7 +299,7 @@ std::optional<PlainDeflated> locate_plain_deflated(const ArchiveReadAt& read_at,
   return d;
 }
 
-Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_bytes) const {
+Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_bytes, const Inspect& inspect) const {
   // The one entry of that name in the central directory, when the archive is
   // plain (no Zip64, no spanning) and it is a deflated, unencrypted member
   // whose local header agrees; else nullopt and the general path.
@@ -315,35 +325,75 @@ Result<std::string> ZipArchive::read_whole(std::string_view name, uint64_t max_b
   // left to the general path to report.
   if (!member || member->size > std::min(max_bytes, budget::max_bytes()) ||
       member->size / 1032 > member->compressed)
-    return read(name, max_bytes);
+    return read_inspected(name, max_bytes, inspect);
   std::string data;
-  if (!read_at(member->data_offset, static_cast<size_t>(member->compressed), data)) return read(name, max_bytes);
+  if (!read_at(member->data_offset, static_cast<size_t>(member->compressed), data))
+    return read_inspected(name, max_bytes, inspect);
+  const size_t size = static_cast<size_t>(member->size);
   std::string out;
-  size_buffer(out, static_cast<size_t>(member->size));
+  reserve_buffer(out, size);
   auto inflater = std::make_unique<inflate_state>();
   isal_inflate_init(inflater.get());
+  inflater->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, with the zip CRC-32 kept
   inflater->next_in = reinterpret_cast<uint8_t*>(data.data());
   inflater->avail_in = static_cast<uint32_t>(data.size());
-  inflater->next_out = reinterpret_cast<uint8_t*>(out.data());
-  inflater->avail_out = static_cast<uint32_t>(out.size());
-  if (isal_inflate_stateless(inflater.get()) != ISAL_DECOMP_OK || inflater->block_state != ISAL_BLOCK_FINISH ||
-      inflater->avail_in != 0 || inflater->avail_out != 0 ||
-      crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(out.data()), out.size()) != member->crc)
-    return read(name, max_bytes);
+  // Small steps first, so that bytes that cannot be what the caller reads
+  // are refused before much is inflated; the buffer grows with the steps.
+  size_t step = kFirstStep;
+  bool damaged = false;
+  while (inflater->block_state != ISAL_BLOCK_FINISH) {
+    const size_t at = out.size();
+    const size_t grow = std::min(step, size - at);
+    out.resize(at + grow);  // within the reserve: no copy
+    inflater->next_out = reinterpret_cast<uint8_t*>(out.data() + at);
+    inflater->avail_out = static_cast<uint32_t>(grow);
+    const uint32_t in_before = inflater->avail_in;
+    if (isal_inflate(inflater.get()) != ISAL_DECOMP_OK) {
+      damaged = true;
+      break;
+    }
+    const size_t got = grow - inflater->avail_out;
+    out.resize(at + got);
+    if (got == 0 && inflater->avail_in == in_before && inflater->block_state != ISAL_BLOCK_FINISH) {
+      damaged = true;  // stuck: output full or input used up
+      break;
+    }
+    if (inspect && got) {
+      if (auto s = inspect(out); !s) return std::move(s).error();
+    }
+    step = std::min(step * 2, kMaxStep);
+  }
+  if (damaged || inflater->avail_in != 0 || out.size() != size || inflater->crc != member->crc) {
+    out = std::string();
+    return read_inspected(name, max_bytes, inspect);
+  }
   return out;
 }
 
 Result<std::string> ZipArchive::read(std::string_view name, uint64_t max_bytes) const {
+  return read_inspected(name, max_bytes, {});
+}
+
+Result<std::string> ZipArchive::read_inspected(std::string_view name, uint64_t max_bytes,
+                                               const Inspect& inspect) const {
   auto s = stream(name, max_bytes);
   TAVLIN_RETURN_IF_ERROR(s);
   std::string out;
   // The declared size may lie (the stream refuses it later); reserve only what a small member needs.
   out.reserve(std::min<uint64_t>((*s)->declared_, kExpansionFloor));
+  size_t inspect_at = kFirstStep;
   for (;;) {
     auto chunk = (*s)->next();
     TAVLIN_RETURN_IF_ERROR(chunk);
     if (chunk->empty()) break;
     out.append(chunk->data(), chunk->size());
+    if (inspect && out.size() >= inspect_at) {
+      if (auto ok = inspect(out); !ok) return std::move(ok).error();
+      inspect_at = out.size() + std::min(out.size(), kMaxStep);
+    }
+  }
+  if (inspect) {
+    if (auto ok = inspect(out); !ok) return std::move(ok).error();
   }
   return out;
 }

@@ -90,18 +90,23 @@ class ZipArchive {
   // Whole member in memory. Fails when it is missing, encrypted, damaged
   // (CRC, codec) or larger than `max_bytes` (declared or actual).
   Result<std::string> read(std::string_view name, uint64_t max_bytes) const;
+  // Sees the bytes of a member read so far, a longer run each call, and
+  // stops the reading with its error.
+  using Inspect = std::function<Status(std::string_view so_far)>;
   // The same for one large member read at once (a project's table): a
-  // deflated member is inflated in one pass straight into a buffer of its
-  // declared size, which must fit `max_bytes` first, and its CRC-32 checked.
-  // Bounded by that size, it is not held to the expansion rule. Any other
-  // member, or anything unexpected in the archive's directory, reads as
-  // read() does.
-  Result<std::string> read_whole(std::string_view name, uint64_t max_bytes) const;
+  // deflated member is inflated straight into a buffer of its declared size,
+  // which must fit `max_bytes` first, and its CRC-32 checked. Bounded by that
+  // size, it is not held to the expansion rule. Any other member, or anything
+  // unexpected in the archive's directory, reads as read() does. `inspect`
+  // sees the bytes as they come, from the first few kilobytes on; the buffer
+  // is filled, and its memory touched, only as far as the inflating got.
+  Result<std::string> read_whole(std::string_view name, uint64_t max_bytes, const Inspect& inspect = {}) const;
   // Member as a stream, with the same checks made while reading.
   Result<std::unique_ptr<ZipStream>> stream(std::string_view name, uint64_t max_bytes) const;
 
  private:
   Result<archive*> open_handle() const;
+  Result<std::string> read_inspected(std::string_view name, uint64_t max_bytes, const Inspect& inspect) const;
   // Bytes [offset, offset + n) of the archive, or false when they are not all there.
   bool read_at(uint64_t offset, size_t n, std::string& out) const;
   Status list_members();

@@ -28,7 +28,12 @@ struct Action {
   TextFn text = nullptr;
 };
 
-std::string full_preview_text(Processor& p, const JsonValue&) { return full_preview_reply_text(p.df->view); }
+// The text of a large view repeats every column name once a row: its size
+// is checked before any of it is written.
+std::string full_preview_text(Processor& p, const JsonValue&) {
+  if (auto too_large = check_full_preview_size(*p.df->view)) return err500(too_large->message()).dump();
+  return full_preview_reply_text(p.df->view);
+}
 
 constexpr std::array<Action, 26> kActions{{
     {"master_file", WithoutFile::Runs, handle_master_file},

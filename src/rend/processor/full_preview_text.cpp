@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/budget.h"
+#include "base/number_text.h"
 #include "base/parallel.h"
 #include "base/text.h"
 
@@ -129,7 +131,87 @@ void append_row(std::string& out, const Row& row, const std::vector<Member>& mem
   out.push_back('}');
 }
 
+uint64_t digits(uint64_t v) {
+  uint64_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// The least text a cell takes: a text's bytes and quotes (escapes only add),
+// an integer's digits; a float at least one byte.
+uint64_t cell_text_floor(const Cell& c) {
+  if (c.is_string()) return c.str().size() + 2;
+  if (c.is_null()) return 4;
+  if (c.is_bool()) return c.as_bool() ? 4 : 5;
+  if (c.is_uint()) return digits(c.as_uint());
+  if (c.is_int()) {
+    const int64_t v = c.as_int();
+    return v < 0 ? 1 + digits(0 - static_cast<uint64_t>(v)) : digits(static_cast<uint64_t>(v));
+  }
+  return 1;
+}
+
 }  // namespace
+
+uint64_t full_preview_text_floor(const Table& view) {
+  const std::vector<Member> members = members_of(view.columns);
+  const size_t width = view.columns.size();
+  // Braces, commas and member names of a row that reaches n columns: every
+  // name is written in every row, so a long name costs its length per row.
+  std::vector<uint64_t> row_frame(width + 1, 2);
+  {
+    uint64_t names = 0, present = 0;
+    size_t m = 0;
+    for (size_t n = 1; n <= width; ++n) {
+      while (m < members.size() && members[m].cols.front() < n) {
+        names += members[m].key.size();
+        ++present;
+        ++m;
+      }
+      row_frame[n] = 2 + names + present - 1;
+    }
+  }
+  // The envelope, the column list and the commas between rows.
+  const size_t rows = view.rows.size();
+  uint64_t total = std::string_view(R"({"status":"ok","data_preview":{"columns":[],"rows":[]}})").size();
+  for (const std::string& name : view.columns) total += name.size() + 3;
+  total -= std::min<size_t>(width, 1) + std::min<size_t>(rows, 1);
+  constexpr size_t kSliceRows = 16384;
+  const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
+  std::vector<uint64_t> sums(slices, 0);
+  parallel_for(slices, [&](size_t i) {
+    uint64_t sum = 0;
+    const size_t end = std::min(rows, (i + 1) * kSliceRows);
+    for (size_t r = i * kSliceRows; r < end; ++r) {
+      const Row& row = view.rows[r];
+      const size_t n = std::min(row.size(), width);
+      sum += row_frame[n] + 1;
+      for (const Member& m : members) {
+        if (m.cols.front() >= n) break;
+        size_t col = m.cols.front();
+        for (size_t c : m.cols)
+          if (c < n) col = c;
+        sum += cell_text_floor(row[col]);
+      }
+    }
+    sums[i] = sum;
+  });
+  for (uint64_t s : sums) total += s;
+  return total;
+}
+
+std::optional<AppError> check_full_preview_size(const Table& view, uint64_t max_bytes) {
+  if (full_preview_text_floor(view) <= max_bytes) return std::nullopt;
+  std::string msg = "Full preview too large: ";
+  num::append_uint(msg, view.rows.size());
+  msg += " rows x ";
+  num::append_uint(msg, view.columns.size());
+  msg += " columns exceed the available memory";
+  return AppError(msg);
+}
 
 std::string full_preview_reply_text(const Table& view) {
   std::string out = R"({"status":"ok","data_preview":{"columns":[)";

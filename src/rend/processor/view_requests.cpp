@@ -4,6 +4,7 @@
 #include <string>
 
 #include "processor/envelope.h"
+#include "processor/full_preview_text.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
 #include "table/preview.h"
@@ -74,6 +75,7 @@ JsonValue handle_get_preview_slice(Processor& p, const JsonValue& request) {
 
 JsonValue handle_get_full_preview(Processor& p, const JsonValue&) {
   const Table& view = *p.df->view;
+  if (auto too_large = check_full_preview_size(view)) return err500(too_large->message());
   JsonValue reply = ok_reply();
   reply["data_preview"] = preview_rows(view, 0, view.row_count());
   return reply;

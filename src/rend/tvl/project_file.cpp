@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "file_io/output_file.h"
 #include "formats/parallel_deflate.h"
+#include "formats/parquet_prefix.h"
 #include "formats/zip_reader.h"
 #include "formats/zip_writer.h"
 
@@ -126,8 +127,20 @@ Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
   if (!m.is_object() || fmt == m.end() || !fmt->is_string() || fmt->get_ref<const std::string&>() != "tavlin-project")
     return AppError("Not a valid TavLin project: format field mismatch in manifest.json");
 
-  if (!zip.find("raw_data.parquet")) return AppError("Missing raw_data.parquet in .tvl file");
-  auto data = zip.read_whole("raw_data.parquet", budget::max_bytes());
+  const formats::ZipMember* member = zip.find("raw_data.parquet");
+  if (!member) return AppError("Missing raw_data.parquet in .tvl file");
+  // A member that inflates far past its content is refused as soon as its
+  // bytes cannot be a Parquet file of the declared size.
+  formats::parquet::PrefixCheck shape(member->size);
+  auto data = zip.read_whole("raw_data.parquet", budget::max_bytes(), [&shape](std::string_view so_far) -> Status {
+    using Verdict = formats::parquet::PrefixCheck::Verdict;
+    switch (shape.check(so_far)) {
+      case Verdict::Possible: return ok_status();
+      case Verdict::TooLarge: return AppError(shape.why()).context("Failed to build Parquet reader");
+      case Verdict::NotParquet: break;
+    }
+    return AppError(shape.why()).context("Failed to open Parquet data");
+  });
   TAVLIN_RETURN_IF_ERROR(data);
   auto table = parquet_to_table(std::move(data).value(), fits);
   TAVLIN_RETURN_IF_ERROR(table);
