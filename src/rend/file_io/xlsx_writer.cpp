@@ -1,12 +1,15 @@
 #include "file_io/xlsx_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
+#include "formats/parallel_deflate.h"
 #include "formats/zip_writer.h"
 
 namespace tavlin::file_io {
@@ -176,51 +179,30 @@ bool needs_escaping(std::string_view s) {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class SheetWriter {
+// Sheet XML for rows in sheet order, appended to one string. Each task has
+// its own, so tasks share nothing but the table and the column letters.
+class RowFormatter {
  public:
-  SheetWriter(const Table& t, formats::ZipWriter& zip) : t_(t), zip_(zip) {
-    letters_.reserve(t.columns.size());
-    for (size_t j = 0; j < t.columns.size(); ++j) letters_.push_back(column_letters(j));
-    xml_.reserve(kChunk + 4096);
-  }
+  RowFormatter(const Table& t, const std::vector<std::string>& letters, std::string& xml)
+      : t_(t), letters_(letters), xml_(xml) {}
 
-  Status write() {
-    xml_ = kXmlDecl;
-    xml_ += "<worksheet xmlns=\"";
-    xml_ += kMainNs;
-    xml_ += "\" xmlns:r=\"";
-    xml_ += kRelNs;
-    xml_ += "\"><dimension ref=\"A1";
-    if (!t_.columns.empty()) {
-      xml_ += ':';
-      xml_ += letters_.back();
-      num::append_uint(xml_, t_.rows.size() + 1);
-    }
-    xml_ += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
-            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  void names_row() {
     begin_row(1);
     for (size_t j = 0; j < t_.columns.size(); ++j)
       if (!t_.columns[j].empty()) text_cell(j, t_.columns[j]);
     end_row();
-    for (size_t r = 0; r < t_.rows.size(); ++r) {
-      const Row& row = t_.rows[r];
-      begin_row(r + 2);
-      size_t n = std::min(row.size(), t_.columns.size());
-      for (size_t j = 0; j < n; ++j) cell(j, row[j]);
-      end_row();
-      if (xml_.size() >= kChunk) {
-        if (Status st = zip_.write(xml_); !st.ok()) return st;
-        xml_.clear();
-      }
-    }
-    xml_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-            "header=\"0.3\" footer=\"0.3\"/></worksheet>";
-    return zip_.write(xml_);
+  }
+
+  // Table row r, which is sheet row r + 2 (one-based, after the names).
+  void table_row(size_t r) {
+    const Row& row = t_.rows[r];
+    begin_row(r + 2);
+    size_t n = std::min(row.size(), t_.columns.size());
+    for (size_t j = 0; j < n; ++j) cell(j, row[j]);
+    end_row();
   }
 
  private:
-  static constexpr size_t kChunk = size_t{1} << 18;
-
   void begin_row(uint64_t number) {
     row_start_ = xml_.size();
     row_num_.clear();
@@ -284,13 +266,81 @@ class SheetWriter {
   }
 
   const Table& t_;
-  formats::ZipWriter& zip_;
-  std::vector<std::string> letters_;
-  std::string xml_;
+  const std::vector<std::string>& letters_;
+  std::string& xml_;
   std::string row_num_;
   size_t row_start_ = 0;
   size_t cells_in_row_ = 0;
 };
+
+// About this many cells make one slice of rows, formatted by one task.
+constexpr size_t kSliceCells = size_t{1} << 15;
+// Slices formatted at once, per thread. Two waves are alive at a time (one
+// being formatted, the one before it being written), so the sheet XML held
+// in memory stays a few dozen slices whatever the row count.
+constexpr size_t kWavePerThread = 2;
+// The sheet dominates the time and its XML repeats a lot: a fast level.
+constexpr int kSheetLevel = 1;
+
+// Writes the sheet member's data. Row slices are formatted on several threads
+// a wave at a time; while one wave is formatted, one task hands the previous
+// wave, in order, to a deflate stream that compresses it on its own threads.
+Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) {
+  std::vector<std::string> letters;
+  letters.reserve(t.columns.size());
+  for (size_t j = 0; j < t.columns.size(); ++j) letters.push_back(column_letters(j));
+
+  formats::DeflateStream z(kSheetLevel, [&zip](std::string_view piece, uint32_t crc, uint64_t n) {
+    return zip.write_deflated(piece, crc, n);
+  });
+
+  std::string xml = kXmlDecl;
+  xml += "<worksheet xmlns=\"";
+  xml += kMainNs;
+  xml += "\" xmlns:r=\"";
+  xml += kRelNs;
+  xml += "\"><dimension ref=\"A1";
+  if (!t.columns.empty()) {
+    xml += ':';
+    xml += letters.back();
+    num::append_uint(xml, t.rows.size() + 1);
+  }
+  xml += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+         "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  RowFormatter(t, letters, xml).names_row();
+  if (Status st = z.write(xml); !st.ok()) return st;
+
+  const size_t nrows = t.rows.size();
+  const size_t slice_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
+  const size_t slices = (nrows + slice_rows - 1) / slice_rows;
+  const size_t wave = kWavePerThread * parallel_threads();
+  std::vector<std::string> formatted(wave), writing(wave);
+  size_t to_write = 0;
+  Status written = ok_status();
+  for (size_t first = 0; first < slices || to_write > 0; first += wave) {
+    const size_t count = first < slices ? std::min(wave, slices - first) : 0;
+    // Task 0 is taken first: it writes the previous wave while the others format.
+    parallel_for(count + 1, [&](size_t task) {
+      if (task == 0) {
+        for (size_t k = 0; k < to_write && written.ok(); ++k) written = z.write(writing[k]);
+        return;
+      }
+      const size_t s = first + task - 1;
+      std::string& out = formatted[task - 1];
+      out.clear();
+      RowFormatter rows(t, letters, out);
+      for (size_t r = s * slice_rows, end = std::min(nrows, r + slice_rows); r < end; ++r) rows.table_row(r);
+    });
+    if (!written.ok()) return written;
+    std::swap(formatted, writing);
+    to_write = count;
+  }
+
+  xml = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+        "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+  if (Status st = z.write(xml); !st.ok()) return st;
+  return z.finish();
+}
 
 }  // namespace
 
@@ -318,10 +368,10 @@ Status write_xlsx(const Table& table, formats::ByteSink& sink, const XlsxOptions
   if (Status st = zip.add_member("xl/workbook.xml", workbook_xml()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/_rels/workbook.xml.rels", workbook_rels()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/styles.xml", styles_xml()); !st.ok()) return st;
-  // The sheet dominates the time: a fast deflate level.
-  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", formats::ZipWriter::Method::Deflate, 1); !st.ok()) return st;
-  SheetWriter sheet(table, zip);
-  if (Status st = sheet.write(); !st.ok()) return st;
+  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", formats::ZipWriter::Method::Deflate, kSheetLevel);
+      !st.ok())
+    return st;
+  if (Status st = write_sheet(table, zip, options.slice_cells ? options.slice_cells : kSliceCells); !st.ok()) return st;
   if (Status st = zip.end_member(); !st.ok()) return st;
   return zip.finish();
 }
