@@ -1,6 +1,7 @@
 #include "file_io/xlsx_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -274,7 +275,7 @@ class RowFormatter {
 };
 
 // About this many cells make one slice of rows, formatted by one task.
-constexpr size_t kSliceCells = size_t{1} << 15;
+constexpr size_t kSliceCells = size_t{1} << 14;
 // Slices formatted at once, per thread. Two waves are alive at a time (one
 // being formatted, the one before it being written), so the sheet XML held
 // in memory stays a few dozen slices whatever the row count.
@@ -348,15 +349,21 @@ Status check_xlsx_limits(const Table& table) {
   if (table.rows.size() + 1 > kXlsxMaxRows || table.columns.size() > kXlsxMaxCols) return AppError(kLimitsMsg);
   for (const auto& name : table.columns)
     if (text_too_long(name)) return AppError(kTextMsg);
-  for (const Row& row : table.rows) {
-    for (const Cell& c : row) {
-      if (c.is_string()) {
-        if (text_too_long(c.str())) return AppError(kTextMsg);
-      } else if (c.is_json()) {
-        if (text_too_long(table::cell_as_str(c))) return AppError(kTextMsg);
+  // Every cell is looked at: on several threads, a slice of rows each.
+  constexpr size_t kCheckRows = 16384;
+  const size_t nrows = table.rows.size();
+  std::atomic<bool> too_long{false};
+  parallel_for((nrows + kCheckRows - 1) / kCheckRows, [&](size_t s) {
+    for (size_t r = s * kCheckRows, end = std::min(nrows, r + kCheckRows); r < end && !too_long; ++r) {
+      for (const Cell& c : table.rows[r]) {
+        if ((c.is_string() && text_too_long(c.str())) || (c.is_json() && text_too_long(table::cell_as_str(c)))) {
+          too_long = true;
+          return;
+        }
       }
     }
-  }
+  });
+  if (too_long) return AppError(kTextMsg);
   return ok_status();
 }
 
