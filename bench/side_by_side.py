@@ -56,6 +56,8 @@ def tavlin(step, work):
         elif step == "save_csv":
             requests.append({"save_current_file": src, "new_file_name": "orders_tavlin.csv",
                              "preview_view": "filtered"})
+        elif step == "save_xlsx":
+            requests.append(save_xlsx_request(src))
         elif step == "column_info":
             requests.append([{"column_info_curr": c} for c in COLUMNS])
         elif step == "full_preview":
@@ -82,6 +84,18 @@ def tavlin(step, work):
     _, _, usage = os.wait4(proc.pid, 0)
     proc.returncode = 0
     return secs, usage.ru_maxrss / 1024
+
+
+def save_xlsx_request(src):
+    """The csv save's request with a workbook name (no peer writes xlsx here)."""
+    return {"save_current_file": src, "new_file_name": "orders_tavlin.xlsx", "preview_view": "filtered"}
+
+
+def xlsx_fits(csv):
+    """A workbook sheet takes 1,048,576 rows, the names row included."""
+    name = os.path.basename(csv)
+    rows = name[len("orders_"):-len(".csv")]
+    return not rows.isdigit() or int(rows) < 1048576
 
 
 PEER_STEPS = {"load", "group", "save_csv", "parquet_write", "parquet_read"}
@@ -147,11 +161,14 @@ def main():
         os.symlink(os.path.abspath(CSV), os.path.join(work, "orders.csv"))
         print(f"{'work':<28}{'Tavlin':>22}{'pandas':>22}{'DuckDB':>22}   Tavlin/pandas            Tavlin/DuckDB")
         names = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
-                 "save_csv": "save csv", "parquet_write": "save_tvl / parquet write",
+                 "save_csv": "save csv", "save_xlsx": "save xlsx", "parquet_write": "save_tvl / parquet write",
                  "parquet_read": "open_tvl / parquet read",
                  "column_info": "column_info_curr x 20", "full_preview": "get_full_preview"}
         for step, label in names.items():
             if STEPS and step not in STEPS:
+                continue
+            if step == "save_xlsx" and not xlsx_fits(CSV):
+                print(f"{label:<28}{'— over the sheet row limit':>22}")
                 continue
             t = tavlin(step, work)
             p = pandas(step, work)
