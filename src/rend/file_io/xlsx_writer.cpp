@@ -282,6 +282,11 @@ constexpr size_t kSliceCells = size_t{1} << 14;
 constexpr size_t kWavePerThread = 2;
 // The sheet dominates the time and its XML repeats a lot: a fast level.
 constexpr int kSheetLevel = 1;
+// Sheet bytes per deflated block. With the 32 KiB before it, a block's
+// buffers stay below malloc's 128 KiB mapping threshold (fixed once the heap
+// is tuned at start-up), so they are reused from the heap; 1 MiB blocks were
+// mapped and faulted in fresh each time, which cost more than deflating them.
+constexpr size_t kDeflateBlock = size_t{88} << 10;
 
 // Writes the sheet member's data. Row slices are formatted on several threads
 // a wave at a time; while one wave is formatted, one task hands the previous
@@ -293,7 +298,7 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
 
   formats::DeflateStream z(kSheetLevel, [&zip](std::string_view piece, uint32_t crc, uint64_t n) {
     return zip.write_deflated(piece, crc, n);
-  });
+  }, kDeflateBlock);
 
   std::string xml = kXmlDecl;
   xml += "<worksheet xmlns=\"";
