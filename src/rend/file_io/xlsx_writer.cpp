@@ -1,6 +1,7 @@
 #include "file_io/xlsx_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -128,10 +129,23 @@ void append_escape(std::string& out, unsigned cp) {
   out.push_back('_');
 }
 
+// The bytes append_text_escaped has to look at; runs of others are copied whole.
+constexpr std::array<bool, 256> kMarkupBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = c != '\t' && c != '\n';
+  t['&'] = t['<'] = t['>'] = t['_'] = t[0xEF] = true;
+  return t;
+}();
+
 // Appends valid UTF-8 text as XML element content.
 void append_text_escaped(std::string& out, std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    size_t plain = i;
+    while (plain < s.size() && !kMarkupBytes[static_cast<unsigned char>(s[plain])]) ++plain;
+    out.append(s.data() + i, plain - i);
+    i = plain;
+    if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     switch (c) {
       case '&': out += "&amp;"; ++i; continue;
