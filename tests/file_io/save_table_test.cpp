@@ -480,12 +480,19 @@ JsonValue openpyxl_value(const Cell& c) {
   return JsonValue::array({"n", r.number_as_double()});
 }
 
-std::string sheet_xml(const std::string& path) {
+// Writes the workbook with slices of at most `slice_cells` cells to `path`
+// and returns its sheet XML.
+std::string write_sliced(const Table& t, size_t slice_cells, const std::string& path) {
+  formats::StringSink sink;
+  file_io::XlsxOptions options;
+  options.slice_cells = slice_cells;
+  EXPECT_TRUE(file_io::write_xlsx(t, sink, options).ok());
+  std::ofstream(path, std::ios::binary) << sink.data();
   auto z = formats::ZipArchive::open(path);
   EXPECT_TRUE(z.ok());
   if (!z.ok()) return {};
   auto sheet = z->read("xl/worksheets/sheet1.xml", 1 << 26);
-  EXPECT_TRUE(sheet.ok());
+  EXPECT_TRUE(sheet.ok()) << sheet.error().message();
   return sheet.ok() ? *sheet : std::string();
 }
 
@@ -496,20 +503,11 @@ std::string sheet_xml(const std::string& path) {
 TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
   std::string d = temp_dir("save_sliced");
   const Table t = every_kind_table(300);
-  std::vector<std::string> paths;
-  for (size_t slice_cells : {size_t{0}, size_t{1}, size_t{23}}) {
-    formats::StringSink sink;
-    file_io::XlsxOptions options;
-    options.slice_cells = slice_cells;
-    ASSERT_TRUE(file_io::write_xlsx(t, sink, options).ok());
-    paths.push_back(d + "/sliced_" + std::to_string(slice_cells) + ".xlsx");
-    std::ofstream(paths.back(), std::ios::binary) << sink.data();
-  }
-  const std::string whole = sheet_xml(paths[0]);
-  EXPECT_EQ(sheet_xml(paths[1]), whole);
-  EXPECT_EQ(sheet_xml(paths[2]), whole);
+  const std::string whole = write_sliced(t, 0, d + "/whole.xlsx");
+  EXPECT_EQ(write_sliced(t, 1, d + "/rows.xlsx"), whole);
+  const std::string sliced = d + "/sliced.xlsx";
+  EXPECT_EQ(write_sliced(t, 23, sliced), whole);
 
-  const std::string& sliced = paths[2];
   auto wb = workbook::open_xlsx(sliced);
   ASSERT_TRUE(wb.ok()) << wb.error().message();
   auto grid = wb.value()->read_sheet(0);
@@ -538,4 +536,19 @@ TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
     ASSERT_EQ(JsonValue::parse(line), want) << "row " << i;
   }
   EXPECT_FALSE(std::getline(lines, line));
+}
+
+// Rows of long texts make slices of fewer rows after the first one.
+TEST(SaveXlsx, SlicesFollowTheSizeOfTheirXml) {
+  std::string d = temp_dir("save_sliced_long");
+  Table t = every_kind_table(600);
+  uint32_t seed = 1;
+  for (Row& row : t.rows) {
+    std::string text(10000, ' ');
+    for (char& c : text) c = static_cast<char>('a' + (seed = seed * 1103515245u + 12345u) % 26);
+    row[1] = S(text);
+  }
+  const std::string whole = write_sliced(t, size_t{1} << 30, d + "/whole.xlsx");
+  ASSERT_GT(whole.size(), 6000000u);
+  EXPECT_TRUE(write_sliced(t, 1000, d + "/sliced.xlsx") == whole);
 }

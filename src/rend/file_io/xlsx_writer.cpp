@@ -288,8 +288,10 @@ class RowFormatter {
   size_t cells_in_row_ = 0;
 };
 
-// About this many cells make one slice of rows, formatted by one task.
+// A slice of rows, formatted by one task, holds at most this many cells and
+// about this much XML (long texts make fewer rows).
 constexpr size_t kSliceCells = size_t{1} << 14;
+constexpr size_t kSliceBytes = size_t{1} << 20;
 // Slices formatted at once, per thread. Two waves are alive at a time (one
 // being formatted, the one before it being written), so the sheet XML held
 // in memory stays a few dozen slices whatever the row count.
@@ -331,29 +333,37 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
   if (Status st = z.write(xml); !st.ok()) return st;
 
   const size_t nrows = t.rows.size();
-  const size_t slice_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
-  const size_t slices = (nrows + slice_rows - 1) / slice_rows;
+  const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
   const size_t wave = kWavePerThread * parallel_threads();
   std::vector<std::string> formatted(wave), writing(wave);
-  size_t to_write = 0;
+  // The first wave is one slice; its XML per row sizes the slices after it.
+  size_t slice_rows = most_rows, next_row = 0, count = 1, to_write = 0;
   Status written = ok_status();
-  for (size_t first = 0; first < slices || to_write > 0; first += wave) {
-    const size_t count = first < slices ? std::min(wave, slices - first) : 0;
+  while (next_row < nrows || to_write > 0) {
+    const size_t begin = next_row;
+    count = std::min(count, (nrows - begin + slice_rows - 1) / slice_rows);
+    next_row = std::min(nrows, begin + count * slice_rows);
     // Task 0 is taken first: it writes the previous wave while the others format.
     parallel_for(count + 1, [&](size_t task) {
       if (task == 0) {
         for (size_t k = 0; k < to_write && written.ok(); ++k) written = z.write(writing[k]);
         return;
       }
-      const size_t s = first + task - 1;
       std::string& out = formatted[task - 1];
       out.clear();
       RowFormatter rows(t, letters, out);
-      for (size_t r = s * slice_rows, end = std::min(nrows, r + slice_rows); r < end; ++r) rows.table_row(r);
+      const size_t from = begin + (task - 1) * slice_rows;
+      for (size_t r = from, end = std::min(next_row, from + slice_rows); r < end; ++r) rows.table_row(r);
     });
     if (!written.ok()) return written;
+    if (count > 0) {
+      size_t bytes = 0;
+      for (size_t k = 0; k < count; ++k) bytes += formatted[k].size();
+      slice_rows = std::clamp<size_t>(kSliceBytes / (bytes / (next_row - begin) + 1), 1, most_rows);
+    }
     std::swap(formatted, writing);
     to_write = count;
+    count = wave;
   }
 
   xml = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
