@@ -37,8 +37,8 @@ struct XlsxOptions {
   // A macro-enabled workbook (.xlsm) differs only in its main content type.
   bool macro_enabled = false;
   std::time_t mtime = std::time(nullptr);
-  // Cells per slice of rows formatted by one task (0: the writer's choice).
-  // The sheet's bytes do not depend on it.
+  // At most this many cells in a slice of rows formatted by one task (0: the
+  // writer's choice). The sheet's XML does not depend on it.
   size_t slice_cells = 0;
 };
 
