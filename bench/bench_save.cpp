@@ -1,7 +1,7 @@
 // Saving the large orders table: csv against pandas DataFrame.to_csv on the
 // same data (ratio printed), and xlsx in cells per second with the writer's
 // extra peak memory at 200,000 and at the full row count (it should not grow
-// with the rows).
+// with the rows), next to the csv save of the same table.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -90,7 +90,9 @@ int main() {
   if (t.row_count() + 1 <= 1048576) {
     Saved x = save(t, dir.file("orders.xlsx"));
     std::printf("xlsx %zu rows:\n", t.row_count());
-    bench::report("  xlsx cells per second (target >= 1,000,000)", cells / x.seconds, "cells/s");
+    bench::report("  xlsx save", x.seconds * 1000, "ms");
+    bench::report("  xlsx cells per second (target >= 10,000,000 on 8 cores)", cells / x.seconds, "cells/s");
+    bench::report("  xlsx save time / csv save time", x.seconds / c.seconds, "x");
     bench::report("  xlsx writer peak memory above the table", mib(x.extra_peak), "MiB");
     bench::report("  xlsx size", mib(x.bytes), "MiB");
   }

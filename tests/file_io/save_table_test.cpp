@@ -15,6 +15,8 @@
 #include "base/number_text.h"
 #include "file_io/output_file.h"
 #include "file_io/save_table.h"
+#include "file_io/xlsx_writer.h"
+#include "formats/byte_sink.h"
 #include "formats/zip_reader.h"
 #include "support/python_check.h"
 #include "support/zip_builder.h"
@@ -481,4 +483,114 @@ TEST(SaveXlsx, OwnReaderReadsItBack) {
       EXPECT_TRUE(grid->rows[i][j] == expect[i][j])
           << i << "," << j << ": " << table::cell_as_str(grid->rows[i][j]) << " kind "
           << static_cast<int>(grid->rows[i][j].kind());
+}
+
+namespace {
+
+// Rows that cycle through every cell kind, with all-empty rows among them.
+Table every_kind_table(size_t rows) {
+  Table t;
+  t.columns = {"num", "text", "flag", "json", ""};
+  const std::vector<std::string> texts = {"plain", "a & <b> > c", "  spaced ", "_x0041_ kept",
+                                          "ctl\x01" "cr\r" "lf\n", "\xD0\x96\xF0\x9F\x98\x80", "7"};
+  for (size_t i = 0; i < rows; ++i) {
+    if (i % 13 == 5) {
+      t.rows.push_back(Row(t.columns.size()));
+      continue;
+    }
+    Cell num = i % 3 == 0 ? Cell::uint(i) : i % 3 == 1 ? Cell::integer(-static_cast<int64_t>(i)) : Cell::real(i + 0.1);
+    Cell json = i % 4 == 0 ? Cell::from_json(JsonValue::parse(R"({"k":[1,"a"]})")) : Cell();
+    t.rows.push_back({num, S(texts[i % texts.size()]), Cell::boolean(i % 2 == 1), json, S(i % 2 ? "" : "e")});
+  }
+  return t;
+}
+
+// What a reader should give for a table cell: numbers as floats, array and
+// object cells as their text, empty strings as no cell.
+Cell read_back(const Cell& c) {
+  if (c.is_null() || c.is_bool()) return c;
+  if (c.is_string()) return c.str().empty() ? Cell() : c;
+  if (c.is_json()) return S(table::cell_as_str(c));
+  return Cell::real(c.number_as_double());
+}
+
+JsonValue openpyxl_value(const Cell& c) {
+  Cell r = read_back(c);
+  if (r.is_null()) return nullptr;
+  if (r.is_bool()) return JsonValue::array({"b", r.as_bool()});
+  if (r.is_string()) return JsonValue::array({"s", r.str()});
+  return JsonValue::array({"n", r.number_as_double()});
+}
+
+// Writes the workbook with slices of at most `slice_cells` cells to `path`
+// and returns its sheet XML.
+std::string write_sliced(const Table& t, size_t slice_cells, const std::string& path) {
+  formats::StringSink sink;
+  file_io::XlsxOptions options;
+  options.slice_cells = slice_cells;
+  EXPECT_TRUE(file_io::write_xlsx(t, sink, options).ok());
+  std::ofstream(path, std::ios::binary) << sink.data();
+  auto z = formats::ZipArchive::open(path);
+  EXPECT_TRUE(z.ok());
+  if (!z.ok()) return {};
+  auto sheet = z->read("xl/worksheets/sheet1.xml", 1 << 26);
+  EXPECT_TRUE(sheet.ok()) << sheet.error().message();
+  return sheet.ok() ? *sheet : std::string();
+}
+
+}  // namespace
+
+// Slices of rows are formatted and deflated apart; joined, they must be the
+// same sheet as one slice gives, and read back as the table.
+TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
+  std::string d = temp_dir("save_sliced");
+  const Table t = every_kind_table(300);
+  const std::string whole = write_sliced(t, 0, d + "/whole.xlsx");
+  EXPECT_EQ(write_sliced(t, 1, d + "/rows.xlsx"), whole);
+  const std::string sliced = d + "/sliced.xlsx";
+  EXPECT_EQ(write_sliced(t, 23, sliced), whole);
+
+  auto wb = workbook::open_xlsx(sliced);
+  ASSERT_TRUE(wb.ok()) << wb.error().message();
+  auto grid = wb.value()->read_sheet(0);
+  ASSERT_TRUE(grid.ok()) << grid.error().message();
+  ASSERT_EQ(grid->rows.size(), t.rows.size() + 1);
+  ASSERT_EQ(grid->width, t.columns.size());
+  for (size_t j = 0; j < t.columns.size(); ++j) EXPECT_TRUE(grid->rows[0][j] == read_back(S(t.columns[j])));
+  for (size_t i = 0; i < t.rows.size(); ++i)
+    for (size_t j = 0; j < t.columns.size(); ++j)
+      ASSERT_TRUE(grid->rows[i + 1][j] == read_back(t.rows[i][j])) << i << "," << j;
+
+  if (!tavlin::testing::python_module_available("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
+  std::string err;
+  auto out = tavlin::testing::run_python(kOpenpyxlDump, {sliced}, &err);
+  ASSERT_TRUE(out.has_value()) << err;
+  std::istringstream lines(*out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(JsonValue::parse(line), JsonValue::parse(R"(["Sheet1"])"));
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(JsonValue::parse(line), JsonValue::parse(R"([["s","num"],["s","text"],["s","flag"],["s","json"],null])"));
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    ASSERT_TRUE(std::getline(lines, line)) << "row " << i;
+    JsonValue want = JsonValue::array();
+    for (const Cell& c : t.rows[i]) want.push_back(openpyxl_value(c));
+    ASSERT_EQ(JsonValue::parse(line), want) << "row " << i;
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+// Rows of long texts make slices of fewer rows after the first one.
+TEST(SaveXlsx, SlicesFollowTheSizeOfTheirXml) {
+  std::string d = temp_dir("save_sliced_long");
+  Table t = every_kind_table(600);
+  uint32_t seed = 1;
+  for (Row& row : t.rows) {
+    std::string text(10000, ' ');
+    for (char& c : text) c = static_cast<char>('a' + (seed = seed * 1103515245u + 12345u) % 26);
+    row[1] = S(text);
+  }
+  const std::string whole = write_sliced(t, size_t{1} << 30, d + "/whole.xlsx");
+  ASSERT_GT(whole.size(), 6000000u);
+  EXPECT_TRUE(write_sliced(t, 1000, d + "/sliced.xlsx") == whole);
 }

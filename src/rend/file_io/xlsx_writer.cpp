@@ -1,12 +1,17 @@
 #include "file_io/xlsx_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
+#include "formats/parallel_deflate.h"
 #include "formats/zip_writer.h"
 
 namespace tavlin::file_io {
@@ -124,10 +129,23 @@ void append_escape(std::string& out, unsigned cp) {
   out.push_back('_');
 }
 
+// The bytes append_text_escaped has to look at; runs of others are copied whole.
+constexpr std::array<bool, 256> kMarkupBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = c != '\t' && c != '\n';
+  t['&'] = t['<'] = t['>'] = t['_'] = t[0xEF] = true;
+  return t;
+}();
+
 // Appends valid UTF-8 text as XML element content.
 void append_text_escaped(std::string& out, std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    size_t plain = i;
+    while (plain < s.size() && !kMarkupBytes[static_cast<unsigned char>(s[plain])]) ++plain;
+    out.append(s.data() + i, plain - i);
+    i = plain;
+    if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     switch (c) {
       case '&': out += "&amp;"; ++i; continue;
@@ -176,51 +194,30 @@ bool needs_escaping(std::string_view s) {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class SheetWriter {
+// Sheet XML for rows in sheet order, appended to one string. Each task has
+// its own, so tasks share nothing but the table and the column letters.
+class RowFormatter {
  public:
-  SheetWriter(const Table& t, formats::ZipWriter& zip) : t_(t), zip_(zip) {
-    letters_.reserve(t.columns.size());
-    for (size_t j = 0; j < t.columns.size(); ++j) letters_.push_back(column_letters(j));
-    xml_.reserve(kChunk + 4096);
-  }
+  RowFormatter(const Table& t, const std::vector<std::string>& letters, std::string& xml)
+      : t_(t), letters_(letters), xml_(xml) {}
 
-  Status write() {
-    xml_ = kXmlDecl;
-    xml_ += "<worksheet xmlns=\"";
-    xml_ += kMainNs;
-    xml_ += "\" xmlns:r=\"";
-    xml_ += kRelNs;
-    xml_ += "\"><dimension ref=\"A1";
-    if (!t_.columns.empty()) {
-      xml_ += ':';
-      xml_ += letters_.back();
-      num::append_uint(xml_, t_.rows.size() + 1);
-    }
-    xml_ += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
-            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  void names_row() {
     begin_row(1);
     for (size_t j = 0; j < t_.columns.size(); ++j)
       if (!t_.columns[j].empty()) text_cell(j, t_.columns[j]);
     end_row();
-    for (size_t r = 0; r < t_.rows.size(); ++r) {
-      const Row& row = t_.rows[r];
-      begin_row(r + 2);
-      size_t n = std::min(row.size(), t_.columns.size());
-      for (size_t j = 0; j < n; ++j) cell(j, row[j]);
-      end_row();
-      if (xml_.size() >= kChunk) {
-        if (Status st = zip_.write(xml_); !st.ok()) return st;
-        xml_.clear();
-      }
-    }
-    xml_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-            "header=\"0.3\" footer=\"0.3\"/></worksheet>";
-    return zip_.write(xml_);
+  }
+
+  // Table row r, which is sheet row r + 2 (one-based, after the names).
+  void table_row(size_t r) {
+    const Row& row = t_.rows[r];
+    begin_row(r + 2);
+    size_t n = std::min(row.size(), t_.columns.size());
+    for (size_t j = 0; j < n; ++j) cell(j, row[j]);
+    end_row();
   }
 
  private:
-  static constexpr size_t kChunk = size_t{1} << 18;
-
   void begin_row(uint64_t number) {
     row_start_ = xml_.size();
     row_num_.clear();
@@ -284,13 +281,96 @@ class SheetWriter {
   }
 
   const Table& t_;
-  formats::ZipWriter& zip_;
-  std::vector<std::string> letters_;
-  std::string xml_;
+  const std::vector<std::string>& letters_;
+  std::string& xml_;
   std::string row_num_;
   size_t row_start_ = 0;
   size_t cells_in_row_ = 0;
 };
+
+// A slice of rows, formatted by one task, holds at most this many cells and
+// about this much XML (long texts make fewer rows).
+constexpr size_t kSliceCells = size_t{1} << 14;
+constexpr size_t kSliceBytes = size_t{1} << 20;
+// Slices formatted at once, per thread. Two waves are alive at a time (one
+// being formatted, the one before it being written), so the sheet XML held
+// in memory stays a few dozen slices whatever the row count.
+constexpr size_t kWavePerThread = 2;
+// The sheet dominates the time and its XML repeats a lot: a fast level.
+constexpr int kSheetLevel = 1;
+// Sheet bytes per deflated block. With the 32 KiB before it, a block's
+// buffers stay below malloc's 128 KiB mapping threshold (fixed once the heap
+// is tuned at start-up), so they are reused from the heap; 1 MiB blocks were
+// mapped and faulted in fresh each time, which cost more than deflating them.
+constexpr size_t kDeflateBlock = size_t{88} << 10;
+
+// Writes the sheet member's data. Row slices are formatted on several threads
+// a wave at a time; while one wave is formatted, one task hands the previous
+// wave, in order, to a deflate stream that compresses it on its own threads.
+Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) {
+  std::vector<std::string> letters;
+  letters.reserve(t.columns.size());
+  for (size_t j = 0; j < t.columns.size(); ++j) letters.push_back(column_letters(j));
+
+  formats::DeflateStream z(kSheetLevel, [&zip](std::string_view piece, uint32_t crc, uint64_t n) {
+    return zip.write_deflated(piece, crc, n);
+  }, kDeflateBlock);
+
+  std::string xml = kXmlDecl;
+  xml += "<worksheet xmlns=\"";
+  xml += kMainNs;
+  xml += "\" xmlns:r=\"";
+  xml += kRelNs;
+  xml += "\"><dimension ref=\"A1";
+  if (!t.columns.empty()) {
+    xml += ':';
+    xml += letters.back();
+    num::append_uint(xml, t.rows.size() + 1);
+  }
+  xml += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+         "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+  RowFormatter(t, letters, xml).names_row();
+  if (Status st = z.write(xml); !st.ok()) return st;
+
+  const size_t nrows = t.rows.size();
+  const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
+  const size_t wave = kWavePerThread * parallel_threads();
+  std::vector<std::string> formatted(wave), writing(wave);
+  // The first wave is one slice; its XML per row sizes the slices after it.
+  size_t slice_rows = most_rows, next_row = 0, count = 1, to_write = 0;
+  Status written = ok_status();
+  while (next_row < nrows || to_write > 0) {
+    const size_t begin = next_row;
+    count = std::min(count, (nrows - begin + slice_rows - 1) / slice_rows);
+    next_row = std::min(nrows, begin + count * slice_rows);
+    // Task 0 is taken first: it writes the previous wave while the others format.
+    parallel_for(count + 1, [&](size_t task) {
+      if (task == 0) {
+        for (size_t k = 0; k < to_write && written.ok(); ++k) written = z.write(writing[k]);
+        return;
+      }
+      std::string& out = formatted[task - 1];
+      out.clear();
+      RowFormatter rows(t, letters, out);
+      const size_t from = begin + (task - 1) * slice_rows;
+      for (size_t r = from, end = std::min(next_row, from + slice_rows); r < end; ++r) rows.table_row(r);
+    });
+    if (!written.ok()) return written;
+    if (count > 0) {
+      size_t bytes = 0;
+      for (size_t k = 0; k < count; ++k) bytes += formatted[k].size();
+      slice_rows = std::clamp<size_t>(kSliceBytes / (bytes / (next_row - begin) + 1), 1, most_rows);
+    }
+    std::swap(formatted, writing);
+    to_write = count;
+    count = wave;
+  }
+
+  xml = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+        "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+  if (Status st = z.write(xml); !st.ok()) return st;
+  return z.finish();
+}
 
 }  // namespace
 
@@ -298,15 +378,21 @@ Status check_xlsx_limits(const Table& table) {
   if (table.rows.size() + 1 > kXlsxMaxRows || table.columns.size() > kXlsxMaxCols) return AppError(kLimitsMsg);
   for (const auto& name : table.columns)
     if (text_too_long(name)) return AppError(kTextMsg);
-  for (const Row& row : table.rows) {
-    for (const Cell& c : row) {
-      if (c.is_string()) {
-        if (text_too_long(c.str())) return AppError(kTextMsg);
-      } else if (c.is_json()) {
-        if (text_too_long(table::cell_as_str(c))) return AppError(kTextMsg);
+  // Every cell is looked at: on several threads, a slice of rows each.
+  constexpr size_t kCheckRows = 16384;
+  const size_t nrows = table.rows.size();
+  std::atomic<bool> too_long{false};
+  parallel_for((nrows + kCheckRows - 1) / kCheckRows, [&](size_t s) {
+    for (size_t r = s * kCheckRows, end = std::min(nrows, r + kCheckRows); r < end && !too_long; ++r) {
+      for (const Cell& c : table.rows[r]) {
+        if ((c.is_string() && text_too_long(c.str())) || (c.is_json() && text_too_long(table::cell_as_str(c)))) {
+          too_long = true;
+          return;
+        }
       }
     }
-  }
+  });
+  if (too_long) return AppError(kTextMsg);
   return ok_status();
 }
 
@@ -318,10 +404,10 @@ Status write_xlsx(const Table& table, formats::ByteSink& sink, const XlsxOptions
   if (Status st = zip.add_member("xl/workbook.xml", workbook_xml()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/_rels/workbook.xml.rels", workbook_rels()); !st.ok()) return st;
   if (Status st = zip.add_member("xl/styles.xml", styles_xml()); !st.ok()) return st;
-  // The sheet dominates the time: a fast deflate level.
-  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", formats::ZipWriter::Method::Deflate, 1); !st.ok()) return st;
-  SheetWriter sheet(table, zip);
-  if (Status st = sheet.write(); !st.ok()) return st;
+  if (Status st = zip.begin_member("xl/worksheets/sheet1.xml", formats::ZipWriter::Method::Deflate, kSheetLevel);
+      !st.ok())
+    return st;
+  if (Status st = write_sheet(table, zip, options.slice_cells ? options.slice_cells : kSliceCells); !st.ok()) return st;
   if (Status st = zip.end_member(); !st.ok()) return st;
   return zip.finish();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A streaming xlsx writer for one table: a workbook with one worksheet,
 // "Sheet1", whose first row holds the column names and whose next rows hold
-// the table rows. Rows are turned into sheet XML and deflated as they come, so
-// memory stays flat whatever the row count.
+// the table rows. Slices of rows are turned into sheet XML and deflated on
+// short-lived worker threads and joined in order into one deflate stream; only
+// a few dozen slices are held at a time, so memory stays flat whatever the
+// row count.
 //
 // Cells: booleans as boolean cells; numbers (integers converted to 64-bit
 // floats) as number cells in the shortest text that reads back as the same
@@ -13,6 +15,7 @@
 // U+FFFE, U+FFFF) become _xHHHH_, a literal "_xHHHH_" gets its underscore
 // escaped (_x005F_), a carriage return is a character reference so that it
 // is not read back as a line feed, and invalid UTF-8 bytes become U+FFFD.
+#include <cstddef>
 #include <ctime>
 
 #include "base/app_error.h"
@@ -34,6 +37,9 @@ struct XlsxOptions {
   // A macro-enabled workbook (.xlsm) differs only in its main content type.
   bool macro_enabled = false;
   std::time_t mtime = std::time(nullptr);
+  // At most this many cells in a slice of rows formatted by one task (0: the
+  // writer's choice). The sheet's XML does not depend on it.
+  size_t slice_cells = 0;
 };
 
 // Writes the workbook into the sink (check_xlsx_limits first).
