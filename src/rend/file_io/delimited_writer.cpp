@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "base/parallel.h"
+#include "base/ordered_pieces.h"
 
 namespace tavlin::file_io {
 
@@ -168,23 +167,10 @@ class RecordFormatter {
   std::array<bool, 256> special_;
 };
 
-// Slices are formatted on several threads and written in order by whichever
-// thread finds the next one ready; formatting runs at most kAhead slices
-// ahead of the writing, so memory stays a few slices whatever the table.
-class OrderedSlices {
+// Spent slice buffers, kept for the next slices to format into.
+class SpareBuffers {
  public:
-  OrderedSlices(size_t count, formats::ByteSink& sink) : sink_(sink), done_(count) {}
-
-  static constexpr size_t kAhead = 24;
-
-  // Waits until slice i may be formatted; false once writing has failed.
-  bool wait_turn(size_t i) {
-    std::unique_lock lock(mu_);
-    turn_.wait(lock, [&] { return failed_ || i < next_ + kAhead; });
-    return !failed_;
-  }
-
-  std::unique_ptr<TextBuf> take_buffer() {
+  std::unique_ptr<TextBuf> take() {
     std::lock_guard lock(mu_);
     if (free_.empty()) return std::make_unique<TextBuf>();
     auto b = std::move(free_.back());
@@ -192,49 +178,18 @@ class OrderedSlices {
     b->clear();
     return b;
   }
-
-  // Hands over slice i's text; writes every slice that is now next in line.
-  void finish(size_t i, std::unique_ptr<TextBuf> text) {
-    std::unique_lock lock(mu_);
-    done_[i] = std::move(text);
-    if (writing_) return;
-    writing_ = true;
-    while (!failed_ && next_ < done_.size() && done_[next_]) {
-      std::unique_ptr<TextBuf> b = std::move(done_[next_]);
-      lock.unlock();
-      Status st = sink_.write(b->view());
-      lock.lock();
-      if (!st.ok() && !failed_) {
-        failed_ = true;
-        error_ = std::move(st);
-      }
-      free_.push_back(std::move(b));
-      ++next_;
-      turn_.notify_all();
-    }
-    writing_ = false;
-  }
-
-  // A task failed without handing over its slice: nothing more is written.
-  void abandon() {
+  void give(std::unique_ptr<TextBuf> b) {
     std::lock_guard lock(mu_);
-    failed_ = true;
-    turn_.notify_all();
+    free_.push_back(std::move(b));
   }
-
-  Status status() const { return error_; }
 
  private:
-  formats::ByteSink& sink_;
   std::mutex mu_;
-  std::condition_variable turn_;
-  std::vector<std::unique_ptr<TextBuf>> done_;
   std::vector<std::unique_ptr<TextBuf>> free_;
-  size_t next_ = 0;
-  bool writing_ = false;
-  bool failed_ = false;
-  Status error_ = ok_status();
 };
+
+// Slices formatted ahead of the writing: memory stays a few slices whatever the table.
+constexpr size_t kAhead = 24;
 
 }  // namespace
 
@@ -248,11 +203,17 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
 
   static const Cell kNull;
   const size_t slices = (nrows + kSliceRows - 1) / kSliceRows;
-  OrderedSlices order(slices, sink);
-  parallel_for(slices, [&](size_t s) {
-    if (!order.wait_turn(s)) return;
-    try {
-      std::unique_ptr<TextBuf> out = order.take_buffer();
+  SpareBuffers spare;
+  Status written = ok_status();
+  // Slices are formatted on the worker pool and written here, in order.
+  OrderedPieces<std::unique_ptr<TextBuf>> order(kAhead, [&](std::unique_ptr<TextBuf>& text) {
+    written = sink.write(text->view());
+    spare.give(std::move(text));
+    return written.ok();
+  });
+  for (size_t s = 0; s < slices; ++s) {
+    bool more = order.submit([&, s] {
+      std::unique_ptr<TextBuf> out = spare.take();
       const size_t end = std::min(nrows, (s + 1) * kSliceRows);
       for (size_t r = s * kSliceRows; r < end; ++r) {
         const Row& row = table.rows[r];
@@ -262,13 +223,12 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
           fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, j < row.size() ? row[j] : kNull); });
         }
       }
-      order.finish(s, std::move(out));
-    } catch (...) {
-      order.abandon();  // no task may wait for this slice
-      throw;
-    }
-  });
-  return order.status();
+      return out;
+    });
+    if (!more) return written;
+  }
+  order.finish();
+  return written;
 }
 
 }  // namespace tavlin::file_io

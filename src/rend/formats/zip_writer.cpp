@@ -1,6 +1,7 @@
 #include "formats/zip_writer.h"
 
 #include <cstring>
+#include <new>
 
 namespace tavlin::formats {
 
@@ -98,8 +99,9 @@ Status ZipWriter::begin_member(std::string_view name, Method method, int level) 
     }
     if (!z_ready_) {
       zs_ = z_stream{};
-      if (deflateInit2(&zs_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return fail("Cannot start the deflate compressor.");
+      const int rc = deflateInit2(&zs_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+      if (rc == Z_MEM_ERROR) throw std::bad_alloc();  // answered as any other lack of memory
+      if (rc != Z_OK) return fail("Cannot start the deflate compressor.");
       z_ready_ = true;
       z_level_ = level;
     } else if (deflateReset(&zs_) != Z_OK) {

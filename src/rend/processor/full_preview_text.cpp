@@ -1,6 +1,7 @@
 #include "processor/full_preview_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "base/budget.h"
 #include "base/number_text.h"
+#include "base/ordered_pieces.h"
 #include "base/parallel.h"
 #include "base/text.h"
 
@@ -223,62 +225,47 @@ std::string full_preview_reply_text(const Table& view) {
   const std::vector<Member> members = members_of(view.columns);
   const size_t rows = view.rows.size();
   const size_t width = view.columns.size();
-  // Rows are written in slices on several threads, a wave of slices at a
-  // time; while one wave is written, the wave before it is appended to the
-  // reply in order. Only two waves' texts exist beside the reply. Many small
-  // slices a wave, so that no thread waits long for a slow one.
+  // Rows are written in slices on the worker pool and appended to the reply
+  // in order; only a bounded number of slice texts exist beside the reply.
+  // Small slices, so that no thread waits long for a slow one.
   constexpr size_t kSliceRows = 2048;
-  constexpr size_t kWaveSlices = 32;
-  constexpr size_t kWaveRows = kSliceRows * kWaveSlices;
-  const size_t waves = (rows + kWaveRows - 1) / kWaveRows;
-  std::vector<std::string> texts[2];
-  std::vector<std::exception_ptr> errors(kWaveSlices);
-  auto slices_of = [&](size_t wave) { return std::min(kWaveSlices, (rows - wave * kWaveRows + kSliceRows - 1) / kSliceRows); };
-  auto append_wave = [&](size_t wave) {
-    const std::vector<std::string>& done = texts[wave % 2];
-    size_t wave_size = 0;
-    for (const std::string& t : done) wave_size += t.size();
-    if (out.capacity() - out.size() < wave_size) {
+  constexpr size_t kAhead = 64;
+  const size_t slices = (rows + kSliceRows - 1) / kSliceRows;
+  const size_t rows_at = out.size();
+  size_t appended = 0;  // rows in the reply so far
+  std::atomic<size_t> slice_bytes{0};  // the size of a slice text lately: new ones start that large
+  OrderedPieces<std::string> texts(kAhead, [&](std::string& text) {
+    const size_t end = std::min(rows, appended + kSliceRows);
+    if (out.capacity() - out.size() < text.size()) {
       // Growing a text of hundreds of megabytes step by step costs more than
-      // writing it: reserve for the rows left at this wave's size per row.
-      const size_t first = wave * kWaveRows;
-      const size_t end = std::min(rows, first + kWaveRows);
-      const double per_row = static_cast<double>(wave_size) / static_cast<double>(end - first);
-      out.reserve(out.size() + wave_size + static_cast<size_t>(per_row * 1.05 * static_cast<double>(rows - end)) + 64);
+      // writing it: reserve for the rows left at the size per row so far.
+      const size_t written = out.size() - rows_at + text.size();
+      const double per_row = static_cast<double>(written) / static_cast<double>(end);
+      out.reserve(out.size() + text.size() + static_cast<size_t>(per_row * 1.05 * static_cast<double>(rows - end)) + 64);
     }
-    for (const std::string& t : done) out += t;
-  };
-  for (size_t wave = 0; wave <= waves; ++wave) {
-    const size_t count = wave < waves ? slices_of(wave) : 0;
-    std::vector<std::string>& current = texts[wave % 2];
-    current.resize(count);
-    // Task 0 appends the wave before, so it starts first.
-    const size_t appending = wave > 0 ? 1 : 0;
-    parallel_for(appending + count, [&](size_t task) {
-      if (task < appending) {
-        append_wave(wave - 1);
-        return;
+    out += text;
+    appended = end;
+    return true;
+  });
+  for (size_t i = 0; i < slices; ++i) {
+    texts.submit([&, i] {
+      std::string text;
+      const size_t guess = slice_bytes.load(std::memory_order_relaxed);
+      text.reserve(guess + guess / 8);
+      const size_t first = i * kSliceRows;
+      const size_t end = std::min(rows, first + kSliceRows);
+      for (size_t r = first; r < end; ++r) {
+        // Each row is its own block: fetch one a few rows ahead.
+        if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].data());
+        if (r) text.push_back(',');
+        append_row(text, view.rows[r], members, width);
       }
-      const size_t i = task - appending;
-      std::string& text = current[i];
-      text.clear();
-      try {
-        const size_t first = wave * kWaveRows + i * kSliceRows;
-        const size_t end = std::min(rows, first + kSliceRows);
-        for (size_t r = first; r < end; ++r) {
-          // Each row is its own block: fetch one a few rows ahead.
-          if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].data());
-          if (r) text.push_back(',');
-          append_row(text, view.rows[r], members, width);
-        }
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
+      slice_bytes.store(text.size(), std::memory_order_relaxed);
+      return text;
     });
-    // The first failing row in table order decides the failure.
-    for (size_t i = 0; i < count; ++i)
-      if (errors[i]) std::rethrow_exception(errors[i]);
   }
+  // The first failing row in table order decides the failure.
+  texts.finish();
   out += "]}}";
   return out;
 }

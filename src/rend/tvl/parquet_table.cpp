@@ -6,13 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include "base/budget.h"
 #include "base/number_text.h"
-#include "base/parallel.h"
+#include "base/ordered_pieces.h"
 #include "base/text.h"
 #include "formats/parquet_reader.h"
 #include "formats/parquet_writer.h"
@@ -197,26 +196,32 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     if (sink.failed()) return s;  // the file's own error text
     return std::move(s).error().context(outer);
   };
-  // Each row group's columns are gathered and encoded on several threads, one
-  // column to a task, and go to the writer in column order as they are ready:
-  // the bytes are those of writing the columns one by one.
+  // Each row group's columns are gathered and encoded on the worker pool, one
+  // column to a piece, and go to the writer in column order: the bytes are
+  // those of writing the columns one by one.
   using Encoded = formats::parquet::ParquetWriter::Encoded;
+  struct EncodedColumn {
+    Status status = ok_status();
+    std::unique_ptr<Encoded> chunk;
+  };
   size_t rows = table.rows.size();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
     const bool first = begin == 0;
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
-    std::mutex mu;
-    std::vector<std::unique_ptr<Encoded>> ready(ncols);
-    std::vector<Status> encoded(ncols, ok_status());
-    std::vector<bool> done(ncols, false);
-    size_t next = 0;
-    bool writing = false;
     Status put = ok_status();
-    parallel_for(ncols, [&](size_t c) {
-      auto chunk = std::make_unique<Encoded>();
-      Status st = ok_status();
-      {
+    size_t next = 0;
+    OrderedPieces<EncodedColumn> columns(2 * parallel_threads(), [&](EncodedColumn& e) {
+      const size_t c = next++;
+      put = std::move(e.status);
+      if (put && first) put = w.set_field_kind(c, kinds[c]);
+      if (put) put = w.put_encoded(*e.chunk);
+      return put.ok();
+    });
+    for (size_t c = 0; c < ncols; ++c) {
+      bool more = columns.submit([&, c, first, begin, end] {
+        EncodedColumn e;
+        e.chunk = std::make_unique<Encoded>();
         Column col;
         if (first) {
           FirstPass pass = infer_and_gather(table, c, end);
@@ -225,31 +230,12 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
         } else {
           col = gather(table, c, kinds[c], begin, end);
         }
-        st = formats::parquet::ParquetWriter::encode_column(col, *chunk);
-      }
-      std::unique_lock lock(mu);
-      encoded[c] = std::move(st);
-      if (encoded[c]) ready[c] = std::move(chunk);
-      done[c] = true;
-      if (writing) return;  // the thread writing now takes this one too
-      writing = true;
-      while (put && next < ncols && done[next]) {
-        if (!encoded[next]) {
-          put = encoded[next];
-          break;
-        }
-        std::unique_ptr<Encoded> e = std::move(ready[next]);
-        const ColumnKind kind = kinds[next];
-        lock.unlock();
-        Status wrote = first ? w.set_field_kind(next, kind) : ok_status();
-        if (wrote) wrote = w.put_encoded(*e);
-        e.reset();
-        lock.lock();
-        if (!wrote) put = std::move(wrote);
-        ++next;
-      }
-      writing = false;
-    });
+        e.status = formats::parquet::ParquetWriter::encode_column(col, *e.chunk);
+        return e;
+      });
+      if (!more) break;
+    }
+    columns.finish();
     if (!put) return failed(std::move(put), "Failed to write Parquet batch");
     if (auto s = w.end_row_group(); !s) return failed(std::move(s), "Failed to write Parquet batch");
   }
@@ -318,17 +304,11 @@ void release_bytes(std::string& bytes, uint64_t begin, uint64_t end) {
   if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-}  // namespace
-
-Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
-  auto file = formats::parquet::ParquetFile::open(bytes);
-  if (!file) return std::move(file).error().context("Failed to open Parquet data");
-  const auto& pf = file.value();
-  size_t ncols = pf.fields().size();
-  uint64_t total = pf.total_rows();
+// What the decoded data may use: the budget less the cells the table will
+// take (one copy unless `fits` plans more) and the file's own bytes.
+Result<uint64_t> decode_allowance(uint64_t total, size_t ncols, uint64_t file_bytes, const ShapeCheck& fits) {
   if (!budget::cells_fit(total, std::max<size_t>(ncols, 1)))
     return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  // What the cells will take: one copy unless the caller keeps more.
   uint64_t cell_bytes = 0;
   if (fits) {
     auto planned = fits(total, ncols);
@@ -338,63 +318,106 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
              __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes)) {
     cell_bytes = UINT64_MAX;
   }
-  // Decoded data may use what the cells and the file's own bytes leave.
   const uint64_t max = budget::max_bytes();
-  if (cell_bytes > max || bytes.size() > max - cell_bytes)
+  if (cell_bytes > max || file_bytes > max - cell_bytes)
     return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  formats::parquet::ByteAllowance allowance(max - cell_bytes - bytes.size());
+  return max - cell_bytes - file_bytes;
+}
+
+// Reads row groups into the rows of a table, a slice of rows at a time: the
+// columns decode one slice side by side into cell buffers while the rows of
+// the slice before are built from theirs, so no column is held whole. Two
+// sets of buffers take turns.
+class SliceBuilder {
+ public:
+  static constexpr size_t kSliceRows = 64 * 1024;
+  static constexpr size_t kRowTask = 1024;
+
+  SliceBuilder(const formats::parquet::ParquetFile& pf, Table& t) : t_(t), ncols_(pf.fields().size()), dicts_(ncols_) {
+    for (int set = 0; set < 2; ++set) {
+      slices_[set].reserve(ncols_);
+      for (size_t i = 0; i < ncols_; ++i)
+        receivers_[set].push_back(&slices_[set].emplace_back(pf.fields()[i].kind, dicts_[i]));
+    }
+  }
+
+  // Appends the group's rows to the table (its capacity reserved for them,
+  // so rows stay in place), then gives the group's pages back to the system
+  // as they are spent: the file's copy need not share the peak with the table.
+  Status read_group(formats::parquet::RowGroupReader& reader, std::string& bytes) {
+    std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
+    size_t first = 0;    // the next slice's first row in the group
+    size_t waiting = 0;  // rows decoded into the other set, not yet built
+    for (int cur = 0; reader.rows_left() > 0 || waiting > 0; cur = 1 - cur) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), kSliceRows));
+      if (auto st = decode_and_build(reader, cur, first, n, waiting); !st) return st;
+      release_spent(reader, bytes, released);
+      first += n;
+      waiting = n;
+    }
+    return ok_status();
+  }
+
+ private:
+  // Decodes n rows from `first` into buffer set `cur` while the `built` rows
+  // waiting in the other set become rows of the table, kRowTask rows a task.
+  Status decode_and_build(formats::parquet::RowGroupReader& reader, int cur, size_t first, size_t n, size_t built) {
+    for (CellSlice& s : slices_[cur]) s.start(first, n);
+    const size_t base = t_.rows.size();
+    t_.rows.resize(base + built);  // within the capacity reserved: rows stay in place
+    std::vector<CellSlice>& done = slices_[1 - cur];
+    return reader.read(n, receivers_[cur], (built + kRowTask - 1) / kRowTask, [&](size_t task) {
+      const size_t end = std::min(built, (task + 1) * kRowTask);
+      for (size_t r = task * kRowTask; r < end; ++r) {
+        Row& row = t_.rows[base + r];
+        row.reserve(ncols_);
+        for (CellSlice& s : done) row.push_back(std::move(s.at(r)));
+      }
+    });
+  }
+
+  // Lets go of the pages each column has read and will not read again.
+  static void release_spent(const formats::parquet::RowGroupReader& reader, std::string& bytes,
+                            std::vector<uint64_t>& released) {
+    const auto spent = reader.spent();
+    released.resize(spent.size(), 0);
+    for (size_t i = 0; i < spent.size(); ++i) {
+      release_bytes(bytes, std::max(spent[i].first, released[i]), spent[i].second);
+      released[i] = spent[i].second;
+    }
+  }
+
+  Table& t_;
+  const size_t ncols_;
+  std::vector<std::vector<Cell>> dicts_;  // per column, shared by its slices
+  std::vector<CellSlice> slices_[2];
+  std::vector<formats::parquet::RowReceiver*> receivers_[2];
+};
+
+}  // namespace
+
+Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
+  auto file = formats::parquet::ParquetFile::open(bytes);
+  if (!file) return std::move(file).error().context("Failed to open Parquet data");
+  const auto& pf = file.value();
+  const size_t ncols = pf.fields().size();
+  const uint64_t total = pf.total_rows();
+  auto allowed = decode_allowance(total, ncols, bytes.size(), fits);
+  TAVLIN_RETURN_IF_ERROR(allowed);
+  formats::parquet::ByteAllowance allowance(allowed.value());
   Table t;
   if (total == 0) return t;
   t.columns.reserve(ncols);
   // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
   for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
   t.rows.reserve(static_cast<size_t>(total));
-  // Each row group is read a slice of rows at a time: the columns decode
-  // their slice side by side into cell buffers while the rows of the slice
-  // before are built from theirs, so no column is held whole. Two sets of
-  // buffers take turns.
-  constexpr size_t kSliceRows = 64 * 1024;
-  constexpr size_t kRowTask = 1024;
-  std::vector<std::vector<Cell>> dicts(ncols);
-  std::vector<CellSlice> slices[2];
-  std::vector<formats::parquet::RowReceiver*> receivers[2];
-  for (int set = 0; set < 2; ++set) {
-    slices[set].reserve(ncols);
-    for (size_t i = 0; i < ncols; ++i) receivers[set].push_back(&slices[set].emplace_back(pf.fields()[i].kind, dicts[i]));
-  }
+  SliceBuilder builder(pf, t);
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
     auto reader = pf.row_group(g, allowance);
     if (!reader) return std::move(reader).error().context("Error reading Parquet batch");
-    std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
-    size_t first = 0;    // the next slice's first row in the group
-    size_t waiting = 0;  // rows decoded into the other set, not yet built
-    for (int cur = 0; reader->rows_left() > 0 || waiting > 0; cur = 1 - cur) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(reader->rows_left(), kSliceRows));
-      for (CellSlice& s : slices[cur]) s.start(first, n);
-      const size_t base = t.rows.size(), built = waiting;
-      t.rows.resize(base + built);  // within the capacity reserved: rows stay in place
-      std::vector<CellSlice>& done = slices[1 - cur];
-      auto st = reader->read(n, receivers[cur], (built + kRowTask - 1) / kRowTask, [&](size_t task) {
-        size_t end = std::min(built, (task + 1) * kRowTask);
-        for (size_t r = task * kRowTask; r < end; ++r) {
-          Row& row = t.rows[base + r];
-          row.reserve(ncols);
-          for (CellSlice& s : done) row.push_back(std::move(s.at(r)));
-        }
-      });
-      if (!st) return std::move(st).error().context("Error reading Parquet batch");
-      // The pages read so far are in cells now: the file's copy of them need
-      // not share the peak with the whole table.
-      const auto spent = reader->spent();
-      released.resize(spent.size(), 0);
-      for (size_t i = 0; i < spent.size(); ++i) {
-        release_bytes(bytes, std::max(spent[i].first, released[i]), spent[i].second);
-        released[i] = spent[i].second;
-      }
-      first += n;
-      waiting = n;
-    }
+    if (auto st = builder.read_group(*reader, bytes); !st)
+      return std::move(st).error().context("Error reading Parquet batch");
   }
   return t;
 }

@@ -1,18 +1,18 @@
 #pragma once
-// Worker threads that turn pieces of one sheet into cells, each piece into a
+// Pieces of one sheet turned into cells on the worker pool, each piece into a
 // GridBuilder of its own, kept in piece order and joined at the end. Shared by
 // the xlsx and xlsb readers; the first failed piece stops the rest.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/ordered_pieces.h"
+#include "base/parallel.h"
 #include "workbook/grid_builder.h"
 
 namespace tavlin::workbook {
@@ -20,7 +20,7 @@ namespace tavlin::workbook {
 struct SheetReadOptions {
   size_t block_bytes = size_t{4} << 20;  // bytes per piece for the worker threads
   size_t min_parallel_bytes = size_t{8} << 20;  // smaller sheets are read in one pass
-  unsigned threads = 0;                  // 0: one per core
+  unsigned threads = 0;                  // 0: one per usable processor
   bool* read_in_pieces = nullptr;        // set to whether the pieces gave the result
 };
 
@@ -30,7 +30,7 @@ struct SheetReadOptions {
 template <class Pieces, class OnePass>
 Result<SheetGrid> read_pieces_or_one_pass(std::optional<uint64_t> member_size, const SheetReadOptions& options,
                                           bool retry_failures, Pieces&& pieces, OnePass&& one_pass) {
-  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  unsigned threads = options.threads ? options.threads : static_cast<unsigned>(parallel_threads(256));
   if (options.read_in_pieces) *options.read_in_pieces = false;
   if (member_size && *member_size >= options.min_parallel_bytes && threads > 1) {
     std::optional<Result<SheetGrid>> r;
@@ -47,19 +47,22 @@ Result<SheetGrid> read_pieces_or_one_pass(std::optional<uint64_t> member_size, c
   return one_pass();
 }
 
+// Pieces of one sheet parsed on the worker pool, each into a GridBuilder of
+// its own; the grids are kept in piece order and joined at the end.
 class PiecePool {
  public:
   // Parses one piece (its bytes and its place, 0 for the first) into the
   // grid; false when the piece does not parse cleanly.
   using Parse = std::function<bool(const std::string& piece, size_t seq, GridBuilder& grid)>;
 
-  // Every piece's grid shares `bytes` for the budget.
+  // Every piece's grid shares `bytes` for the budget. About `threads` pieces
+  // are parsed at a time, and as many wait.
   PiecePool(Parse parse, unsigned threads, std::atomic<uint64_t>* bytes);
   ~PiecePool();
   PiecePool(const PiecePool&) = delete;
   PiecePool& operator=(const PiecePool&) = delete;
 
-  // Queues the next piece; waits while the queue is full.
+  // Hands in the next piece; waits while too many are not parsed yet.
   void submit(std::string piece);
   // An empty buffer for the next piece, reusing one the workers are done with.
   std::string take_buffer();
@@ -69,30 +72,20 @@ class PiecePool {
   bool finish(GridBuilder& grid);
 
  private:
-  struct Piece {
-    size_t seq;
-    std::string bytes;
-  };
-  struct PieceResult {
-    bool done = false;
+  struct Parsed {
     bool ok = false;
     GridBuilder grid;
   };
-  void close();
-  void run();
 
   Parse parse_;
   std::atomic<uint64_t>* bytes_;
-  size_t max_queue_;  // pieces waiting, and spare buffers kept: one per worker bounds the bytes in flight
-  std::mutex m_;
-  std::condition_variable work_, space_;
-  std::deque<Piece> queue_;
-  std::deque<PieceResult> results_;
+  const size_t max_spare_;
+  size_t seq_ = 0;
+  std::mutex spare_mu_;
   std::vector<std::string> spare_;
-  std::vector<std::thread> workers_;
-  bool closed_ = false;
-  bool failed_ = false;
-  std::atomic<bool> failed_flag_{false};
+  std::atomic<bool> failed_{false};
+  std::deque<GridBuilder> grids_;  // parsed pieces, in order
+  OrderedPieces<Parsed> pieces_;
 };
 
 }  // namespace tavlin::workbook

@@ -99,82 +99,98 @@ bool parse_piece(const XlsxSheetContext& ctx, const std::string& xml, size_t seq
   return ok && parser.feed("</w>", true).ok();
 }
 
-}  // namespace
-
-// Reads the sheet in pieces on worker threads. Nothing when the sheet has to
-// be read in one pass instead (unusual layout, encoding or any parse error).
-std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
-                                                const XlsxSheetContext& ctx, const SheetReadOptions& opt,
-                                                unsigned threads) {
-  auto stream = zip.stream(member, budget::max_bytes());
-  if (!stream) return std::nullopt;
-  // The inflater runs ahead of all workers: the faster one when the member allows.
-  std::unique_ptr<FastInflate> fast = FastInflate::open(ctx.path, member, budget::max_bytes());
-  auto next_chunk = [&]() -> std::optional<std::string_view> {  // empty at the end; nothing on damage
-    if (fast) {
+// The sheet's XML as it is inflated, chunk by chunk: through the faster
+// inflater when the member allows, the zip reader's stream otherwise.
+class SheetChunks {
+ public:
+  static std::optional<SheetChunks> open(const formats::ZipArchive& zip, const std::string& member,
+                                         const std::string& path) {
+    auto stream = zip.stream(member, budget::max_bytes());
+    if (!stream) return std::nullopt;
+    SheetChunks c;
+    c.stream_ = std::move(stream).value();
+    c.fast_ = FastInflate::open(path, member, budget::max_bytes());
+    return c;
+  }
+  // The next chunk (valid until the next call); empty at the end; nothing on damage.
+  std::optional<std::string_view> next() {
+    if (fast_) {
       std::string_view chunk;
-      if (!fast->next(chunk)) return std::nullopt;
+      if (!fast_->next(chunk)) return std::nullopt;
       return chunk;
     }
-    auto chunk = (*stream)->next();
+    auto chunk = stream_->next();
     if (!chunk) return std::nullopt;
     return *chunk;
-  };
-  std::string buf;
-  auto more = [&]() -> int {  // 1: got data, 0: end, -1: error
-    auto chunk = next_chunk();
-    if (!chunk) return -1;
-    if (chunk->empty()) return 0;
-    buf.append(*chunk);
-    return 1;
-  };
+  }
 
-  // The part before the first row: its encoding and element nesting.
-  std::string row_tag;
-  size_t sheet_data_at = 0, first_row = std::string::npos;
-  size_t scanned = 0;  // searches resume a little before the end of the last one
+ private:
+  std::unique_ptr<formats::ZipStream> stream_;
+  std::unique_ptr<FastInflate> fast_;
+};
+
+constexpr size_t kOverlap = 256;  // longer than any prefixed tag we look for
+
+// The part of the sheet before its first row.
+struct SheetHead {
+  std::string bytes;    // the head, then whatever was inflated after it
+  std::string row_tag;  // "<" + prefix + "row"
+  size_t first_row = 0; // where the first row starts in `bytes`
+};
+
+// Reads until the first row start tag inside <sheetData>. Nothing when there
+// is none within the first 64 MiB, or the member is damaged.
+std::optional<SheetHead> read_head(SheetChunks& chunks) {
   constexpr size_t kMaxHead = size_t{64} << 20;
-  constexpr size_t kOverlap = 256;  // longer than any prefixed tag we look for
+  SheetHead head;
+  std::string& buf = head.bytes;
+  size_t sheet_data_at = 0;
+  size_t scanned = 0;  // searches resume a little before the end of the last one
   for (;;) {
-    if (row_tag.empty()) {
+    if (head.row_tag.empty()) {
       if (auto tag = row_tag_from(buf, scanned, sheet_data_at)) {
-        row_tag = *tag;
+        head.row_tag = *tag;
         scanned = sheet_data_at;
       }
     }
-    if (!row_tag.empty()) {
-      first_row = find_row_tag(buf, row_tag, scanned);
-      if (first_row != std::string::npos) break;
+    if (!head.row_tag.empty()) {
+      head.first_row = find_row_tag(buf, head.row_tag, scanned);
+      if (head.first_row != std::string::npos) return head;
     }
     scanned = std::max(scanned, buf.size() > kOverlap ? buf.size() - kOverlap : size_t{0});
     if (buf.size() > kMaxHead) return std::nullopt;
-    if (more() != 1) return std::nullopt;
+    auto chunk = chunks.next();
+    if (!chunk || chunk->empty()) return std::nullopt;
+    buf.append(*chunk);
   }
-  if (!declares_utf8(buf)) return std::nullopt;
-  SkeletonHandler skeleton;
-  formats::XmlParser skeleton_parser(skeleton);
-  if (!skeleton_parser.feed(std::string_view(buf).substr(0, first_row), false).ok()) return std::nullopt;
-  if (skeleton.stack.size() != 2 || skeleton.stack[1] != "sheetData") return std::nullopt;
+}
 
-  std::atomic<uint64_t> bytes{0};
-  GridBuilder grid(&bytes);
-  PiecePool pool([&ctx](const std::string& xml, size_t seq, GridBuilder& g) { return parse_piece(ctx, xml, seq, g); },
-                 threads, &bytes);
-  // Rows collect in `piece`; a full piece is cut before a row start tag and
-  // handed over whole, so row text is copied only once.
-  std::string piece = buf.substr(first_row);
-  std::string().swap(buf);
-  size_t cut_scan = opt.block_bytes;  // where the search for the next cut resumes
+// True when the head declares UTF-8 and nests the rows as worksheet >
+// sheetData, the layout pieces can be cut from; `skeleton` then holds the
+// parse of the head, to be ended with the part after the rows.
+bool plain_layout(const SheetHead& head, formats::XmlParser& skeleton, const SkeletonHandler& nesting) {
+  if (!declares_utf8(head.bytes)) return false;
+  if (!skeleton.feed(std::string_view(head.bytes).substr(0, head.first_row), false).ok()) return false;
+  return nesting.stack.size() == 2 && nesting.stack[1] == "sheetData";
+}
+
+// Hands the rows to the pool in pieces of about `block_bytes`, each cut just
+// before a row start tag, so row text is copied only once. Returns what is
+// left at the end of the member (the last rows, </sheetData> and what
+// follows), or nothing on damage or once a piece failed.
+std::optional<std::string> cut_into_pieces(SheetChunks& chunks, std::string piece, const std::string& row_tag,
+                                           size_t block_bytes, PiecePool& pool) {
+  size_t cut_scan = block_bytes;  // where the search for the next cut resumes
   // The rows read with the head are cut like the rest.
   for (bool first = true;; first = false) {
     if (!first) {
-      auto chunk = next_chunk();
+      auto chunk = chunks.next();
       if (!chunk || pool.failed()) return std::nullopt;
-      if (chunk->empty()) break;
-      if (piece.capacity() < opt.block_bytes) piece.reserve(opt.block_bytes + (size_t{1} << 18));
+      if (chunk->empty()) return piece;
+      if (piece.capacity() < block_bytes) piece.reserve(block_bytes + (size_t{1} << 18));
       piece.append(*chunk);
     }
-    while (piece.size() > opt.block_bytes) {
+    while (piece.size() > block_bytes) {
       size_t next = find_row_tag(piece, row_tag, cut_scan);
       if (next == std::string::npos || next == 0) {
         cut_scan = std::max(cut_scan, piece.size() - std::min(piece.size(), kOverlap));
@@ -185,17 +201,48 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
       piece.resize(next);
       pool.submit(std::move(piece));
       piece = std::move(rest);
-      cut_scan = opt.block_bytes;
+      cut_scan = block_bytes;
     }
   }
-  // The rest: the last rows, then </sheetData> and what follows it.
-  std::string end_tag = "</" + row_tag.substr(1, row_tag.size() - 4) + "sheetData";
-  size_t end = piece.rfind(end_tag);
-  if (end == std::string::npos) return std::nullopt;
-  std::string tail = piece.substr(end);
-  piece.resize(end);
-  if (!piece.empty()) pool.submit(std::move(piece));
-  if (!skeleton_parser.feed(tail, true).ok()) return std::nullopt;
+}
+
+// Hands the last rows of `rest` to the pool and ends the skeleton parse with
+// </sheetData> and what follows. False when the end tag is missing or the
+// part after the rows does not parse.
+bool finish_rows(std::string rest, const std::string& row_tag, formats::XmlParser& skeleton, PiecePool& pool) {
+  const std::string end_tag = "</" + row_tag.substr(1, row_tag.size() - 4) + "sheetData";
+  const size_t end = rest.rfind(end_tag);
+  if (end == std::string::npos) return false;
+  std::string tail = rest.substr(end);
+  rest.resize(end);
+  if (!rest.empty()) pool.submit(std::move(rest));
+  return skeleton.feed(tail, true).ok();
+}
+
+}  // namespace
+
+// Reads the sheet in pieces on worker threads. Nothing when the sheet has to
+// be read in one pass instead (unusual layout, encoding or any parse error).
+std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
+                                                const XlsxSheetContext& ctx, const SheetReadOptions& opt,
+                                                unsigned threads) {
+  auto chunks = SheetChunks::open(zip, member, ctx.path);
+  if (!chunks) return std::nullopt;
+  auto head = read_head(*chunks);
+  if (!head) return std::nullopt;
+  SkeletonHandler nesting;
+  formats::XmlParser skeleton(nesting);
+  if (!plain_layout(*head, skeleton, nesting)) return std::nullopt;
+
+  std::atomic<uint64_t> bytes{0};
+  GridBuilder grid(&bytes);
+  PiecePool pool([&ctx](const std::string& xml, size_t seq, GridBuilder& g) { return parse_piece(ctx, xml, seq, g); },
+                 threads, &bytes);
+  std::string rows = head->bytes.substr(head->first_row);
+  const std::string row_tag = std::move(head->row_tag);
+  head.reset();
+  auto rest = cut_into_pieces(*chunks, std::move(rows), row_tag, opt.block_bytes, pool);
+  if (!rest || !finish_rows(std::move(*rest), row_tag, skeleton, pool)) return std::nullopt;
   if (!pool.finish(grid)) return std::nullopt;
   return grid.finish();
 }
