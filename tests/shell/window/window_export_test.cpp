@@ -200,13 +200,13 @@ void run_project_checks(shell::App& app) {
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
-// The "#" cell of the row at the preview's bottom edge: its text and its box.
+// The row at the preview's bottom edge: its "#" text and its box.
 JsonValue bottom_row(WebKitWebView* view) {
   return value_of(view,
                   "(() => { const box = document.querySelector('[data-testid=\"preview-scroll\"]');"
                   " const r = box.getBoundingClientRect();"
-                  " const cell = document.elementFromPoint(r.left + 20, r.bottom - 12)?.closest('[data-testid=\"preview-row\"]')?.firstElementChild;"
-                  " if (!cell) return null; const c = cell.getBoundingClientRect();"
+                  " const row = document.elementFromPoint(r.left + 20, r.bottom - 12)?.closest('[data-testid=\"preview-row\"]'); const cell = row?.firstElementChild;"
+                  " if (!cell) return null; const c = row.getBoundingClientRect();"
                   " return { text: cell.textContent, left: c.left, top: c.top, width: c.width, height: c.height,"
                   " scrollHeight: box.scrollHeight }; })()");
 }
@@ -247,7 +247,7 @@ void run_long_checks(shell::App& app) {
   EXPECT_GT(dark_pixels(view, static_cast<int>(row["left"].get<double>()), static_cast<int>(row["top"].get<double>()),
                         static_cast<int>(row["width"].get<double>()), static_cast<int>(row["height"].get<double>())),
             10)
-      << "the last row's number is not painted: " << row.dump();
+      << "the last row is not painted: " << row.dump();
   save_screenshot(window, view, kShots / "window-long.png");
   page(view, "window.__TAVLIN__.process.exit(3)");
 }

@@ -2,17 +2,22 @@
 // asset table, and the test drives the page through WebKit while the
 // application's event loop runs.
 #include <gtest/gtest.h>
+
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <sstream>
 
@@ -152,9 +157,27 @@ TEST(ShellWindow, TheApplicationRunsInARealWindow) {
   EXPECT_EQ(status, 3);
 }
 
-// Rows of the table whose xlsx save is the slow request: the save must still
-// run when the window closes (a few seconds in the sanitizer build).
-constexpr int kSlowRows = 400000;
+// Rows of the table the window saves while other work waits behind it.
+constexpr int kSlowRows = 50000;
+
+// A request that holds the worker until the test opens it: how long a save
+// takes is no measure of anything (it is fast in the optimised build).
+struct Gate {
+  std::atomic<bool> started{false};
+  std::atomic<bool> open{false};
+};
+
+std::shared_ptr<Gate> hold_worker(shell::App& app) {
+  auto gate = std::make_shared<Gate>();
+  app.handle().requests().submit(
+      [gate] {
+        gate->started = true;
+        while (!gate->open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string("{}");
+      },
+      [](Result<std::string>) {});
+  return gate;
+}
 
 void run_busy_checks(shell::App& app) {
   WebKitWebView* view = app.web_view("main");
@@ -199,8 +222,9 @@ void run_busy_checks(shell::App& app) {
                    ".then(t => window.order.push('save ' + JSON.parse(t).status)), 1)");
   };
   value_of(view, "(window.order = [], window.__TAVLIN__.event.listen('open-tvl-file', () => window.order.push('opened')))");
+  const auto gate = hold_worker(app);
+  ASSERT_TRUE(wait_until([&] { return gate->started.load(); }));
   save("first.xlsx");
-  ASSERT_TRUE(wait_until([&] { return app.handle().requests().busy(); }));
   GFile* file = g_file_new_for_path("/tmp/Next.tvl");
   g_application_open(G_APPLICATION(app.gtk_application()), &file, 1, "");
   g_object_unref(file);
@@ -208,20 +232,28 @@ void run_busy_checks(shell::App& app) {
                  ".then(t => window.order.push('types ' + JSON.parse(t).status)), 1)");
   EXPECT_EQ(value_of(view, "window.__TAVLIN_INTERNALS__.invoke('take_pending_tvl')"
                            ".then(() => window.order.slice())"),
-            JsonValue::array()) << "answered while the save runs";
+            JsonValue::array()) << "answered while a request runs";
   ticks.longest = 0;
   pump(1);
   EXPECT_LT(ticks.longest, 300000) << "the main thread stalled for " << ticks.longest / 1000 << " ms";
-  EXPECT_TRUE(app.handle().requests().busy()) << "the save was too quick to show anything: raise kSlowRows";
+  EXPECT_TRUE(app.handle().requests().busy());
+  gate->open = true;
   EXPECT_TRUE(wait_until([&] { return value_of(view, "window.order.length") == 3; }, 120));
   EXPECT_EQ(value_of(view, "window.order"), JsonValue::array({"save ok", "opened", "types ok"}));
   g_source_remove(tick_source);
 
-  // Closing the window while a save runs waits for the save, which completes.
+  // Closing the window while a request runs waits for it; the save sent
+  // before it has completed.
   save("big.xlsx");
-  ASSERT_TRUE(wait_until([&] { return app.handle().requests().busy(); }));
-  pump(0.2);
-  ASSERT_TRUE(app.handle().requests().busy()) << "the save ended before the window could close: raise kSlowRows";
+  const auto last = hold_worker(app);
+  ASSERT_TRUE(wait_until([&] { return last->started.load(); }));
+  g_timeout_add(
+      300,
+      [](gpointer data) -> gboolean {
+        static_cast<Gate*>(data)->open = true;
+        return G_SOURCE_REMOVE;
+      },
+      last.get());
   gtk_window_close(window);
 }
 
