@@ -94,12 +94,15 @@ async function dragChip(testId, from, to) {
   await new Promise((r) => setTimeout(r, 120));
 }
 
-test("a header row beyond the rows leaves the field on the header row", async () => {
+test("a header row beyond the rows sends nothing, not even its prefix; leaving the field shows the header row", async () => {
   const field = tab().locator("#header-row");
-  await field.fill("9");
-  assert.equal(await field.inputValue(), "0");
-  await new Promise((r) => setTimeout(r, 500));
+  await field.fill("");
+  await field.pressSequentially("19", { delay: 50 });
+  assert.equal(await field.inputValue(), "19");
+  await new Promise((r) => setTimeout(r, 600));
   assert.equal(requestsWith("header_row").length, 0);
+  await field.blur();
+  assert.equal(await field.inputValue(), "0");
 });
 
 test("selected chips dragged into a new order are sent in that order; a click removes one", async () => {
