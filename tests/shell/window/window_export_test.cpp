@@ -90,24 +90,13 @@ void write_fixtures() {
 
 // Dark pixels (text) in a rectangle of the page as WebKit painted it.
 int dark_pixels(WebKitWebView* view, int left, int top, int width, int height) {
-  struct Snap {
-    bool done = false;
-    cairo_surface_t* surface = nullptr;
-  } snap;
-  webkit_web_view_get_snapshot(
-      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Snap*>(data);
-        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-        s->done = true;
-      },
-      &snap);
-  if (!wait_until([&] { return snap.done; }) || !snap.surface) return -1;
-  cairo_surface_flush(snap.surface);
-  const int w = cairo_image_surface_get_width(snap.surface);
-  const int h = cairo_image_surface_get_height(snap.surface);
-  const int stride = cairo_image_surface_get_stride(snap.surface);
-  const unsigned char* data = cairo_image_surface_get_data(snap.surface);
+  cairo_surface_t* surface = page_snapshot(view);
+  if (!surface) return -1;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
   int dark = 0;
   for (int y = std::max(0, top); y < std::min(h, top + height); ++y)
     for (int x = std::max(0, left); x < std::min(w, left + width); ++x) {
@@ -116,7 +105,7 @@ int dark_pixels(WebKitWebView* view, int left, int top, int width, int height) {
       const int r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
       if (r + g + b < 3 * 128) ++dark;
     }
-  cairo_surface_destroy(snap.surface);
+  cairo_surface_destroy(surface);
   return dark;
 }
 

@@ -83,15 +83,9 @@ inline bool received(WebKitWebView* view, const std::string& event, const JsonVa
   return false;
 }
 
-// The window as the X server shows it, with the page as WebKit last drew it
-// laid over the web view's area: WebKit's first frames can reach the X
-// server later than the test gets here.
-inline void save_screenshot(GtkWindow* window, WebKitWebView* view, const fs::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  ASSERT_TRUE(gdk);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
-                                               gdk_window_get_height(gdk));
-  ASSERT_TRUE(shot);
+// The visible page as WebKit last drew it; null when it gave none in time.
+// The caller destroys the surface.
+inline cairo_surface_t* page_snapshot(WebKitWebView* view) {
   struct Snap {
     bool done = false;
     cairo_surface_t* surface = nullptr;
@@ -104,14 +98,27 @@ inline void save_screenshot(GtkWindow* window, WebKitWebView* view, const fs::pa
         s->done = true;
       },
       &snap);
-  ASSERT_TRUE(wait_until([&] { return snap.done; }));
-  ASSERT_TRUE(snap.surface);
+  if (!wait_until([&] { return snap.done; })) return nullptr;
+  return snap.surface;
+}
+
+// The window as the X server shows it, with the page as WebKit last drew it
+// laid over the web view's area: WebKit's first frames can reach the X
+// server later than the test gets here.
+inline void save_screenshot(GtkWindow* window, WebKitWebView* view, const fs::path& file) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  ASSERT_TRUE(gdk);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
+                                               gdk_window_get_height(gdk));
+  ASSERT_TRUE(shot);
+  cairo_surface_t* surface = page_snapshot(view);
+  ASSERT_TRUE(surface);
   int x = 0, y = 0;
   gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &x, &y);
-  const int w = cairo_image_surface_get_width(snap.surface);
-  const int h = cairo_image_surface_get_height(snap.surface);
-  GdkPixbuf* page = gdk_pixbuf_get_from_surface(snap.surface, 0, 0, w, h);
-  cairo_surface_destroy(snap.surface);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  GdkPixbuf* page = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
+  cairo_surface_destroy(surface);
   ASSERT_TRUE(page);
   gdk_pixbuf_composite(page, shot, x, y, std::min(w, gdk_pixbuf_get_width(shot) - x),
                        std::min(h, gdk_pixbuf_get_height(shot) - y), x, y, 1, 1,
