@@ -41,13 +41,26 @@ describe("pivot header", () => {
     ]);
   });
 
+  it("one result named by the key alone (no alias ending): the whole name is the key", () => {
+    const header = buildPivotHeader(["Region", "2023", "2024", "Sales Sum"], ["Region"], ["Year"], [sum]);
+    expect(header && cells(header.rows)).toEqual([
+      ["#:1x2", "Region:1x2", "2023:1x1", "2024:1x1", "Sales Sum:1x1"],
+      ["Sum:1x1", "Sum:1x1", "Sum:1x1"],
+    ]);
+  });
+
+  it("a result without a name (a hand-edited set) does not throw", () => {
+    const nameless = { id: "1", agg: "Sum", column: "Sales" } as unknown as ResultEntry;
+    const header = buildPivotHeader(["G", "East Sales Sum"], ["G"], ["Region"], [nameless]);
+    expect(header && cells(header.rows)).toEqual([["#:1x2", "G:1x2", "East:1x1"], ["Sum:1x1"]]);
+  });
+
   it.each([
     ["no pivot columns", ["G", "2023 Sales Sum"], ["G"], [], [sum]],
     ["no result columns", ["G", "2023 Sales Sum"], ["G"], ["Year"], []],
     ["no value column left", ["G", "Total"], ["G"], ["Year"], [sum]],
     ["value columns not a multiple of the results", ["G", "2023 Sales Sum", "2023 N", "2024 Sales Sum"], ["G"], ["Year"], [sum, count]],
     ["a block starting on another result's alias", ["G", "2023 N", "2023 Sales Sum"], ["G"], ["Year"], [sum, count]],
-    ["a column named like the alias alone", ["G", "Sales Sum"], ["G"], ["Year"], [sum]],
   ])("%s: plain header", (_, columns, groupBy, pivots, results) => {
     expect(buildPivotHeader(columns, groupBy, pivots, results)).toBeNull();
   });

@@ -14,8 +14,10 @@ export interface PivotHeader {
   tops: number[];
 }
 
-const resultAlias = (r: ResultEntry): string => r.name.trim() || `${r.column} ${r.agg}`;
-const resultLabel = (r: ResultEntry): string => r.name.trim() || r.agg;
+// A hand-edited set or project may hold a result without a name.
+const nameOf = (r: ResultEntry): string => (typeof r.name === "string" ? r.name.trim() : "");
+const resultAlias = (r: ResultEntry): string => nameOf(r) || `${r.column} ${r.agg}`;
+const resultLabel = (r: ResultEntry): string => nameOf(r) || String(r.agg ?? "");
 
 /** The header for the shown columns, or null when the plain header is drawn. */
 export function buildPivotHeader(
@@ -40,8 +42,12 @@ export function buildPivotHeader(
   const keys: string[][] = [];
   for (let b = 0; b < values.length; b += n) {
     const first = values[b];
-    if (!first.endsWith(suffix)) return null;
-    const key = first.slice(0, first.length - suffix.length);
+    // With one result the processor names each block by its key alone: a
+    // name without the alias ending is the whole key. With several, a block
+    // must start on the first result's column.
+    let key = first;
+    if (first.endsWith(suffix)) key = first.slice(0, first.length - suffix.length);
+    else if (n > 1) return null;
     const parts = key.split(" | ");
     keys.push(pivotColumns.map((_, l) => parts[l] ?? key));
   }
