@@ -2,6 +2,7 @@
 // The data panel: sheet, column search and list, the view tabs with the
 // counts, the preview and the save controls.
 import { useState } from "react";
+import PanelBoundary from "../ui/PanelBoundary";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { FolderIcon, SaveIcon, TriangleDownIcon, TriangleUpIcon } from "../ui/icons";
 import { usePage, usePageCtx } from "../session/PageContext";
@@ -18,12 +19,15 @@ import PreviewTable from "../preview/PreviewTable";
 import styles from "./DataPanel.module.css";
 
 export default function DataPanel() {
+  const { t } = useTranslation();
   return (
     <section className={styles.panel}>
       <PanelHead />
       <ColumnList />
       <PreviewHead />
-      <PreviewTable />
+      <PanelBoundary message={t("message.panelFailed")}>
+        <PreviewTable />
+      </PanelBoundary>
       <SaveControls />
     </section>
   );

@@ -11,6 +11,7 @@ import { editSavedSet } from "../workflows/savedSets";
 import { usePage, usePageCtx } from "../session/PageContext";
 import { selectToolTab, slideFrom } from "./screen";
 import type { Tab } from "../model/mainState";
+import PanelBoundary from "../ui/PanelBoundary";
 import styles from "./ToolPanel.module.css";
 
 const TABS: [Tab, string, ReactNode][] = [
@@ -46,7 +47,9 @@ export default function ToolPanel() {
         ))}
       </nav>
       <div key={active} className={`${styles.content} ${slideClass}`}>
-        {active === "filters" ? <FiltersTab /> : active === "group" ? <GroupTab /> : <SavedTab edit={editSavedSet} />}
+        <PanelBoundary message={t("message.panelFailed")}>
+          {active === "filters" ? <FiltersTab /> : active === "group" ? <GroupTab /> : <SavedTab edit={editSavedSet} />}
+        </PanelBoundary>
       </div>
     </aside>
   );

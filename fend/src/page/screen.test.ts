@@ -91,7 +91,8 @@ describe("tabs", () => {
     ["group", "filters", "left"],
     ["saved", "filters", "left"],
     ["filters", "group", "right"],
-    ["saved", "group", "left"],
+    ["saved", "group", "right"],
+    ["group", "saved", "right"],
     ["filters", "saved", "right"],
   ] as const)("from %s, %s slides in from the %s", (from, to, side) => {
     expect(slideFrom(from, to)).toBe(side);

@@ -60,11 +60,8 @@ export async function selectViewTab(ctx: PageCtx, view: View): Promise<void> {
   await switchView(ctx, view);
 }
 
-const TAB_ORDER: Tab[] = ["filters", "group", "saved"];
-
-/** Where a newly shown tab slides in from: from the left when it stands left of the old one. */
-export const slideFrom = (from: Tab, to: Tab): "left" | "right" =>
-  TAB_ORDER.indexOf(to) < TAB_ORDER.indexOf(from) ? "left" : "right";
+/** Where a newly shown tab slides in from: Filters from the left, Group and Saved from the right, wherever from. */
+export const slideFrom = (_from: Tab, to: Tab): "left" | "right" => (to === "filters" ? "left" : "right");
 
 /** The columns whose name holds the trimmed search text, letter case ignored, in table order. */
 export function matchingColumns(columns: string[], search: string): string[] {

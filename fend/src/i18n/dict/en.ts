@@ -101,6 +101,7 @@ export const enInterface = {
 
   // Some keys equal the processor's reply texts, so those replies translate when looked up.
   message: {
+    panelFailed: "This panel could not be shown. The rest of the page and your work are kept.",
     busy: "Please wait: the last action is still running",
     selectFile: "Please select a file to continue",
     "File saved": "File saved",

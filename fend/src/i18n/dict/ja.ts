@@ -101,6 +101,7 @@ export const jaInterface: InterfaceTexts = {
   },
 
   message: {
+    panelFailed: "このパネルを表示できませんでした。ページの他の部分と作業内容はそのままです。",
     busy: "前の操作がまだ実行中です。しばらくお待ちください",
     selectFile: "続けるにはファイルを選択してください",
     "File saved": "ファイルを保存しました",

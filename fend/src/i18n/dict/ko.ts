@@ -101,6 +101,7 @@ export const koInterface: InterfaceTexts = {
   },
 
   message: {
+    panelFailed: "이 패널을 표시할 수 없습니다. 페이지의 나머지 부분과 작업 내용은 그대로 유지됩니다.",
     busy: "이전 작업이 아직 실행 중입니다. 잠시 기다려 주세요",
     selectFile: "계속하려면 파일을 선택하세요",
     "File saved": "파일이 저장되었습니다",
