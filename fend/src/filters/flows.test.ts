@@ -79,7 +79,9 @@ describe("adding a filter", () => {
 
   it("stores the normalised char extract, refuses the same entry again and resets the form anyway", () => {
     form("char extract", "First : 5, 마지막:2", "None");
+    set(ctx, { valuePlaceholder: "last:5, first:2" });
     addFilter(ctx);
+    expect(get(ctx).valuePlaceholder).toBe("");
     form("char extract", "first:5,last:2", "None");
     addFilter(ctx);
     expect(get(ctx).toastMessage).toBe("filterExists"); // this suite's dictionary is empty

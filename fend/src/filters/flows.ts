@@ -105,7 +105,8 @@ export function addFilter(ctx: PageCtx): void {
   }
   if (outcome.kind === "exists") showLookedUpMarked(ctx, "filterExists");
   else set(ctx, { filterList: [...s.filterList, outcome.entry] });
-  set(ctx, { filterName: "None", filterSort: "None", filterValue: "" });
+  // The placeholder follows the filter, which is back to "None".
+  set(ctx, { filterName: "None", filterSort: "None", filterValue: "", valuePlaceholder: "" });
 }
 
 /** Puts the entry back into the form and takes it off the list. */
