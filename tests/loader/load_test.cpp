@@ -220,6 +220,7 @@ TEST(Loader, TextThatCannotFitIsRefusedFromSamples) {
       {"far too large", plain, need / 4, true},
       {"far too large, quoted line breaks", quoted, need / 4, true},
       {"one short line", "a,b\n1,2\n", 1, false},
+      {"empty lines give no rows", "a,b\n" + std::string(size_t{2} << 20, '\n') + "1,2\n", need, false},
       {"no line break in the first slice", "a" + std::string(300000, ',') + "\n", 1, false},
   };
   for (const auto& c : cases) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 
 #include "fake_app.h"
 #include "main/app_state.h"
@@ -15,6 +14,7 @@
 using namespace tavlin;
 using namespace tavlin::app;
 using tavlin::test::FakeApp;
+using tavlin::test::Gate;
 using tavlin::test::invocation;
 using tavlin::test::pump_until;
 using tavlin::test::RecordingResponder;
@@ -269,21 +269,15 @@ TEST(RunEvents, OpenFilesStoresAnnouncesAndFocuses) {
 
 TEST(RunEvents, AFileOpenedWhileARequestRunsIsAnnouncedAfterItsAnswer) {
   FakeApp& app = ready_app();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  Gate gate;
   std::vector<std::string> order;
-  app.requests().submit(
-      [released] {
-        released.wait();
-        return std::string("saved");
-      },
-      [&](Result<std::string> r) { order.push_back(r ? *r : r.error().message()); });
+  app.requests().submit(gate.work("saved"), [&](Result<std::string> r) { order.push_back(r ? *r : r.error().message()); });
   handle_run_event(app, {shell::RunEvent::Kind::OpenFiles, {"file:///d/next.tvl"}});
   // The window comes to the front at once; the page hears of the file later.
   EXPECT_EQ(app.main_window.calls, (std::vector<std::string>{"show", "focus"}));
   EXPECT_TRUE(app.emitted.empty());
   EXPECT_EQ(invoke(app, invocation("take_pending_tvl")).reply->value, "null");
-  release.set_value();
+  gate.open.set_value();
   ASSERT_TRUE(pump_until([&] { return !app.emitted.empty(); }));
   EXPECT_EQ(order, std::vector<std::string>{"saved"});
   EXPECT_EQ(app.emitted[0].event, "open-tvl-file");

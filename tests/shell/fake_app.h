@@ -3,10 +3,14 @@
 // asked of them, emitted events are kept, page scripts are collected.
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/app_context.h"
@@ -137,6 +141,24 @@ inline bool pump_until(const std::function<bool()>& done, double seconds = 60) {
   }
   return true;
 }
+
+// A request that waits, on the queue's worker, until the test opens the gate.
+struct Gate {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  std::atomic<bool> entered{false};
+
+  shell::RequestQueue::Work work(std::string text) {
+    return [this, text] {
+      entered = true;
+      opened.wait();
+      return text;
+    };
+  }
+  void wait_entered() {
+    while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
 
 inline shell::Invocation invocation(std::string command, JsonValue args = JsonValue::object()) {
   return shell::Invocation{std::move(command), std::move(args)};

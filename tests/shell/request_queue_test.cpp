@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +12,7 @@
 
 using namespace tavlin;
 using shell::RequestQueue;
+using tavlin::test::Gate;
 using tavlin::test::pump_until;
 
 namespace {
@@ -30,24 +30,6 @@ struct Answers {
       all_on_main = all_on_main && std::this_thread::get_id() == main;
       texts.push_back(a ? *a : "failed: " + a.error().message());
     };
-  }
-};
-
-// A job that waits, on the worker, until the test opens the gate.
-struct Gate {
-  std::promise<void> open;
-  std::shared_future<void> opened = open.get_future().share();
-  std::atomic<bool> entered{false};
-
-  RequestQueue::Work work(std::string text) {
-    return [this, text] {
-      entered = true;
-      opened.wait();
-      return text;
-    };
-  }
-  void wait_entered() {
-    while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
 

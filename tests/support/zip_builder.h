@@ -23,6 +23,8 @@ struct ZipEntry {
 std::string build_zip(const std::vector<ZipEntry>& entries);
 // Writes bytes to a file, replacing it; throws on failure.
 void write_file(const std::string& path, const std::string& bytes);
+// A file's bytes; throws when it cannot be read.
+std::string read_file(const std::string& path);
 // A fresh folder under the build folder for one test's files.
 std::string temp_dir(const std::string& name);
 

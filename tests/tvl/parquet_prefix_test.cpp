@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "base/budget.h"
 #include "formats/parquet_prefix.h"
@@ -18,13 +16,6 @@ using formats::parquet::PrefixCheck;
 using Verdict = PrefixCheck::Verdict;
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string parquet_of(const Table& t) {
   formats::StringSink s;
@@ -65,7 +56,7 @@ std::string manifest_ok() { return tvl::make_manifest("2024-01-01T00:00:00+00:00
 TEST(ParquetPrefix, EveryWritersFilesPassAtEveryCut) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : fs::directory_iterator(std::string(TAVLIN_TESTDATA) + "/parquet"))
-    if (entry.path().extension() == ".parquet") files.emplace_back(entry.path().filename(), read_all(entry.path()));
+    if (entry.path().extension() == ".parquet") files.emplace_back(entry.path().filename(), tt::read_file(entry.path()));
   Table t;
   t.columns = {"n", std::string(5000, 'c'), "b", "empty"};
   for (int i = 0; i < 3000; ++i)

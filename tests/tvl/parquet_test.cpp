@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/budget.h"
 #include "formats/parquet_reader.h"
@@ -17,13 +15,6 @@ namespace fs = std::filesystem;
 namespace tt = tavlin::testing;
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Expected cells written as JSON: numbers are floats (the only number kind
 // a Parquet member gives back).
@@ -65,8 +56,8 @@ TEST(Parquet, ForeignFixtures) {
     if (entry.path().extension() != ".parquet") continue;
     ++seen;
     std::string name = entry.path().stem().string();
-    JsonValue want = JsonValue::parse(read_all(dir + "/" + name + ".json"));
-    auto got = tvl::parquet_to_table(read_all(entry.path().string()));
+    JsonValue want = JsonValue::parse(tt::read_file(dir + "/" + name + ".json"));
+    auto got = tvl::parquet_to_table(tt::read_file(entry.path().string()));
     ASSERT_TRUE(got.ok()) << name << ": " << got.error().chain().front();
     EXPECT_EQ(got->columns, want["columns"].get<std::vector<std::string>>()) << name;
     ASSERT_EQ(got->rows.size(), want["rows"].size()) << name;

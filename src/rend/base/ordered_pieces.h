@@ -45,19 +45,13 @@ class OrderedPieces {
     if (stopped_) return false;
     while (pieces_.size() >= max_) {
       if (!take_ready()) return false;
-      if (pieces_.size() < max_) break;
-      if (!help()) wait_head();
+      if (pieces_.size() >= max_ && !help()) wait_head();
     }
     auto piece = std::make_shared<Piece>();
     piece->make = std::move(make);
     piece->hub = hub_;
     pieces_.push_back(piece);
-    std::function<void()> job;
-    try {
-      job = [piece] { piece->run_if_queued(); };
-    } catch (...) {
-    }
-    if (!job || !pool::post(job)) piece->run_if_queued();  // no worker: made here
+    if (!pool::post([piece] { piece->run_if_queued(); })) piece->run_if_queued();  // no worker: made here
     return take_ready();
   }
 

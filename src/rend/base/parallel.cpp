@@ -147,7 +147,7 @@ size_t started() {
   Pool* p = instance();
   return p ? p->started() : 0;
 }
-bool post(std::function<void()>& job) noexcept {
+bool post_function(std::function<void()>& job) noexcept {
   Pool* p = instance();
   return p && p->post(job);
 }
@@ -200,15 +200,8 @@ void parallel_for(size_t tasks, const std::function<void(size_t)>& body, size_t 
     for (size_t i = 0; i < tasks; ++i) body(i);  // no memory to share the work
     return;
   }
-  for (size_t h = 0; h < helpers; ++h) {
-    std::function<void()> job;
-    try {
-      job = [batch] { batch->work(); };
-    } catch (...) {
-      break;
-    }
-    if (!pool::post(job)) break;  // fewer helpers: the caller does the rest
-  }
+  for (size_t h = 0; h < helpers; ++h)
+    if (!pool::post([batch] { batch->work(); })) break;  // fewer helpers: the caller does the rest
   batch->work();
   for (size_t d; (d = batch->done.load(std::memory_order_acquire)) != tasks;) batch->done.wait(d);
   if (batch->error) std::rethrow_exception(batch->error);

@@ -6,6 +6,7 @@
 // back in order.
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 namespace tavlin {
 
@@ -34,7 +35,20 @@ size_t started();
 
 // Queues `job` for a worker. False when there is none or the queue cannot
 // take it: the caller then runs the job itself. A job must not throw.
-bool post(std::function<void()>& job) noexcept;
+bool post_function(std::function<void()>& job) noexcept;
+
+// The same for any callable: wrapping it may need memory, and a failure there
+// is one more reason to answer false.
+template <class Job>
+bool post(Job&& job) noexcept {
+  std::function<void()> f;
+  try {
+    f = std::forward<Job>(job);
+  } catch (...) {
+    return false;
+  }
+  return post_function(f);
+}
 
 }  // namespace pool
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
 #include "base/ordered_pieces.h"
+#include "base/spares.h"
 
 namespace tavlin::file_io {
 
@@ -167,27 +167,6 @@ class RecordFormatter {
   std::array<bool, 256> special_;
 };
 
-// Spent slice buffers, kept for the next slices to format into.
-class SpareBuffers {
- public:
-  std::unique_ptr<TextBuf> take() {
-    std::lock_guard lock(mu_);
-    if (free_.empty()) return std::make_unique<TextBuf>();
-    auto b = std::move(free_.back());
-    free_.pop_back();
-    b->clear();
-    return b;
-  }
-  void give(std::unique_ptr<TextBuf> b) {
-    std::lock_guard lock(mu_);
-    free_.push_back(std::move(b));
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::unique_ptr<TextBuf>> free_;
-};
-
 // Slices formatted ahead of the writing: memory stays a few slices whatever the table.
 constexpr size_t kAhead = 24;
 
@@ -203,7 +182,7 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
 
   static const Cell kNull;
   const size_t slices = (nrows + kSliceRows - 1) / kSliceRows;
-  SpareBuffers spare;
+  Spares<TextBuf> spare;
   Status written = ok_status();
   // Slices are formatted on the worker pool and written here, in order.
   OrderedPieces<std::unique_ptr<TextBuf>> order(kAhead, [&](std::unique_ptr<TextBuf>& text) {

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
+#include "base/ordered_pieces.h"
 #include "base/parallel.h"
+#include "base/spares.h"
 #include "base/text.h"
 #include "formats/parallel_deflate.h"
 #include "formats/zip_writer.h"
@@ -292,10 +295,9 @@ class RowFormatter {
 // about this much XML (long texts make fewer rows).
 constexpr size_t kSliceCells = size_t{1} << 14;
 constexpr size_t kSliceBytes = size_t{1} << 20;
-// Slices formatted at once, per thread. Two waves are alive at a time (one
-// being formatted, the one before it being written), so the sheet XML held
-// in memory stays a few dozen slices whatever the row count.
-constexpr size_t kWavePerThread = 2;
+// Slices formatted ahead of the writing, per thread: the sheet XML held in
+// memory stays a few dozen slices whatever the row count.
+constexpr size_t kAheadPerThread = 4;
 // The sheet dominates the time and its XML repeats a lot: a fast level.
 constexpr int kSheetLevel = 1;
 // Sheet bytes per deflated block. With the 32 KiB before it, a block's
@@ -304,9 +306,8 @@ constexpr int kSheetLevel = 1;
 // mapped and faulted in fresh each time, which cost more than deflating them.
 constexpr size_t kDeflateBlock = size_t{88} << 10;
 
-// Writes the sheet member's data. Row slices are formatted on several threads
-// a wave at a time; while one wave is formatted, one task hands the previous
-// wave, in order, to a deflate stream that compresses it on its own threads.
+// Writes the sheet member's data. Row slices are formatted on the worker pool
+// and handed here, in order, to a deflate stream that compresses them there too.
 Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) {
   std::vector<std::string> letters;
   letters.reserve(t.columns.size());
@@ -334,37 +335,33 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
 
   const size_t nrows = t.rows.size();
   const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
-  const size_t wave = kWavePerThread * parallel_threads();
-  std::vector<std::string> formatted(wave), writing(wave);
-  // The first wave is one slice; its XML per row sizes the slices after it.
-  size_t slice_rows = most_rows, next_row = 0, count = 1, to_write = 0;
+  // Each slice taken sizes the next ones by its XML per row, so long texts
+  // make slices of fewer rows; the first goes alone for that.
+  size_t slice_rows = most_rows;
+  struct Slice {
+    std::unique_ptr<std::string> xml;
+    size_t rows;
+  };
+  Spares<std::string> spare;
   Status written = ok_status();
-  while (next_row < nrows || to_write > 0) {
-    const size_t begin = next_row;
-    count = std::min(count, (nrows - begin + slice_rows - 1) / slice_rows);
-    next_row = std::min(nrows, begin + count * slice_rows);
-    // Task 0 is taken first: it writes the previous wave while the others format.
-    parallel_for(count + 1, [&](size_t task) {
-      if (task == 0) {
-        for (size_t k = 0; k < to_write && written.ok(); ++k) written = z.write(writing[k]);
-        return;
-      }
-      std::string& out = formatted[task - 1];
-      out.clear();
-      RowFormatter rows(t, letters, out);
-      const size_t from = begin + (task - 1) * slice_rows;
-      for (size_t r = from, end = std::min(next_row, from + slice_rows); r < end; ++r) rows.table_row(r);
+  OrderedPieces<Slice> out(kAheadPerThread * parallel_threads(), [&](Slice& done) {
+    slice_rows = std::clamp<size_t>(kSliceBytes / (done.xml->size() / done.rows + 1), 1, most_rows);
+    written = z.write(*done.xml);
+    spare.give(std::move(done.xml));
+    return written.ok();
+  });
+  for (size_t begin = 0; begin < nrows;) {
+    const size_t end = std::min(nrows, begin + slice_rows);
+    bool more = out.submit([&, begin, end] {
+      Slice done{spare.take(), end - begin};
+      RowFormatter rows(t, letters, *done.xml);
+      for (size_t r = begin; r < end; ++r) rows.table_row(r);
+      return done;
     });
-    if (!written.ok()) return written;
-    if (count > 0) {
-      size_t bytes = 0;
-      for (size_t k = 0; k < count; ++k) bytes += formatted[k].size();
-      slice_rows = std::clamp<size_t>(kSliceBytes / (bytes / (next_row - begin) + 1), 1, most_rows);
-    }
-    std::swap(formatted, writing);
-    to_write = count;
-    count = wave;
+    if (!more || (begin == 0 && !out.finish())) return written;
+    begin = end;
   }
+  if (!out.finish()) return written;
 
   xml = "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
         "header=\"0.3\" footer=\"0.3\"/></worksheet>";

@@ -2,9 +2,9 @@
 // A streaming xlsx writer for one table: a workbook with one worksheet,
 // "Sheet1", whose first row holds the column names and whose next rows hold
 // the table rows. Slices of rows are turned into sheet XML and deflated on
-// short-lived worker threads and joined in order into one deflate stream; only
-// a few dozen slices are held at a time, so memory stays flat whatever the
-// row count.
+// the worker pool and joined in order into one deflate stream; only a few
+// dozen slices are held at a time, so memory stays flat whatever the row
+// count.
 //
 // Cells: booleans as boolean cells; numbers (integers converted to 64-bit
 // floats) as number cells in the shortest text that reads back as the same

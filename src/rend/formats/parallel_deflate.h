@@ -52,6 +52,7 @@ class DeflateStream final : public ByteSink {
   // Bytes already handed to the workers cannot change.
   Status write_at(uint64_t offset, std::string_view bytes) override;
 
+ private:
   struct Deflated {
     std::string bytes;
     uint32_t crc = 0;
@@ -59,7 +60,6 @@ class DeflateStream final : public ByteSink {
     bool ok = false;
   };
 
- private:
   // Hands the block being filled to the workers; the next one starts with
   // its last 32 KiB as the dictionary.
   void submit();

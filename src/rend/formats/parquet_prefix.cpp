@@ -1,5 +1,6 @@
 #include "formats/parquet_prefix.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/budget.h"
@@ -15,103 +16,21 @@ using thrift::Type;
 // The bytes seen end before the structure does.
 struct NeedMore {};
 
-constexpr int kMaxDepth = 64;
 constexpr std::string_view kMagic = "PAR1";
 
-// Finds where one Thrift compact structure ends without decoding it. Bytes
-// past `limit` (the footer's length field) are damage; bytes not seen yet
-// are asked for.
-class Span {
- public:
-  Span(std::string_view seen, uint64_t limit) : seen_(seen), limit_(limit) {}
-
-  uint64_t structure() {
-    fields(0);
-    return pos_;
+// Where the Thrift compact structure at the start of `seen` ends, without
+// decoding it. Bytes past `limit` (the footer's length field) are damage;
+// bytes not seen yet are asked for.
+uint64_t structure_end(std::string_view seen, uint64_t limit) {
+  thrift::Reader r(seen.substr(0, std::min<uint64_t>(seen.size(), limit)));
+  try {
+    r.skip(Type::Struct);
+  } catch (const thrift::Truncated&) {
+    if (seen.size() < limit) throw NeedMore{};
+    throw DecodeError("structure past the end of the file");
   }
-
- private:
-  void need(uint64_t n) {
-    if (n > limit_ - pos_) throw DecodeError("structure past the end of the file");
-    if (n > seen_.size() - pos_) throw NeedMore{};
-  }
-  uint8_t byte() {
-    need(1);
-    return static_cast<uint8_t>(seen_[pos_++]);
-  }
-  uint64_t varint() {
-    uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const uint8_t b = byte();
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    throw DecodeError("malformed varint");
-  }
-  static Type type_of(uint8_t nibble) {
-    if (nibble == 0 || nibble > static_cast<uint8_t>(Type::Struct)) throw DecodeError("bad field type");
-    return static_cast<Type>(nibble);
-  }
-  void fields(int depth) {
-    if (depth > kMaxDepth) throw DecodeError("structure nested too deeply");
-    for (;;) {
-      const uint8_t header = byte();
-      if (header == 0) return;
-      if ((header >> 4) == 0) varint();  // a field id written in full
-      value(type_of(header & 0x0F), depth, false);
-    }
-  }
-  // Booleans in lists and maps take a byte; in a field, none.
-  void value(Type t, int depth, bool element) {
-    switch (t) {
-      case Type::BoolTrue:
-      case Type::BoolFalse:
-        if (element) byte();
-        return;
-      case Type::Byte: byte(); return;
-      case Type::I16:
-      case Type::I32:
-      case Type::I64: varint(); return;
-      case Type::Double: skip(8); return;
-      case Type::Binary: skip(varint()); return;
-      case Type::List:
-      case Type::Set: {
-        const uint8_t header = byte();
-        uint64_t n = header >> 4;
-        if (n == 15) n = varint();
-        const Type et = type_of(header & 0x0F);
-        elements(n, et, std::nullopt, depth);
-        return;
-      }
-      case Type::Map: {
-        const uint64_t n = varint();
-        if (n == 0) return;
-        const uint8_t kv = byte();
-        elements(n, type_of(kv >> 4), type_of(kv & 0x0F), depth);
-        return;
-      }
-      case Type::Struct: fields(depth + 1); return;
-      default: throw DecodeError("bad field type");
-    }
-  }
-  // n elements of a list, or n pairs of a map.
-  void elements(uint64_t n, Type a, std::optional<Type> b, int depth) {
-    // Every element takes at least a byte.
-    if (n > limit_ - pos_) throw DecodeError("list longer than the file");
-    for (uint64_t i = 0; i < n; ++i) {
-      value(a, depth + 1, true);
-      if (b) value(*b, depth + 1, true);
-    }
-  }
-  void skip(uint64_t n) {
-    need(n);
-    pos_ += n;
-  }
-
-  std::string_view seen_;
-  uint64_t limit_;
-  uint64_t pos_ = 0;
-};
+  return r.position();
+}
 
 // A bloom filter's header: its bit set (numBytes raw bytes) follows it.
 std::optional<int64_t> bloom_filter_bytes(std::string_view header) {
@@ -164,7 +83,7 @@ PrefixCheck::Verdict PrefixCheck::check(std::string_view prefix) {
     const std::string_view seen = prefix.substr(pos_);
     uint64_t len = 0;
     try {
-      len = Span(seen, end - pos_).structure();
+      len = structure_end(seen, end - pos_);
     } catch (const NeedMore&) {
       retry_at_ = pos_ + 2 * seen.size();
       return verdict_;

@@ -73,7 +73,7 @@ void Writer::begin_list(int16_t id, Type elem, size_t n) {
 void Writer::begin_list_struct() { last_ids_.push_back(0); }
 
 uint8_t Reader::byte() {
-  if (pos_ >= data_.size()) throw DecodeError("truncated metadata");
+  if (pos_ >= data_.size()) throw Truncated("truncated metadata");
   return static_cast<uint8_t>(data_[pos_++]);
 }
 
@@ -130,7 +130,7 @@ int64_t Reader::read_i64() {
 
 std::string_view Reader::read_binary() {
   uint64_t n = varint();
-  if (n > remaining()) throw DecodeError("truncated metadata");
+  if (n > remaining()) throw Truncated("truncated metadata");
   std::string_view v = data_.substr(pos_, n);
   pos_ += n;
   return v;
@@ -142,7 +142,7 @@ std::pair<Type, uint64_t> Reader::read_list_header() {
   if (n == 15) n = varint();
   Type t = static_cast<Type>(b & 0x0F);
   // Every element takes at least one byte (bools in lists too).
-  if (n > remaining()) throw DecodeError("list longer than the metadata");
+  if (n > remaining()) throw Truncated("list longer than the metadata");
   return {t, n};
 }
 
@@ -160,7 +160,7 @@ void Reader::skip_depth(Type t, int depth) {
     case Type::I32:
     case Type::I64: varint(); return;
     case Type::Double:
-      if (remaining() < 8) throw DecodeError("truncated metadata");
+      if (remaining() < 8) throw Truncated("truncated metadata");
       pos_ += 8;
       return;
     case Type::Binary: read_binary(); return;
@@ -178,7 +178,7 @@ void Reader::skip_depth(Type t, int depth) {
     case Type::Map: {
       uint64_t n = varint();
       if (n == 0) return;
-      if (n > remaining()) throw DecodeError("map longer than the metadata");
+      if (n > remaining()) throw Truncated("map longer than the metadata");
       uint8_t kv = byte();
       Type kt = static_cast<Type>(kv >> 4), vt = static_cast<Type>(kv & 0x0F);
       for (uint64_t i = 0; i < n; ++i) {

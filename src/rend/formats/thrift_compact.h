@@ -22,6 +22,10 @@ enum class Type : uint8_t {
 struct DecodeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The input ends before the value being read does (more bytes might mend it).
+struct Truncated : DecodeError {
+  using DecodeError::DecodeError;
+};
 
 class Writer {
  public:

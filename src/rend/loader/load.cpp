@@ -111,18 +111,21 @@ Result<Table> load_workbook(const std::string& path, const std::optional<std::st
 }
 
 // Records that end in `s` (at a line break outside quotes), counted as if the
-// text before `s` left quotes open (`open`) or closed.
+// text before `s` left quotes open (`open`) or closed. An empty line is no
+// record: the reader skips it.
 uint64_t records_ending_in(std::string_view s, bool open) {
   uint64_t n = 0;
-  bool quoted = open;
+  bool quoted = open, text = open;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && (c == '\n' || c == '\r')) {
-      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      ++n;
+    if (quoted || (c != '\n' && c != '\r')) {
+      if (c == '"') quoted = !quoted;
+      text = true;
+      continue;
     }
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    n += text;
+    text = false;
   }
   return n;
 }

@@ -314,9 +314,8 @@ Result<uint64_t> decode_allowance(uint64_t total, size_t ncols, uint64_t file_by
     auto planned = fits(total, ncols);
     TAVLIN_RETURN_IF_ERROR(planned);
     cell_bytes = planned.value();
-  } else if (__builtin_mul_overflow(total, static_cast<uint64_t>(ncols) + 2, &cell_bytes) ||
-             __builtin_mul_overflow(cell_bytes, uint64_t{24}, &cell_bytes)) {
-    cell_bytes = UINT64_MAX;
+  } else {
+    cell_bytes = budget::table_bytes(total, ncols);
   }
   const uint64_t max = budget::max_bytes();
   if (cell_bytes > max || file_bytes > max - cell_bytes)
