@@ -3,8 +3,8 @@
 // and the row modes. Flows call these named steps; the rules that keep the
 // copy in step with the processor live here once.
 import { get, set, type PageCtx, type PageState } from "./pageStore";
-import type { Reply } from "../native/backend";
-import { readShown } from "./replies";
+import { isOk, type Reply } from "../native/backend";
+import { readColumns, readShown } from "./replies";
 import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
 
@@ -65,6 +65,13 @@ export function tookHeaderRow(ctx: PageCtx, reply: Reply): void {
     filteredStats: stats,
     sliceCache: { ...s.sliceCache, filtered: emptySliceCache() },
   }));
+}
+
+/** A replayed header-row reply: its columns whenever it names them, its table when it succeeded. */
+export function tookReplayedHeaderRow(ctx: PageCtx, reply: Reply): void {
+  const columns = readColumns(reply);
+  if (columns) set(ctx, { columns });
+  if (isOk(reply)) tookHeaderRow(ctx, reply);
 }
 
 /** A reply holding the filtered table (a selection, a filter list): taken into the filtered view and shown. */

@@ -4,12 +4,12 @@ import { readColumns, readLoaded, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn, takeFilteredReply } from "../session/flows";
 import { showRaw, showRawMarked, show } from "../session/messages";
-import { isObj, listOf, texts, type Obj } from "../base/values";
+import { isObj, listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent } from "../base/paths";
 import { setSelection } from "../session/selection";
 import { isFailure, isOk } from "../native/backend";
-import { tookHeaderRow } from "../session/results";
+import { tookReplayedHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import {
@@ -43,13 +43,11 @@ const keepRowModes = { keepRowModes: true };
 
 async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const headerRow = settings.header_row;
-  if (headerRow !== undefined && headerRow !== null && headerRow !== 0) {
-    set(ctx, { headerRow: headerRow as number });
-    const reply = await ctx.gateway.send(headerRowRequest(headerRow as number));
+  if (typeof headerRow === "number" && headerRow !== 0) {
+    set(ctx, { headerRow });
+    const reply = await ctx.gateway.send(headerRowRequest(headerRow));
     if (!reply) return;
-    const columns = readColumns(reply);
-    if (columns) set(ctx, { columns });
-    if (isOk(reply)) tookHeaderRow(ctx, reply);
+    tookReplayedHeaderRow(ctx, reply);
   }
 
   const recipes = listOf<Recipe>(settings.new_cols);
@@ -57,7 +55,8 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     set(ctx, { recipes });
     for (const recipe of recipes) {
       const reply = await sendNewColumn(ctx, recipe);
-      if (reply && !(reply instanceof Error) && isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
+      const columns = reply && !(reply instanceof Error) && isOk(reply) ? readColumns(reply, "all_cols") : null;
+      if (columns) set(ctx, { columns });
     }
   }
 

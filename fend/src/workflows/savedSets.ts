@@ -3,7 +3,7 @@
 import { readColumns } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk } from "../native/backend";
-import { tookHeaderRow } from "../session/results";
+import { tookReplayedHeaderRow } from "../session/results";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
 import { setSelection } from "../session/selection";
@@ -27,9 +27,7 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   set(ctx, { headerRow: n });
   const reply = await ctx.gateway.send(headerRowRequest(n));
   if (!reply) return false;
-  const columns = readColumns(reply);
-  if (columns) set(ctx, { columns });
-  if (isOk(reply)) tookHeaderRow(ctx, reply);
+  tookReplayedHeaderRow(ctx, reply);
   return true;
 }
 
@@ -42,7 +40,8 @@ async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> 
       showLookedUpMarked(ctx, reply.message);
       return false;
     }
-    if (isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
+    const columns = isOk(reply) ? readColumns(reply, "all_cols") : null;
+    if (columns) set(ctx, { columns });
   }
   return true;
 }
