@@ -7,18 +7,12 @@ import { tookReplayedHeaderRow } from "../session/results";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
 import { setSelection } from "../session/selection";
-import { isObj, objOf, objects, texts, withIds, type Obj } from "../base/values";
+import { objOf, objects, texts, withIds, type Obj } from "../base/values";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import { storedGrouping } from "../model/groupRequests";
 import { headerRowRequest } from "../model/requests";
-import type { SavedEntry } from "../model/savedState";
+import { usableData, type SavedEntry } from "../model/savedState";
 import { isProjectPath } from "../base/paths";
-
-/** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
-function usableData(entry: SavedEntry): Obj | undefined {
-  const d: unknown = entry.data;
-  return isObj(d) && !("error" in d) ? d : undefined;
-}
 
 /** Header row of a set, when it has one: sent, and the columns taken. False ends the replay. */
 async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
