@@ -5,6 +5,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { isFailure, isOk, type Backend, type Reply, type Request } from "../native/backend";
 import type { View } from "../model/mainState";
+import { switchPreviewRequest } from "../model/requests";
 
 export type ProcessorView = View | "unknown";
 
@@ -106,7 +107,7 @@ export function createGateway(backend: Backend): Gateway {
     const now = state.getState();
     if (now.view !== view) {
       if (view === "grouped" && now.grouped === false) return undefined;
-      const switching = send({ switch_preview: view });
+      const switching = send(switchPreviewRequest(view));
       if (state.getState().view === "unknown") {
         // Whether a grouped result exists shows only in the reply.
         const reply = await switching;
