@@ -5,6 +5,7 @@
 import { get, set, type PageCtx, type PageState } from "./pageStore";
 import { isOk, type Reply } from "../native/backend";
 import { readColumns, readShown } from "./replies";
+import { texts } from "../base/values";
 import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
 
@@ -88,8 +89,8 @@ export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}
   }));
 }
 
-/** A grouping reply: taken into the grouped view and shown. */
-export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts & { extra?: (preview: DataPreview | null) => Partial<PageState> } = {}): void {
+/** A grouping reply: taken into the grouped view and shown, with the result columns a pivot made. */
+export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
   const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     groupedPreview: preview,
@@ -99,7 +100,7 @@ export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts & { extr
     ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode } }),
     previewView: "grouped",
     sliceCache: { ...s.sliceCache, grouped: emptySliceCache() },
-    ...(opts.extra ? opts.extra(preview) : {}),
+    pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
   }));
 }
 

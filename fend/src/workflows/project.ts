@@ -2,14 +2,14 @@
 // replaying its settings, and the routes by which projects reach the page.
 import { readColumns, readLoaded, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
-import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn, takeFilteredReply } from "../session/flows";
+import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
 import { showRaw, showRawMarked, show } from "../session/messages";
-import { isObj, listOf, type Obj } from "../base/values";
+import { listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent } from "../base/paths";
 import { setSelection } from "../session/selection";
 import { isFailure, isOk } from "../native/backend";
-import { tookReplayedHeaderRow } from "../session/results";
+import { tookFilterResult, tookReplayedHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import {
@@ -65,7 +65,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     setSelection(ctx, selected);
     const reply = await ctx.gateway.send(selectedColumnsRequest(selected));
     if (!reply) return;
-    if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);
+    if (!isFailure(reply)) tookFilterResult(ctx, reply, keepRowModes);
   }
 
   const filters = listOf<FilterEntry>(settings.filter_sets);
@@ -75,7 +75,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     const reply = await ctx.gateway.send(applyFilterSetRequest(filters));
     if (!reply) return;
     if (isFailure(reply)) showRawMarked(ctx, reply.message);
-    else takeFilteredReply(ctx, reply, keepRowModes);
+    else tookFilterResult(ctx, reply, keepRowModes);
   }
 
   if (hasGroupWork(settings)) {
