@@ -112,7 +112,7 @@ describe("project settings", () => {
       { header_row: 3, sheet_name: "Data", sel_cols: ["Region", "Sales"], filter_sets: [filter], new_cols: [recipes[0]], group_by: ["Region"], result_cols: [res], conditions: [cond], having: [hav], order_by: [ord], total_column: true, total_row: false, pivot_columns: ["Year", "Quarter"], pivot_sorts: sorts },
     ],
   ])("%s", (_, over, expected) => {
-    expect(js(projectSettings(page(over), ["Region", "Sales"]))).toBe(js(expected));
+    expect(js(projectSettings(page({ selectedCols: ["Region", "Sales"], ...over })))).toBe(js(expected));
   });
 
   it.each([

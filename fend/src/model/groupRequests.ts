@@ -63,13 +63,13 @@ export const saveGroupSetRequest = (s: SetSource & Pick<GroupState, "groupSetNam
   group_settings: groupSettings(s),
 });
 
-type ProjectSource = SetSource & Pick<FiltersState, "filterList">;
+type ProjectSource = SetSource & Pick<FiltersState, "filterList"> & Pick<MainState, "selectedCols">;
 
 /** Everything a project file keeps of the page's editing state. */
-export const projectSettings = (s: ProjectSource, selectedCols: string[]): Obj => ({
+export const projectSettings = (s: ProjectSource): Obj => ({
   header_row: s.headerRow,
   ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
-  sel_cols: selectedCols,
+  sel_cols: s.selectedCols,
   filter_sets: s.filterList,
   new_cols: recipesToSave(s.recipes),
   ...listMembers(s),

@@ -25,7 +25,7 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
   const target = besidePath(s.masterPath, fileName);
   const reply = await ctx.gateway.send({
     save_tvl: target,
-    settings: projectSettings(s, get(ctx).selectedCols),
+    settings: projectSettings(s),
     source_info: sourceInfo(s.masterPath),
   });
   if (!reply) return;
