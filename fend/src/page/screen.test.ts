@@ -94,8 +94,8 @@ describe("tabs", () => {
     ["saved", "group", "right"],
     ["group", "saved", "right"],
     ["filters", "saved", "right"],
-  ] as const)("from %s, %s slides in from the %s", (from, to, side) => {
-    expect(slideFrom(from, to)).toBe(side);
+  ] as const)("from %s, %s slides in from the %s", (_from, to, side) => {
+    expect(slideFrom(to)).toBe(side);
   });
 });
 

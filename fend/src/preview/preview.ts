@@ -160,8 +160,7 @@ export async function changeRowMode(ctx: PageCtx, mode: RowMode): Promise<void> 
 }
 
 export async function switchView(ctx: PageCtx, view: View): Promise<void> {
-  if (get(ctx).previewView === view) return;
-  showedView(ctx, view);
+  if (!showedView(ctx, view)) return;
   await ensureRows(ctx, view, get(ctx).rowMode, true);
 }
 

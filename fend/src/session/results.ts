@@ -127,10 +127,10 @@ export function choseRowMode(ctx: PageCtx, mode: RowMode): void {
   set(ctx, (s) => ({ rowMode: mode, rememberedRowMode: { ...s.rememberedRowMode, [s.previewView]: mode } }));
 }
 
-/** The other view shown, with the row mode it had. */
-export function showedView(ctx: PageCtx, view: View): void {
+/** The other view shown, with the row mode it had; false when it was shown already. */
+export function showedView(ctx: PageCtx, view: View): boolean {
   const s = get(ctx);
-  if (s.previewView === view) return;
+  if (s.previewView === view) return false;
   const remembered = { ...s.rememberedRowMode, [s.previewView]: s.rowMode };
   const stats = viewStats(s, view);
   set(ctx, {
@@ -140,4 +140,5 @@ export function showedView(ctx: PageCtx, view: View): void {
     preview: view === "grouped" ? s.groupedPreview : s.filteredPreview,
     stats: stats.length > 0 ? stats : s.stats,
   });
+  return true;
 }
