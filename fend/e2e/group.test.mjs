@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { startApp, waitUntil } from "./harness.mjs";
+import { $, quiet as quietIn, startApp, waitUntil } from "./harness.mjs";
 
 // A title line above the header, so the project carries a header row.
 const SALES = "Quarterly report,,,\nStore,Region,Year,Sales\nS1,East,2023,10\nS1,East,2024,20\nS1,West,2023,5\nS2,West,2024,7\nS2,East,2023,3\n";
@@ -43,11 +43,7 @@ async function answered(key, from = 0) {
   return { request: app.requests[found], reply: app.replies[found], index: found };
 }
 
-async function quiet() {
-  await waitUntil(() => app.replies.length === app.requests.length, 10000, "the replies");
-  await sleep(150);
-  await waitUntil(() => app.replies.length === app.requests.length, 10000, "the replies");
-}
+const quiet = () => quietIn(app);
 
 const headerRows = () =>
   q('[data-testid="preview-table"] thead tr').evaluateAll((rows) =>
@@ -82,7 +78,7 @@ test("a dropped data file loads; header row, a new column, a selection and a fil
 
   await q('[data-testid="selection-panel"] button:has-text("New Column")').click();
   await q("#nc-name").fill("Channel");
-  await q('[data-testid="nc-constant"]').fill("web");
+  await q($("nc-constant")).fill("web");
   await q('[data-testid="new-column-panel"] button:has-text("Add Column")').click();
   assert.equal((await answered("adding_new_column_one")).reply.status, "ok");
   await quiet();
@@ -97,15 +93,15 @@ test("a dropped data file loads; header row, a new column, a selection and a fil
   await answered("column_info_curr");
   await quiet();
   await q("#filter-name").selectOption("is in");
-  await q('[data-testid="filter-value"]').fill("East, West");
+  await q($("filter-value")).fill("East, West");
   await q('[data-testid="filter-form"] button:has-text("Add")').click();
-  await q('[data-testid="filters-apply"]').click();
+  await q($("filters-apply")).click();
   assert.equal((await answered("apply_filter_set")).reply.status, "ok");
   await quiet();
 });
 
 test("a pivot of Region and Year with two results and the total column shows its multi-level header", async () => {
-  await q('[data-testid="tab-group"]').click();
+  await q($("tab-group")).click();
   await pick("group by column", "Store");
   await byLabel("add group by").click();
   for (const c of ["Region", "Year"]) {
@@ -121,7 +117,7 @@ test("a pivot of Region and Year with two results and the total column shows its
   assert.equal(await q('[data-testid="result-list"] li').count(), 2);
 
   const from = app.requests.length;
-  await q('[data-testid="group-apply"]').click();
+  await q($("group-apply")).click();
   const { request, reply } = await answered("apply_sql_builder", from);
   assert.equal(reply.status, "ok");
   const ids = request.result_cols.map((r) => r.id);
@@ -173,10 +169,10 @@ test("a pivot of Region and Year with two results and the total column shows its
 });
 
 test("a group set is saved under its name in the groups folder", async () => {
-  await q('[data-testid="group-save"]').click();
+  await q($("group-save")).click();
   await byLabel("group set name").fill("by_store");
   const from = app.requests.length;
-  await q('[data-testid="group-save"]').click();
+  await q($("group-save")).click();
   const { reply } = await answered("save_group_set", from);
   assert.equal(reply.status, "ok");
   const file = path.join(app.dataDir, "Tavlin", "groups", "by_store.json");
@@ -188,17 +184,17 @@ test("a group set is saved under its name in the groups folder", async () => {
   ]);
   assert.deepEqual(saved.new_cols, [{ column: "Channel", value: "web" }]);
   assert.equal(saved.header_row, 1);
-  await waitUntil(async () => (await q('[data-testid="group-save-panel"]').count()) === 0, 5000, "the panel to close");
+  await waitUntil(async () => (await q($("group-save-panel")).count()) === 0, 5000, "the panel to close");
   assert.equal(await app.page.getByRole("status").filter({ hasText: "Group settings saved as" }).textContent(), "Group settings saved as by_store.json ");
 });
 
 let project;
 
 test("a project saved with an empty name lands beside its source as <stem>_flt.tvl", async () => {
-  await q('[data-testid="save-type"]').selectOption("tvl");
-  await q('[data-testid="save-name"]').fill("");
+  await q($("save-type")).selectOption("tvl");
+  await q($("save-name")).fill("");
   const from = app.requests.length;
-  await q('[data-testid="save-view"]').click();
+  await q($("save-view")).click();
   const { request, reply } = await answered("save_tvl", from);
   project = path.join(dir, "sales_flt.tvl");
   assert.equal(request.save_tvl, project);
@@ -218,13 +214,13 @@ test("toggling the total row sends nothing in the filtered view and re-applies a
   await app.drop([plain]);
   await answered("master_file", loadFrom);
   await quiet();
-  assert.equal(await q('[data-testid="tab-group"]').getAttribute("aria-pressed"), "true");
+  assert.equal(await q($("tab-group")).getAttribute("aria-pressed"), "true");
   const from = app.requests.length;
   await byLabel("total row").check();
   await sleep(300);
   assert.deepEqual(app.requests.slice(from), []);
 
-  await q('[data-testid="group-apply"]').click();
+  await q($("group-apply")).click();
   const applied = await answered("apply_sql_builder", from);
   assert.equal(applied.request.total_row, true);
   await quiet();
@@ -253,7 +249,7 @@ async function expectReplay(from) {
     { column: "Year", direction: "None" },
   ]);
   // The Group tab shows the restored builder and the grouped view.
-  assert.equal(await q('[data-testid="tab-group"]').getAttribute("aria-pressed"), "true");
+  assert.equal(await q($("tab-group")).getAttribute("aria-pressed"), "true");
   await groupedShown();
   assert.deepEqual(
     await q('[data-testid="group-by-list"] li').allTextContents(),

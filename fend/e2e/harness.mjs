@@ -50,6 +50,9 @@
 //
 // Every wait has a fixed timeout; close() is safe to call twice and also runs
 // when the process exits.
+//
+// Beside it: $(id) (a test-id selector), quiet(app) (every reply back) and
+// load(app, file) (a file chosen in the dialog, loaded and named on the page).
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync, mkdirSync, readdirSync } from "node:fs";
@@ -537,3 +540,28 @@ export function listFiles(dir) {
 
 /** Waits until check() is true (polling), or fails after timeoutMs. */
 export { waitUntil };
+
+/** The selector of an element by its test id. */
+export const $ = (id) => `[data-testid="${id}"]`;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits until every request sent has its reply, twice over a pause: a reply may lead the page to send more. */
+export async function quiet(app) {
+  for (let i = 0; i < 2; i++) {
+    await waitUntil(() => app.replies.length === app.requests.length, 10000, "the replies");
+    await sleep(200);
+  }
+}
+
+/** Loads a file as the user does: the file dialog answers it, and the page shows its name once loaded. */
+export async function load(app, file) {
+  const before = app.replies.length;
+  app.queueDialog(file);
+  await app.page.click($("file-chip"));
+  await waitUntil(() => app.replies.slice(before).some((r) => r && r.columns), 15000, "the load reply");
+  await app.page.waitForFunction(
+    (name) => document.querySelector('[data-testid="file-chip"]')?.textContent === name,
+    path.basename(file),
+  );
+}

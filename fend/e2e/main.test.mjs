@@ -5,7 +5,7 @@ import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { startApp, testFile, waitUntil } from "./harness.mjs";
+import { $, load as loadIn, startApp, testFile, waitUntil } from "./harness.mjs";
 
 let app;
 let folder;
@@ -28,16 +28,8 @@ beforeEach(async () => {
   app.clearRequests();
 });
 
-const $ = (id) => `[data-testid="${id}"]`;
 const page = () => app.page;
-
-async function load(file) {
-  const before = app.replies.length;
-  app.queueDialog(file);
-  await page().click($("file-chip"));
-  await waitUntil(() => app.replies.slice(before).some((r) => r && r.columns), 15000, "the load reply");
-  await page().waitForFunction((name) => document.querySelector('[data-testid="file-chip"]')?.textContent === name, path.basename(file));
-}
+const load = (file) => loadIn(app, file);
 
 const numbers = () =>
   page().locator(`${$("preview-row")} td:first-child`).evaluateAll((cells) => cells.map((c) => c.textContent));

@@ -5,7 +5,7 @@ import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { startApp, waitUntil } from "./harness.mjs";
+import { $, load as loadIn, quiet as quietIn, startApp, waitUntil } from "./harness.mjs";
 
 const REGIONS = ["East", "West", "North"];
 const ROWS = Array.from({ length: 30 }, (_, i) => [`S${i % 5}`, REGIONS[i % 3], String(i)]);
@@ -15,9 +15,7 @@ const EAST = ROWS.filter((r) => r[1] === "East");
 let app;
 let dir;
 
-const $ = (id) => `[data-testid="${id}"]`;
 const page = () => app.page;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 before(async () => {
   app = await startApp({ store: { settings: { language: "en" } } });
@@ -32,17 +30,10 @@ beforeEach(async () => {
   app.clearRequests();
 });
 
-async function quiet() {
-  for (let i = 0; i < 2; i++) {
-    await waitUntil(() => app.replies.length === app.requests.length, 10000, "the replies");
-    await sleep(200);
-  }
-}
+const quiet = () => quietIn(app);
 
 async function load(file) {
-  app.queueDialog(file);
-  await page().click($("file-chip"));
-  await page().waitForFunction((name) => document.querySelector('[data-testid="file-chip"]')?.textContent === name, path.basename(file));
+  await loadIn(app, file);
   await quiet();
 }
 

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { startApp, waitUntil } from "./harness.mjs";
+import { $, startApp, waitUntil } from "./harness.mjs";
 
 const ROWS = 700_000;
 let app;
@@ -17,31 +17,34 @@ before(async () => {
   const lines = ["id,name"];
   for (let i = 1; i <= ROWS; i++) lines.push(`${i},r${i}`);
   writeFileSync(file, lines.join("\n") + "\n");
+  // The "#" text of the row painted at a height of the scroll box (a fraction
+  // of it, or its bottom edge); what is painted there, not what the DOM holds.
+  await app.page.evaluate(() => {
+    window.rowNumberAt = (box, at) => {
+      const r = box.getBoundingClientRect();
+      const y = at === "bottom" ? r.bottom - 12 : r.top + r.height * at;
+      const row = document.elementFromPoint(r.left + 20, y)?.closest('[data-testid="preview-row"]');
+      return row?.querySelector("td")?.textContent ?? null;
+    };
+  });
 });
 after(async () => {
   await app?.close();
 });
 
-const $ = (id) => `[data-testid="${id}"]`;
 const page = () => app.page;
 
 /** The "#" text of the row painted at the box's bottom edge (and the box's heights). */
 const bottomRow = () =>
-  page().locator($("preview-scroll")).evaluate((box) => {
-    const r = box.getBoundingClientRect();
-    const el = document.elementFromPoint(r.left + 20, r.bottom - 12);
-    const row = el?.closest('[data-testid="preview-row"]');
-    return { number: row?.querySelector("td")?.textContent ?? null, height: box.scrollHeight, top: box.scrollTop };
-  });
+  page().locator($("preview-scroll")).evaluate((box) => ({
+    number: window.rowNumberAt(box, "bottom"),
+    height: box.scrollHeight,
+    top: box.scrollTop,
+  }));
 
 async function waitForBottomRow(number) {
   await page().waitForFunction(
-    ([sel, number]) => {
-      const box = document.querySelector(sel);
-      const r = box.getBoundingClientRect();
-      const row = document.elementFromPoint(r.left + 20, r.bottom - 12)?.closest('[data-testid="preview-row"]');
-      return row?.querySelector("td")?.textContent === number;
-    },
+    ([sel, number]) => window.rowNumberAt(document.querySelector(sel), "bottom") === number,
     [$("preview-scroll"), number],
     { timeout: 20000 },
   );
@@ -81,10 +84,7 @@ test("every row of a 700,000-row result is reachable in Full at zoom 1 and 2", a
   });
   await page().waitForFunction(
     ([sel, rows]) => {
-      const box = document.querySelector(sel);
-      const r = box.getBoundingClientRect();
-      const row = document.elementFromPoint(r.left + 20, r.top + r.height / 2)?.closest('[data-testid="preview-row"]');
-      const n = Number(row?.querySelector("td")?.textContent);
+      const n = Number(window.rowNumberAt(document.querySelector(sel), 0.5));
       return n > rows * 0.4 && n < rows * 0.6;
     },
     [$("preview-scroll"), ROWS],

@@ -6,7 +6,10 @@ import ManualPage from "../docs/ManualPage";
 import LegalPage from "../docs/LegalPage";
 import EulaPage from "../docs/EulaPage";
 import { useOverlayStore } from "./overlayStore";
+import { useEscape } from "../ui/useEscape";
 import styles from "./OverlayLayer.module.css";
+
+const closePage = () => useOverlayStore.getState().closePage();
 
 export default function OverlayLayer() {
   const active = useOverlayStore((s) => s.activePage);
@@ -19,16 +22,7 @@ export default function OverlayLayer() {
   }, [opened]);
 
   // Escape closes the document, like its close button.
-  useEffect(() => {
-    if (!active) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      useOverlayStore.getState().closePage();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [active]);
+  useEscape(Boolean(active), closePage);
 
   if (!active) return null;
   return (

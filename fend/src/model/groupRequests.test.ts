@@ -9,6 +9,7 @@ import {
   sourceInfo,
   storedGrouping,
 } from "./groupRequests";
+import { buildPivotHeader } from "../preview/pivotHeader";
 
 const cond = { id: "c1", column: "Year", op: ">", value: "2020", join: "AND" as const };
 const res = { id: "r1", agg: "Sum", column: "Sales", name: "Sales Sum" };
@@ -111,7 +112,7 @@ describe("project settings", () => {
       { header_row: 3, sheet_name: "Data", sel_cols: ["Region", "Sales"], filter_sets: [filter], new_cols: [recipes[0]], group_by: ["Region"], result_cols: [res], conditions: [cond], having: [hav], order_by: [ord], total_column: true, total_row: false, pivot_columns: ["Year", "Quarter"], pivot_sorts: sorts },
     ],
   ])("%s", (_, over, expected) => {
-    expect(js(projectSettings(page(over), ["Region", "Sales"]))).toBe(js(expected));
+    expect(js(projectSettings(page({ selectedCols: ["Region", "Sales"], ...over })))).toBe(js(expected));
   });
 
   it.each([
@@ -149,5 +150,15 @@ describe("replayed grouping", () => {
     expect(lists.pivotSortMap).toEqual({ Year: "None" });
     expect(request.result_cols).toBe(lists.resultColumns);
     expect(request.pivot_sorts).toEqual([{ column: "Year" }]);
+  });
+
+  it("a stored result without a name, or with members that are not text, reads as texts and still gives a pivot header", () => {
+    const { lists } = storedGrouping({ result_cols: [{ agg: "Sum", column: "Sales" }, { agg: 3, column: null, name: ["x"] }] });
+    expect(lists.resultColumns).toEqual([
+      { id: expect.any(String), agg: "Sum", column: "Sales", name: "" },
+      { id: expect.any(String), agg: "", column: "", name: "" },
+    ]);
+    const header = buildPivotHeader(["G", "East Sales Sum"], ["G"], ["Region"], lists.resultColumns.slice(0, 1));
+    expect(header?.rows.map((r) => r.map((c) => c.label))).toEqual([["#", "G", "East"], ["Sum"]]);
   });
 });

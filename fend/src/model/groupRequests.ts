@@ -63,13 +63,13 @@ export const saveGroupSetRequest = (s: SetSource & Pick<GroupState, "groupSetNam
   group_settings: groupSettings(s),
 });
 
-type ProjectSource = SetSource & Pick<FiltersState, "filterList">;
+type ProjectSource = SetSource & Pick<FiltersState, "filterList"> & Pick<MainState, "selectedCols">;
 
 /** Everything a project file keeps of the page's editing state. */
-export const projectSettings = (s: ProjectSource, selectedCols: string[]): Obj => ({
+export const projectSettings = (s: ProjectSource): Obj => ({
   header_row: s.headerRow,
   ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
-  sel_cols: selectedCols,
+  sel_cols: s.selectedCols,
   filter_sets: s.filterList,
   new_cols: recipesToSave(s.recipes),
   ...listMembers(s),
@@ -84,6 +84,12 @@ export function sourceInfo(masterPath: string | null): { original_file_name: str
 /** True when stored settings hold anything for the query builder to replay. */
 export const hasGroupWork = (settings: Obj): boolean =>
   ["group_by", "pivot_columns", "conditions", "having", "order_by"].some((k) => listOf(settings[k]).length > 0);
+
+const textOr = (v: unknown): string => (typeof v === "string" ? v : "");
+
+/** Stored results as the page's entries: a hand-edited file may hold any value in a member. */
+const storedResults = (v: unknown): ResultEntry[] =>
+  withIds<Obj>(v).map((e) => ({ id: e.id as string, agg: textOr(e.agg), column: textOr(e.column), name: textOr(e.name) }));
 
 /**
  * The builder's lists read from stored settings (a group set or a project),
@@ -100,7 +106,7 @@ export function storedGrouping(settings: Obj): { lists: GroupLists; request: Req
     groupBy: texts(settings.group_by),
     pivotColumns: texts(settings.pivot_columns),
     pivotSortMap,
-    resultColumns: withIds<ResultEntry>(settings.result_cols),
+    resultColumns: storedResults(settings.result_cols),
     conditions: withIds<ConditionEntry>(settings.conditions),
     having: withIds<HavingEntry>(settings.having),
     orderBy: withIds<OrderEntry>(settings.order_by),

@@ -1,11 +1,18 @@
 // Saved tab state: the two set lists, the quick row, search, order, expanded
 // entries and the rename field.
 import type { SaveType } from "./mainState";
+import { isObj, type Obj } from "../base/values";
 
 export interface SavedEntry {
   name?: string;
   created_at?: number;
   data?: Record<string, unknown>;
+}
+
+/** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
+export function usableData(entry: SavedEntry): Obj | undefined {
+  const d: unknown = entry.data;
+  return isObj(d) && !("error" in d) ? d : undefined;
 }
 
 export type SortKey = "none" | "nameAsc" | "nameDesc" | "createdAsc" | "createdDesc" | "filtersFirst" | "groupsFirst";

@@ -5,12 +5,13 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { usePageCtx } from "../session/PageContext";
-import type { Translate } from "../i18n/t";
+import { useTranslation } from "../i18n/TranslationProvider";
 import styles from "./BusyLayer.module.css";
 
 export const BUSY_SIGN_DELAY_MS = 300;
 
-export default function BusyLayer({ t }: { t: Translate }) {
+export default function BusyLayer() {
+  const { t } = useTranslation();
   const ctx = usePageCtx();
   const busy = useStore(ctx.gateway.state, (s) => s.working > 0);
   const [shown, setShown] = useState(false);

@@ -19,17 +19,26 @@ import PreviewTable from "../preview/PreviewTable";
 import styles from "./DataPanel.module.css";
 
 export default function DataPanel() {
-  const { t } = useTranslation();
   return (
     <section className={styles.panel}>
       <PanelHead />
       <ColumnList />
       <PreviewHead />
-      <PanelBoundary message={t("message.panelFailed")}>
-        <PreviewTable />
-      </PanelBoundary>
+      <Preview />
       <SaveControls />
     </section>
+  );
+}
+
+/** The preview table; one that failed to draw gets a fresh try with another file or view. */
+function Preview() {
+  const { t } = useTranslation();
+  const masterPath = usePage((s) => s.masterPath);
+  const view = usePage((s) => s.previewView);
+  return (
+    <PanelBoundary key={`${view}:${masterPath ?? ""}`} message={t("message.panelFailed")}>
+      <PreviewTable />
+    </PanelBoundary>
   );
 }
 

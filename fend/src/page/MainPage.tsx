@@ -54,7 +54,6 @@ export default function MainPage() {
 
 function Screen() {
   const ctx = usePageCtx();
-  const { t } = useTranslation();
   const autoMode = usePage((s) => s.ui.auto_mode);
   const darkMode = usePage((s) => s.ui.dark_mode);
   const leftSide = usePage((s) => s.ui.left_side);
@@ -77,7 +76,7 @@ function Screen() {
         onCancel={() => set(ctx, { resetWarningOpen: false })}
         onConfirm={() => confirmSelectionReset(ctx)}
       />
-      <BusyLayer t={t} />
+      <BusyLayer />
     </div>
   );
 }

@@ -26,7 +26,7 @@ export default function ToolPanel() {
   const active = usePage((s) => s.activeTab);
   // The slide of a tab change is worked out while rendering the change.
   const [shown, setShown] = useState<{ tab: Tab; slide: "left" | "right" | null }>({ tab: active, slide: null });
-  if (shown.tab !== active) setShown({ tab: active, slide: slideFrom(shown.tab, active) });
+  if (shown.tab !== active) setShown({ tab: active, slide: slideFrom(active) });
 
   const slideClass = shown.slide === "left" ? styles.fromLeft : shown.slide === "right" ? styles.fromRight : "";
   return (

@@ -5,7 +5,7 @@ import { chooseFile, countsLine, matchingColumns, selectToolTab, selectViewTab, 
 import { watchStartSettings } from "./mount";
 import { openProject } from "../workflows/project";
 import { enterFilterPage, enterQuickMode, openSavedTab } from "../saved/flows";
-import { previewOf } from "../preview/previewFixture";
+import { previewOf } from "../session/previewFixture";
 
 vi.mock("../workflows/project", () => ({ openProject: vi.fn(async () => undefined), installProjectListeners: vi.fn(() => () => {}) }));
 vi.mock("../saved/flows", () => ({
@@ -94,8 +94,8 @@ describe("tabs", () => {
     ["saved", "group", "right"],
     ["group", "saved", "right"],
     ["filters", "saved", "right"],
-  ] as const)("from %s, %s slides in from the %s", (from, to, side) => {
-    expect(slideFrom(from, to)).toBe(side);
+  ] as const)("from %s, %s slides in from the %s", (_from, to, side) => {
+    expect(slideFrom(to)).toBe(side);
   });
 });
 

@@ -60,8 +60,8 @@ export async function selectViewTab(ctx: PageCtx, view: View): Promise<void> {
   await switchView(ctx, view);
 }
 
-/** Where a newly shown tab slides in from: Filters from the left, Group and Saved from the right, wherever from. */
-export const slideFrom = (_from: Tab, to: Tab): "left" | "right" => (to === "filters" ? "left" : "right");
+/** Where a newly shown tab slides in from: Filters from the left, Group and Saved from the right, whichever tab was shown. */
+export const slideFrom = (to: Tab): "left" | "right" => (to === "filters" ? "left" : "right");
 
 /** The columns whose name holds the trimmed search text, letter case ignored, in table order. */
 export function matchingColumns(columns: string[], search: string): string[] {

@@ -49,12 +49,6 @@ describe("pivot header", () => {
     ]);
   });
 
-  it("a result without a name (a hand-edited set) does not throw", () => {
-    const nameless = { id: "1", agg: "Sum", column: "Sales" } as unknown as ResultEntry;
-    const header = buildPivotHeader(["G", "East Sales Sum"], ["G"], ["Region"], [nameless]);
-    expect(header && cells(header.rows)).toEqual([["#:1x2", "G:1x2", "East:1x1"], ["Sum:1x1"]]);
-  });
-
   it.each([
     ["no pivot columns", ["G", "2023 Sales Sum"], ["G"], [], [sum]],
     ["no result columns", ["G", "2023 Sales Sum"], ["G"], ["Year"], []],

@@ -14,10 +14,8 @@ export interface PivotHeader {
   tops: number[];
 }
 
-// A hand-edited set or project may hold a result without a name.
-const nameOf = (r: ResultEntry): string => (typeof r.name === "string" ? r.name.trim() : "");
-const resultAlias = (r: ResultEntry): string => nameOf(r) || `${r.column} ${r.agg}`;
-const resultLabel = (r: ResultEntry): string => nameOf(r) || String(r.agg ?? "");
+const resultAlias = (r: ResultEntry): string => r.name.trim() || `${r.column} ${r.agg}`;
+const resultLabel = (r: ResultEntry): string => r.name.trim() || r.agg;
 
 /** The header for the shown columns, or null when the plain header is drawn. */
 export function buildPivotHeader(

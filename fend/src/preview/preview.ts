@@ -2,7 +2,7 @@
 // their per-view caches, the full-mode window and its scrolling, and zoom.
 import { get, set, type PageCtx, type PageState, type PageStore } from "../session/pageStore";
 import { isOk } from "../native/backend";
-import type { DataPreview, RowMode, RowObject, View } from "../model/mainState";
+import type { DataPreview, RowMode, View } from "../model/mainState";
 import { readSlice } from "../session/replies";
 import { choseRowMode, showedView, tookRows, viewPreview, viewStats } from "../session/results";
 import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "../model/requests";
@@ -160,8 +160,7 @@ export async function changeRowMode(ctx: PageCtx, mode: RowMode): Promise<void> 
 }
 
 export async function switchView(ctx: PageCtx, view: View): Promise<void> {
-  if (get(ctx).previewView === view) return;
-  showedView(ctx, view);
+  if (!showedView(ctx, view)) return;
   await ensureRows(ctx, view, get(ctx).rowMode, true);
 }
 

@@ -85,8 +85,9 @@ export const SCROLL_CAP_PX = 8_000_000;
 
 /**
  * How a result's rows map onto the scroll box. Below the cap every row has its
- * own 28 × zoom pixels. Above it the content is `real` pixels tall and cut into
- * 100 pages: within a page scrolling is one to one, and each page further down
+ * own 28 × zoom pixels. Above it the content is `real` pixels tall (the cap)
+ * and the rows' unscaled height is cut into `pages` pages of a hundredth of the
+ * cap each: within a page scrolling is one to one, and each page further down
  * shows the rows `jump` pixels further on, so the last page ends at the last row.
  */
 export interface ScrollScale {
@@ -98,7 +99,8 @@ export interface ScrollScale {
   jump: number;
 }
 
-export function scrollScale(total: number, zoom: number, cap: number = SCROLL_CAP_PX): ScrollScale {
+export function scrollScale(total: number, zoom: number): ScrollScale {
+  const cap = SCROLL_CAP_PX;
   const rowPx = ROW_HEIGHT * zoom;
   const virtual = rowPx * Math.max(0, total);
   if (virtual <= cap) return { rowPx, virtual, real: virtual, pageHeight: virtual, pages: 1, jump: 0 };
@@ -127,9 +129,8 @@ export function spacerHeights(
   total: number,
   zoom = 1,
   offset = 0,
-  cap: number = SCROLL_CAP_PX,
 ): { top: number; bottom: number } {
-  const scale = scrollScale(total, zoom, cap);
+  const scale = scrollScale(total, zoom);
   if (scale.pages <= 1)
     return { top: ROW_HEIGHT * fullStart, bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown) };
   const top = Math.max(0, (fullStart * scale.rowPx - offset) / zoom);

@@ -6,8 +6,8 @@ import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, setWindowSize } from "../native/shell";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
 import { toggleItem } from "../base/lists";
-import { isObj, objects, type Obj } from "../base/values";
-import type { SavedEntry } from "../model/savedState";
+import { objects } from "../base/values";
+import { usableData, type SavedEntry } from "../model/savedState";
 import { baseName, fileStem, lastComponent } from "../base/paths";
 import { openFolderOf } from "../ui/openFolder";
 import {
@@ -18,12 +18,6 @@ import {
   type ListedEntry,
   type SetKind,
 } from "./list";
-
-/** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
-function usableData(entry: SavedEntry): Obj | undefined {
-  const d: unknown = entry.data;
-  return isObj(d) && !("error" in d) ? d : undefined;
-}
 
 async function loadList(ctx: PageCtx, kind: SetKind): Promise<SavedEntry[] | undefined> {
   const reply = await ctx.gateway.send(kind === "filter" ? { saved_file_list: "file_list" } : { saved_group_list: "file_list" });

@@ -4,6 +4,7 @@
 // a few promise turns later (or when released), so a test sees what a
 // request sent at the wrong place in the line really gets back.
 import type { Backend, Reply, Request } from "../native/backend";
+import { shapedPreview } from "./previewFixture";
 
 export type Row = Record<string, unknown>;
 export interface Table {
@@ -38,8 +39,6 @@ export interface FakeProcessor {
   release(): void;
   /** Lets every reply due come back. */
   drain(): Promise<void>;
-  /** The processor's current view, for asserting what it would serve. */
-  current(): Table | null;
 }
 
 /** A table from a header line and rows of cells. */
@@ -75,14 +74,11 @@ function grouped(t: Table, by: string[]): Table {
   return table([key, "count"], ...[...counts].map(([k, n]) => [k, n]));
 }
 
-const gap = (t: Table): Row => Object.fromEntries(t.columns.map((c) => [c, "..."]));
-
-function dataPreview(t: Table): Record<string, unknown> {
-  const rows = t.rows.length <= 20 ? t.rows : [...t.rows.slice(0, 10), gap(t), gap(t), gap(t), ...t.rows.slice(-10)];
-  return { columns: t.columns, rows };
-}
-
-const shown = (t: Table): Reply => ({ status: "ok", stats: [t.rows.length, t.columns.length], data_preview: dataPreview(t) });
+const shown = (t: Table): Reply => ({
+  status: "ok",
+  stats: [t.rows.length, t.columns.length],
+  data_preview: shapedPreview(t.columns, t.rows.length, (i) => t.rows[i]),
+});
 
 const fail = (message: string): Reply => ({ status: "500", message });
 
@@ -107,7 +103,6 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
     drain: async () => {
       for (let i = 0; i < 200; i++) await Promise.resolve();
     },
-    current: () => df?.view ?? null,
   };
 
   function load(t: Table): Reply {

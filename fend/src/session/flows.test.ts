@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
 import { emptySliceCache } from "../model/mainState";
-import { previewOf, rowsFrom } from "../preview/previewFixture";
+import { previewOf, rowsFrom } from "./previewFixture";
 import { fail, ok, settle, testCtx } from "./testCtx";
 import {
   applyFilterSet,

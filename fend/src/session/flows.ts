@@ -11,7 +11,7 @@ import { applySqlBuilderRequest, type TotalsOverride } from "../model/groupReque
 import { clearSelection } from "./selection";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
-import { isObj, listOf, texts } from "../base/values";
+import { listOf } from "../base/values";
 import { SAVE_TYPES, type SaveType } from "../model/mainState";
 import { isProjectPath, lowerExtension, parentFolder } from "../base/paths";
 import {
@@ -82,7 +82,6 @@ export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
 
 const headerTimers = new WeakMap<PageStore, ReturnType<typeof setTimeout>>();
 
-/** The header-row field changed: a valid row is kept and sent once the typing pauses. */
 /**
  * The header row a field text asks for: a whole number below the loaded row
  * count (empty stands for 0), else null.
@@ -133,26 +132,6 @@ export function cancelHeaderRow(ctx: PageCtx): void {
   headerTimers.delete(ctx.store);
 }
 
-/**
- * Takes a reply holding the filtered table (a selection, a filter list) into
- * the filtered view and shows it. keepRowModes leaves the remembered row modes
- * as they are (a project replay, which the user did not ask for step by step).
- */
-export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
-  tookFilterResult(ctx, reply, opts);
-}
-
-/** Takes a grouping reply into the grouped view and shows it; keepRowModes as for the filtered one. */
-function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
-  const s = get(ctx);
-  tookGrouping(ctx, reply, {
-    ...opts,
-    extra: (preview) => ({
-      pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
-    }),
-  });
-}
-
 export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> {
   const path = get(ctx).masterPath;
   if (!path || list.length === 0) return;
@@ -164,7 +143,7 @@ export async function applySelection(ctx: PageCtx, list: string[]): Promise<void
   }
   if (!isOk(reply)) return;
   set(ctx, (s) => ({ filterColumn: list[0], filterList: s.filterList.filter((f) => list.includes(f.column)) }));
-  takeFilteredReply(ctx, reply);
+  tookFilterResult(ctx, reply);
 }
 
 export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise<void> {
@@ -175,7 +154,7 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
   }
   const reply = await ctx.gateway.send(applyFilterSetRequest(list));
   if (!reply || !isOk(reply)) return;
-  takeFilteredReply(ctx, reply);
+  tookFilterResult(ctx, reply);
   const column = get(ctx).filterColumn;
   if (!isRealColumn(column)) {
     takeColumnInfo(ctx, null);
@@ -192,8 +171,6 @@ const isRealColumn = (column: string): boolean => column !== "" && column !== "N
 const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
   set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 
-const infoOf = readColumnInfo;
-
 export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
   if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
   // The facts of the current table are those of the filtered one: after a
@@ -201,7 +178,7 @@ export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig
   const request = columnInfoRequest(column, which);
   const reply = which === "curr" ? await ctx.gateway.sendInView("filtered", request) : await ctx.gateway.send(request);
   if (!reply || !isOk(reply)) return undefined;
-  return infoOf(reply) ?? undefined;
+  return readColumnInfo(reply) ?? undefined;
 }
 
 export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
@@ -209,7 +186,7 @@ export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text"
   if (!isRealColumn(column)) return;
   const reply = await ctx.gateway.send(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
-  takeColumnInfo(ctx, infoOf(reply));
+  takeColumnInfo(ctx, readColumnInfo(reply));
 }
 
 /** The parsed reply, the caught exception in its place, or undefined for an empty reply. */
@@ -231,10 +208,10 @@ export async function applyGroup(ctx: PageCtx, override?: TotalsOverride): Promi
 }
 
 /**
- * Sends a grouping request and takes the grouped result (keepRowModes as for
- * takeGroupedReply); a refusal shows as it came. True when the result came.
+ * Sends a grouping request and takes the grouped result into the grouped view;
+ * a refusal shows as it came. True when the result came.
  */
-export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepRowModes?: boolean } = {}): Promise<boolean> {
+export async function sendGrouping(ctx: PageCtx, request: Request, opts: TakeOpts = {}): Promise<boolean> {
   const reply = await ctx.gateway.send(request);
   if (!reply) return false;
   if (isFailure(reply)) {
@@ -242,7 +219,7 @@ export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepR
     return false;
   }
   if (!isOk(reply)) return false;
-  takeGroupedReply(ctx, reply, opts);
+  tookGrouping(ctx, reply, opts);
   return true;
 }
 

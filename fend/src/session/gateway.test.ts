@@ -43,13 +43,13 @@ describe("the gateway", () => {
     return { gateway, sent, release };
   }
 
-  it("judges the view when a request is sent, and counts the requests in flight", async () => {
+  it("judges the view when a request is sent, and counts the user actions running", async () => {
     const { gateway, release } = gate(() => ({ status: "ok" }));
     const grouping = gateway.send({ apply_sql_builder: true });
-    expect(gateway.state.getState()).toEqual({ ...GROUPED, inFlight: 1, working: 1 });
+    expect(gateway.state.getState()).toEqual({ ...GROUPED, working: 1 });
     release();
     await grouping;
-    expect(gateway.state.getState().inFlight).toBe(0);
+    expect(gateway.state.getState().working).toBe(0);
   });
 
   it("a refused change leaves the view unknown, so the next slice switches first", async () => {
@@ -66,7 +66,7 @@ describe("the gateway", () => {
       throw new Error("gone");
     });
     await expect(gateway.send({ apply_sql_builder: true })).rejects.toThrow("gone");
-    expect(gateway.state.getState()).toEqual({ ...UNKNOWN, inFlight: 0, working: 0 });
+    expect(gateway.state.getState()).toEqual({ ...UNKNOWN, working: 0 });
   });
 
   it("a slice of the grouped view is not sent when the switch finds no grouping", async () => {
@@ -78,5 +78,24 @@ describe("the gateway", () => {
     expect(gateway.state.getState().grouped).toBe(false);
     expect(await gateway.sendInView("grouped", { get_preview_slice: true })).toBeUndefined();
     expect(sent).toHaveLength(1);
+  });
+});
+
+describe("the page is busy while a user action's request runs", () => {
+  it("counts actions, not preview reads, until each reply is back", async () => {
+    const waiting: ((r: Reply) => void)[] = [];
+    const gw = createGateway((_: Request) => new Promise<Reply>((r) => waiting.push(r)));
+    const working = () => gw.state.getState().working;
+    const slice = gw.send({ get_preview_slice: true, mode: "window", offset: 0, limit: 101 });
+    const view = gw.send({ switch_preview: "filtered" });
+    expect(working()).toBe(0);
+    const save = gw.send({ save_current_file: "/d/a.csv", new_file_name: "x", preview_view: "filtered" });
+    expect(working()).toBe(1);
+    waiting.splice(0, 2).forEach((answer) => answer({ status: "ok" }));
+    await Promise.all([slice, view]);
+    expect(working()).toBe(1);
+    waiting.shift()!({ status: "500", message: "disk full" });
+    await save;
+    expect(working()).toBe(0);
   });
 });

@@ -5,6 +5,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { isFailure, isOk, type Backend, type Reply, type Request } from "../native/backend";
 import type { View } from "../model/mainState";
+import { switchPreviewRequest } from "../model/requests";
 
 export type ProcessorView = View | "unknown";
 
@@ -13,9 +14,7 @@ export interface GatewayState {
   view: ProcessorView;
   /** Whether it holds a grouped result by then. */
   grouped: boolean | "unknown";
-  /** Requests sent whose reply has not come back yet. */
-  inFlight: number;
-  /** Of those, the ones a user action sent (not reads of the preview): while any runs the page is busy. */
+  /** Requests a user action sent (not reads of the preview) whose reply has not come back: while any runs the page is busy. */
   working: number;
 }
 
@@ -65,14 +64,14 @@ export interface Gateway {
    * Undefined, with nothing sent, when that view cannot be had.
    */
   sendInView(view: View, request: Request): Promise<Reply | undefined>;
-  /** The view and results as the line of sent requests leaves them, and how many are in flight. */
+  /** The view and results as the line of sent requests leaves them, and how many user actions are running. */
   readonly state: StoreApi<GatewayState>;
-  /** Sets what the processor is known to hold (tests, and a page that starts on a fresh processor). */
+  /** Sets what the processor is known to hold; only tests call it, to start from a given state. */
   assume(held: Partial<Held>): void;
 }
 
 export function createGateway(backend: Backend): Gateway {
-  const state = createStore<GatewayState>()(() => ({ ...FRESH, inFlight: 0, working: 0 }));
+  const state = createStore<GatewayState>()(() => ({ ...FRESH, working: 0 }));
   // The last request that changed what the processor holds: a refusal of an
   // earlier one no longer says anything about the end of the line.
   let sent = 0;
@@ -83,7 +82,7 @@ export function createGateway(backend: Backend): Gateway {
     const after = heldAfter(state.getState(), request);
     if (after) lastChange = seq;
     const work = isPreviewRead(request) ? 0 : 1;
-    state.setState((s) => ({ ...(after ?? {}), inFlight: s.inFlight + 1, working: s.working + work }));
+    state.setState((s) => ({ ...(after ?? {}), working: s.working + work }));
     let reply: Reply | undefined;
     try {
       reply = await backend(request);
@@ -91,7 +90,7 @@ export function createGateway(backend: Backend): Gateway {
       if (after && seq === lastChange) state.setState(UNKNOWN);
       throw e;
     } finally {
-      state.setState((s) => ({ inFlight: s.inFlight - 1, working: s.working - work }));
+      state.setState((s) => ({ working: s.working - work }));
     }
     if (after && seq === lastChange) {
       // A refused change leaves the processor as it was, which the line no longer knows.
@@ -106,7 +105,7 @@ export function createGateway(backend: Backend): Gateway {
     const now = state.getState();
     if (now.view !== view) {
       if (view === "grouped" && now.grouped === false) return undefined;
-      const switching = send({ switch_preview: view });
+      const switching = send(switchPreviewRequest(view));
       if (state.getState().view === "unknown") {
         // Whether a grouped result exists shows only in the reply.
         const reply = await switching;

@@ -3,8 +3,9 @@
 // and the row modes. Flows call these named steps; the rules that keep the
 // copy in step with the processor live here once.
 import { get, set, type PageCtx, type PageState } from "./pageStore";
-import type { Reply } from "../native/backend";
-import { readShown } from "./replies";
+import { isOk, type Reply } from "../native/backend";
+import { readColumns, readShown } from "./replies";
+import { texts } from "../base/values";
 import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
 
@@ -67,6 +68,13 @@ export function tookHeaderRow(ctx: PageCtx, reply: Reply): void {
   }));
 }
 
+/** A replayed header-row reply: its columns whenever it names them, its table when it succeeded. */
+export function tookReplayedHeaderRow(ctx: PageCtx, reply: Reply): void {
+  const columns = readColumns(reply);
+  if (columns) set(ctx, { columns });
+  if (isOk(reply)) tookHeaderRow(ctx, reply);
+}
+
 /** A reply holding the filtered table (a selection, a filter list): taken into the filtered view and shown. */
 export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
   const { preview, stats } = readShown(reply);
@@ -81,8 +89,8 @@ export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}
   }));
 }
 
-/** A grouping reply: taken into the grouped view and shown. */
-export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts & { extra?: (preview: DataPreview | null) => Partial<PageState> } = {}): void {
+/** A grouping reply: taken into the grouped view and shown, with the result columns a pivot made. */
+export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
   const { preview, stats } = readShown(reply);
   set(ctx, (s) => ({
     groupedPreview: preview,
@@ -92,7 +100,7 @@ export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts & { extr
     ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode } }),
     previewView: "grouped",
     sliceCache: { ...s.sliceCache, grouped: emptySliceCache() },
-    ...(opts.extra ? opts.extra(preview) : {}),
+    pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
   }));
 }
 
@@ -119,10 +127,10 @@ export function choseRowMode(ctx: PageCtx, mode: RowMode): void {
   set(ctx, (s) => ({ rowMode: mode, rememberedRowMode: { ...s.rememberedRowMode, [s.previewView]: mode } }));
 }
 
-/** The other view shown, with the row mode it had. */
-export function showedView(ctx: PageCtx, view: View): void {
+/** The other view shown, with the row mode it had; false when it was shown already. */
+export function showedView(ctx: PageCtx, view: View): boolean {
   const s = get(ctx);
-  if (s.previewView === view) return;
+  if (s.previewView === view) return false;
   const remembered = { ...s.rememberedRowMode, [s.previewView]: s.rowMode };
   const stats = viewStats(s, view);
   set(ctx, {
@@ -132,4 +140,5 @@ export function showedView(ctx: PageCtx, view: View): void {
     preview: view === "grouped" ? s.groupedPreview : s.filteredPreview,
     stats: stats.length > 0 ? stats : s.stats,
   });
+  return true;
 }

@@ -3,6 +3,7 @@
 // also deletes the created columns.
 import { useEffect, useRef } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
+import { useEscape } from "./useEscape";
 import styles from "./ResetWarning.module.css";
 
 export interface ResetWarningProps {
@@ -22,16 +23,7 @@ export default function ResetWarning({ open, count, onCancel, onConfirm }: Reset
   }, [open]);
 
   // Escape answers No, as the backdrop does.
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      onCancel();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [open, onCancel]);
+  useEscape(open, onCancel);
 
   if (!open) return null;
   const noun = t(count === 1 ? "columnResetWarning.createdColumnSingular" : "columnResetWarning.createdColumnPlural");

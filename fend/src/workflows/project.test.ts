@@ -144,11 +144,15 @@ describe("opening a project", () => {
     expect(s.toastMessage).toBe("");
   });
 
-  it("header row 0 and no lists: only the open request and the recipes", async () => {
-    const ctx = testCtx({ open_tvl: opened({ header_row: 0, new_cols: [{ column: "A", value: "1" }], sel_cols: [], filter_sets: [], group_by: [] }), adding_new_column_one: ok({ all_cols: ["A"] }) });
+  it.each([
+    ["header row 0", 0],
+    ["a header row that is not a number", "2"],
+  ])("%s and no lists: only the open request and the recipes", async (_, headerRow) => {
+    const ctx = testCtx({ open_tvl: opened({ header_row: headerRow, new_cols: [{ column: "A", value: "1" }], sel_cols: [], filter_sets: [], group_by: [] }), adding_new_column_one: ok({ all_cols: ["A"] }) });
     await openProject(ctx, "/d/p.tvl");
     expect(keys(ctx)).toEqual(["open_tvl", "adding_new_column_one"]);
     expect(get(ctx).activeTab).toBe("filters");
+    expect(get(ctx).headerRow).toBe(0);
   });
 
   it("a recipe reply without a column list keeps the columns", async () => {

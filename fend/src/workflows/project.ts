@@ -2,14 +2,14 @@
 // replaying its settings, and the routes by which projects reach the page.
 import { readColumns, readLoaded, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
-import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn, takeFilteredReply } from "../session/flows";
+import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
 import { showRaw, showRawMarked, show } from "../session/messages";
-import { isObj, listOf, texts, type Obj } from "../base/values";
+import { listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent } from "../base/paths";
 import { setSelection } from "../session/selection";
 import { isFailure, isOk } from "../native/backend";
-import { tookHeaderRow } from "../session/results";
+import { tookFilterResult, tookReplayedHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import {
@@ -25,7 +25,7 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
   const target = besidePath(s.masterPath, fileName);
   const reply = await ctx.gateway.send({
     save_tvl: target,
-    settings: projectSettings(s, get(ctx).selectedCols),
+    settings: projectSettings(s),
     source_info: sourceInfo(s.masterPath),
   });
   if (!reply) return;
@@ -43,13 +43,11 @@ const keepRowModes = { keepRowModes: true };
 
 async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   const headerRow = settings.header_row;
-  if (headerRow !== undefined && headerRow !== null && headerRow !== 0) {
-    set(ctx, { headerRow: headerRow as number });
-    const reply = await ctx.gateway.send(headerRowRequest(headerRow as number));
+  if (typeof headerRow === "number" && headerRow !== 0) {
+    set(ctx, { headerRow });
+    const reply = await ctx.gateway.send(headerRowRequest(headerRow));
     if (!reply) return;
-    const columns = readColumns(reply);
-    if (columns) set(ctx, { columns });
-    if (isOk(reply)) tookHeaderRow(ctx, reply);
+    tookReplayedHeaderRow(ctx, reply);
   }
 
   const recipes = listOf<Recipe>(settings.new_cols);
@@ -57,7 +55,8 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     set(ctx, { recipes });
     for (const recipe of recipes) {
       const reply = await sendNewColumn(ctx, recipe);
-      if (reply && !(reply instanceof Error) && isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
+      const columns = reply && !(reply instanceof Error) && isOk(reply) ? readColumns(reply, "all_cols") : null;
+      if (columns) set(ctx, { columns });
     }
   }
 
@@ -66,7 +65,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     setSelection(ctx, selected);
     const reply = await ctx.gateway.send(selectedColumnsRequest(selected));
     if (!reply) return;
-    if (!isFailure(reply)) takeFilteredReply(ctx, reply, keepRowModes);
+    if (!isFailure(reply)) tookFilterResult(ctx, reply, keepRowModes);
   }
 
   const filters = listOf<FilterEntry>(settings.filter_sets);
@@ -76,7 +75,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     const reply = await ctx.gateway.send(applyFilterSetRequest(filters));
     if (!reply) return;
     if (isFailure(reply)) showRawMarked(ctx, reply.message);
-    else takeFilteredReply(ctx, reply, keepRowModes);
+    else tookFilterResult(ctx, reply, keepRowModes);
   }
 
   if (hasGroupWork(settings)) {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
-import { previewOf } from "../preview/previewFixture";
+import { previewOf } from "../session/previewFixture";
 import { fail, ok, testCtx } from "../session/testCtx";
 import { saveView } from "./save";
 import { saveProject } from "./project";

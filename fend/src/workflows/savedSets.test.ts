@@ -1,68 +1,23 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createGateway } from "../session/gateway";
-import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
-import type { Reply, Request } from "../native/backend";
+import { describe, expect, it } from "vitest";
+import { get, set } from "../session/pageStore";
+import { testCtx, type Answer } from "../session/objectTestCtx";
+import type { Request } from "../native/backend";
 import type { SavedEntry } from "../model/savedState";
-
-const shell = vi.hoisted(() => ({
-  os: "linux",
-  sizes: [] as [number, number][],
-  opened: [] as string[],
-}));
-vi.mock("../native/shell", () => ({
-  osType: () => shell.os,
-  setWindowSize: async (w: number, h: number) => {
-    shell.sizes.push([w, h]);
-  },
-  shellOpen: async (target: string) => {
-    shell.opened.push(target);
-  },
-}));
-
 import { editFilterSet, editGroupSet } from "./savedSets";
 
 const F = "/d/Tavlin/filters/";
 const G = "/d/Tavlin/groups/";
-
-type Answer = Reply | ((req: Request) => Reply | undefined);
-
-/** A page context whose processor answers by action key and records every request. */
-function page(answers: Record<string, Answer>) {
-  const sent: Request[] = [];
-  const backend = async (req: Request) => {
-    sent.push(req);
-    const a = answers[Object.keys(req)[0]];
-    return typeof a === "function" ? a(req) : a;
-  };
-  const ctx: PageCtx = { store: createPageStore(), gateway: createGateway(backend), t: (k) => `<${k}>` };
-  return { ctx, sent };
-}
-
-const filterList = {
-  status: "ok",
-  files: [
-    { name: `${F}b.json`, created_at: 2, data: { header_row: 0 } },
-    { name: `${F}a.json`, created_at: 1, data: { header_row: 0 } },
-  ],
-};
-const groupList = { status: "ok", files: [{ name: `${G}g.json`, created_at: 3, data: { group_by: ["x"] } }] };
-
-beforeEach(() => {
-  shell.os = "linux";
-  shell.sizes = [];
-  shell.opened = [];
-});
 
 describe("editGroupSet", () => {
   it.each<[string, SavedEntry]>([
     ["no data", { name: `${G}g.json` }],
     ["unreadable", { name: `${G}g.json`, data: { error: "bad" } }],
   ])("%s: checkFile, nothing replayed", async (_w, entry) => {
-    const { ctx, sent } = page({});
+    const ctx = testCtx({});
     set(ctx, { masterPath: "/data/a.csv" });
     await editGroupSet(ctx, entry);
-    expect(sent).toEqual([]);
-    expect(get(ctx).toastMessage).toBe("<message.checkFile>");
+    expect(ctx.sent).toEqual([]);
+    expect(get(ctx).toastMessage).toBe("t(message.checkFile)");
   });
 });
 
@@ -103,24 +58,24 @@ describe("replays", () => {
     // a project's sheet is not asked for
     ["/data/work.TVL", ["header_row", "adding_new_column_one", "selected_columns", "apply_filter_set", "column_info_curr"]],
   ])("a filter set on %s is replayed in order", async (master, expected) => {
-    const { ctx, sent } = page(answers());
+    const ctx = testCtx(answers());
     set(ctx, { masterPath: master, activeTab: "saved" });
     await editFilterSet(ctx, filterSet([recipe]));
-    expect(keys(sent)).toEqual(expected);
-    expect(sent.find((r) => "header_row" in r)).toEqual({ header_row: 1 });
+    expect(keys(ctx.sent)).toEqual(expected);
+    expect(ctx.sent.find((r) => "header_row" in r)).toEqual({ header_row: 1 });
     expect(get(ctx)).toMatchObject({ activeTab: "filters", headerRow: 1, recipes: [recipe], filterList: filterSet([]).data!.filter_sets as object });
   });
 
   it("a refused recipe stops the edit before the selection and filters", async () => {
-    const { ctx, sent } = page(answers());
+    const ctx = testCtx(answers());
     set(ctx, { masterPath: "/data/a.csv" });
     await editFilterSet(ctx, filterSet([refused, recipe]));
-    expect(keys(sent)).toEqual(["master_file", "header_row", "adding_new_column_one"]);
-    expect(get(ctx).toastMessage).toBe("<message.Column not found: nope>");
+    expect(keys(ctx.sent)).toEqual(["master_file", "header_row", "adding_new_column_one"]);
+    expect(get(ctx).toastMessage).toBe("t(message.Column not found: nope)");
   });
 
   it("a group set on a project asks for the sheet, keeps the refusal quiet and groups", async () => {
-    const { ctx, sent } = page(answers());
+    const ctx = testCtx(answers());
     set(ctx, { masterPath: "/data/work.tvl" });
     const result = { id: "r1", agg: "Sum", column: "b", name: "Sum" };
     await editGroupSet(ctx, {
@@ -140,8 +95,8 @@ describe("replays", () => {
         header_row: 2,
       },
     });
-    expect(keys(sent)).toEqual(["master_file", "header_row", "adding_new_column_one", "apply_sql_builder"]);
-    expect(JSON.stringify(sent[3])).toBe(
+    expect(keys(ctx.sent)).toEqual(["master_file", "header_row", "adding_new_column_one", "apply_sql_builder"]);
+    expect(JSON.stringify(ctx.sent[3])).toBe(
       JSON.stringify({
         apply_sql_builder: true,
         group_by: ["a"],

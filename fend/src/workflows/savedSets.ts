@@ -3,22 +3,16 @@
 import { readColumns } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk } from "../native/backend";
-import { tookHeaderRow } from "../session/results";
+import { tookReplayedHeaderRow } from "../session/results";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
 import { setSelection } from "../session/selection";
-import { isObj, objOf, objects, texts, withIds, type Obj } from "../base/values";
+import { objOf, objects, texts, withIds, type Obj } from "../base/values";
 import type { FilterEntry, Recipe } from "../model/filtersState";
 import { storedGrouping } from "../model/groupRequests";
 import { headerRowRequest } from "../model/requests";
-import type { SavedEntry } from "../model/savedState";
+import { usableData, type SavedEntry } from "../model/savedState";
 import { isProjectPath } from "../base/paths";
-
-/** The set's JSON object when it can be replayed (not missing, not an unreadable file). */
-function usableData(entry: SavedEntry): Obj | undefined {
-  const d: unknown = entry.data;
-  return isObj(d) && !("error" in d) ? d : undefined;
-}
 
 /** Header row of a set, when it has one: sent, and the columns taken. False ends the replay. */
 async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
@@ -27,9 +21,7 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   set(ctx, { headerRow: n });
   const reply = await ctx.gateway.send(headerRowRequest(n));
   if (!reply) return false;
-  const columns = readColumns(reply);
-  if (columns) set(ctx, { columns });
-  if (isOk(reply)) tookHeaderRow(ctx, reply);
+  tookReplayedHeaderRow(ctx, reply);
   return true;
 }
 
@@ -42,7 +34,8 @@ async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> 
       showLookedUpMarked(ctx, reply.message);
       return false;
     }
-    if (isOk(reply) && Array.isArray(reply.all_cols)) set(ctx, { columns: texts(reply.all_cols) });
+    const columns = isOk(reply) ? readColumns(reply, "all_cols") : null;
+    if (columns) set(ctx, { columns });
   }
   return true;
 }
