@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { PageCtxContext } from "../session/PageContext";
 import { get, set } from "../session/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
@@ -22,7 +22,13 @@ function mount(answers = {}) {
   return ctx;
 }
 
-const pick = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+/** Chooses the option showing the text, as a user would. */
+function pick(label: string, text: string) {
+  const select = screen.getByLabelText(label) as HTMLSelectElement;
+  const option = Array.from(select.options).find((o) => o.text === text);
+  if (!option) throw new Error(`no option ${text} in ${label}`);
+  fireEvent.change(select, { target: { value: option.value } });
+}
 const steps = () => screen.getAllByTestId(/^step-/).map((el) => [el.dataset.testid, el.querySelector("span")?.textContent]);
 
 describe("Group tab", () => {
@@ -42,6 +48,20 @@ describe("Group tab", () => {
     expect(get(ctx).resultColumns).toHaveLength(1);
     fireEvent.click(screen.getByTestId("group-apply"));
     expect(ctx.sent.at(-1)).toMatchObject({ apply_sql_builder: true, group_by: ["Region"], result_cols: get(ctx).resultColumns });
+  });
+
+  it("a column called None is a column like any other", () => {
+    const ctx = mount();
+    act(() => set(ctx, { columns: ["None", "Sales"] }));
+    const select = screen.getByLabelText("group by column") as HTMLSelectElement;
+    // The first "None" is the nothing-chosen option, the second the column.
+    const [nothing, column] = Array.from(select.options).filter((o) => o.text === "None");
+    fireEvent.change(select, { target: { value: column.value } });
+    fireEvent.click(screen.getByLabelText("add group by"));
+    expect(get(ctx).groupBy).toEqual(["None"]);
+    fireEvent.change(select, { target: { value: nothing.value } });
+    fireEvent.click(screen.getByLabelText("add group by"));
+    expect(get(ctx).groupBy).toEqual(["None"]);
   });
 
   it("disables the value field for operators without a value", () => {

@@ -12,7 +12,8 @@ import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../ui/icon
 import * as rules from "./builder";
 import * as flows from "./flows";
 import type { GroupState, Join, PivotDirection } from "../model/groupState";
-import { NameOptions } from "../ui/Options";
+import { ColumnOptions } from "../ui/Options";
+import { choiceOf, choiceOption } from "../base/choice";
 import { pivotDirection } from "../model/groupRequests";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
@@ -56,9 +57,8 @@ function ConditionsStep({ n }: { n: number }) {
           <option value="AND">AND</option>
           <option value="OR">OR</option>
         </select>
-        <select aria-label="condition column" value={s.condColumn} onChange={(e) => put({ condColumn: e.target.value })}>
-          <option value="None">Column</option>
-          <NameOptions names={s.columns} />
+        <select aria-label="condition column" value={choiceOption(s.condColumn)} onChange={(e) => put({ condColumn: choiceOf(e.target.value) })}>
+          <ColumnOptions none="Column" names={s.columns} />
         </select>
         <OperatorSelect label="condition operator" value={s.condOp} onChange={(op) => put({ condOp: op })} />
         <ValueField label="condition value" op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
@@ -90,9 +90,8 @@ function GroupByStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="groupBy" title={t("labels.groupBy")}>
       <div className={styles.controls}>
-        <select aria-label="group by column" value={s.gbPick} onChange={(e) => put({ gbPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={s.columns} />
+        <select aria-label="group by column" value={choiceOption(s.gbPick)} onChange={(e) => put({ gbPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={s.columns} />
         </select>
         <AddButton label="add group by" onClick={() => flows.addGroupBy(ctx)} />
       </div>
@@ -118,9 +117,8 @@ function PivotStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="pivot" title={t("labels.pivotColumn")}>
       <div className={styles.controls}>
-        <select aria-label="pivot column" value={s.pivotPick} onChange={(e) => put({ pivotPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.pivotChoices(s.columns, s)} />
+        <select aria-label="pivot column" value={choiceOption(s.pivotPick)} onChange={(e) => put({ pivotPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={rules.pivotChoices(s.columns, s)} />
         </select>
         <AddButton label="add pivot column" onClick={() => flows.addPivot(ctx)} />
       </div>
@@ -160,9 +158,8 @@ function ResultStep({ n }: { n: number }) {
           <option value="None">{t("options.none")}</option>
           {rules.AGGREGATIONS.map((a) => <option key={a.agg} value={a.agg}>{t(a.label)}</option>)}
         </select>
-        <select aria-label="result column" value={s.resultColPick} onChange={(e) => flows.chooseResultColumn(ctx, e.target.value)}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.resultColumnChoices(s.columns, s)} />
+        <select aria-label="result column" value={choiceOption(s.resultColPick)} onChange={(e) => flows.chooseResultColumn(ctx, choiceOf(e.target.value))}>
+          <ColumnOptions none={t("options.none")} names={rules.resultColumnChoices(s.columns, s)} />
         </select>
         <input
           aria-label="result name"
@@ -186,9 +183,8 @@ function HavingStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="having" title={t("labels.having")}>
       <div className={styles.controls}>
-        <select aria-label="having column" value={s.havingColumn} onChange={(e) => put({ havingColumn: e.target.value })}>
-          <option value="None">Column</option>
-          <NameOptions names={rules.havingChoices(s)} />
+        <select aria-label="having column" value={choiceOption(s.havingColumn)} onChange={(e) => put({ havingColumn: choiceOf(e.target.value) })}>
+          <ColumnOptions none="Column" names={rules.havingChoices(s)} />
         </select>
         <OperatorSelect label="having operator" value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
         <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
@@ -207,9 +203,8 @@ function OrderStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="orderBy" title={t("labels.orderBy")}>
       <div className={styles.controls}>
-        <select aria-label="order column" value={s.orderPick} onChange={(e) => put({ orderPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.orderChoices(s)} />
+        <select aria-label="order column" value={choiceOption(s.orderPick)} onChange={(e) => put({ orderPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={rules.orderChoices(s)} />
         </select>
         <select
           aria-label="order direction"

@@ -8,16 +8,18 @@ const result = (id: string, agg: string, column: string, name: string) => ({ id,
 describe("default alias", () => {
   it.each([
     ["Sales", "Sum", "Sales Sum"],
-    ["None", "Sum", ""],
+    [null, "Sum", ""],
     ["Sales", "None", ""],
-    ["", "Sum", ""],
+    // A column may be called anything; only null means none was chosen.
+    ["None", "Sum", "None Sum"],
+    ["", "Sum", " Sum"],
   ])("%s + %s -> %j", (column, agg, alias) => expect(rules.defaultAlias(column, agg)).toBe(alias));
 
   it("choosing either half of a result fills the name from both", () => {
     const afterAgg = { ...state({ resultColPick: "Sales", resultName: "typed" }), ...rules.chooseAgg(state({ resultColPick: "Sales" }), "Count").patch };
     expect(afterAgg.resultName).toBe("Sales Count");
     expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "Qty").patch).toEqual({ resultColPick: "Qty", resultName: "Qty Sum" });
-    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "None").patch.resultName).toBe("");
+    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), null).patch.resultName).toBe("");
   });
 });
 
@@ -26,7 +28,9 @@ describe("conditions and having", () => {
     // column, op, typed value, added value (undefined: nothing added)
     ["Region", "=", "East", "East"],
     ["Region", "=", "   ", undefined],
-    ["None", "=", "East", undefined],
+    [null, "=", "East", undefined],
+    ["None", "=", "East", "East"],
+    ["__row_index__", "=", "1", "1"],
     ["Region", "IS EMPTY", "typed anyway", ""],
     ["Region", "IS NOT EMPTY", "", ""],
     ["Region", "LIKE", " a ", " a "],
@@ -58,13 +62,14 @@ describe("group by", () => {
     expect(patch).toEqual({
       groupBy: ["Region", "Sales"],
       resultColumns: [result("b", "Count", "Qty", "Qty Count")],
-      resultColPick: "None",
+      resultColPick: null,
       resultName: "",
     });
   });
 
-  it("refuses None and repeats", () => {
-    expect(rules.addGroupBy(state({ gbPick: "None" }))).toEqual({ patch: {} });
+  it("refuses no pick and repeats; a column called None is a column", () => {
+    expect(rules.addGroupBy(state({ gbPick: null }))).toEqual({ patch: {} });
+    expect(rules.addGroupBy(state({ gbPick: "None" })).patch.groupBy).toEqual(["None"]);
     expect(rules.addGroupBy(state({ gbPick: "Region", groupBy: ["Region"] }))).toEqual({ patch: {}, message: "message.groupByExists" });
   });
 
@@ -82,7 +87,8 @@ describe("pivot", () => {
     const added = { ...s, ...rules.addPivot(s).patch };
     expect(added.pivotColumns).toEqual(["Year", "Quarter"]);
     expect(added.pivotSortMap).toEqual({ Year: "ASC", Quarter: "None" });
-    expect(added.pivotPick).toBe("None");
+    expect(added.pivotPick).toBeNull();
+    expect(rules.addPivot(state({ pivotPick: "None" })).patch.pivotColumns).toEqual(["None"]);
     expect(rules.addPivot(state({ pivotPick: "Year", pivotColumns: ["Year"] })).patch).toEqual({});
     const removed = rules.deleteName(added, "pivotColumns", "Year").patch;
     expect(removed).toEqual({ pivotColumns: ["Quarter"], pivotSortMap: { Quarter: "None" } });
@@ -105,7 +111,8 @@ describe("results", () => {
 
   it("needs both an aggregation and a column", () => {
     expect(rules.addResult(state({ aggPick: "None", resultColPick: "Sales" }), "r").patch).toEqual({});
-    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: "None" }), "r").patch).toEqual({});
+    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: null }), "r").patch).toEqual({});
+    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: "None" }), "r").patch.resultColumns).toEqual([result("r", "Sum", "None", "None Sum")]);
   });
 
   it("deleting a result removes the ordering on its name and a picker holding it", () => {
@@ -121,7 +128,7 @@ describe("results", () => {
     expect(rules.deleteEntry(s, "resultColumns", "a").patch).toEqual({
       resultColumns: [result("b", "Count", "Sales", "n")],
       orderBy: [{ id: "o2", column: "Region", direction: "ASC" }],
-      orderPick: "None",
+      orderPick: null,
     });
     expect(rules.deleteEntry({ ...s, orderPick: "Region" }, "resultColumns", "b").patch.orderPick).toBeUndefined();
   });
@@ -146,7 +153,8 @@ describe("having and order choices", () => {
 
 describe("order by", () => {
   it.each([
-    ["None", "ASC", [], false],
+    [null, "ASC", [], false],
+    ["None", "ASC", [], true],
     ["Region", "ASC", [{ id: "o", column: "Region", direction: "ASC" as const }], false],
     ["Region", "DESC", [{ id: "o", column: "Region", direction: "ASC" as const }], true],
     ["Sales Sum", "ASC", [], true],

@@ -2,8 +2,10 @@
 // driven without a page: each rule reads the group state and answers the
 // change to make (and, for a refused group-by column, a message key).
 import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
+import { isChosen, type ColumnChoice } from "../base/choice";
 
-const NONE = "None";
+// The aggregation picker's "nothing chosen"; aggregations are a fixed vocabulary.
+const NO_AGG = "None";
 
 export interface OperatorInfo {
   op: string;
@@ -45,14 +47,15 @@ export const AGGREGATIONS: { agg: string; label: string }[] = [
   { agg: "Std Dev", label: "labels.aggStdDev" },
 ];
 
-const chosen = (v: string | undefined): v is string => typeof v === "string" && v !== "" && v !== NONE;
+const chosenAgg = (agg: string): boolean => agg !== "" && agg !== NO_AGG;
+const chosen = isChosen;
 
 /** The name a result column gets when the user types none. */
-export const defaultAlias = (column: string, agg: string): string =>
-  chosen(column) && chosen(agg) ? `${column} ${agg}` : "";
+export const defaultAlias = (column: ColumnChoice, agg: string): string =>
+  chosen(column) && chosenAgg(agg) ? `${column} ${agg}` : "";
 
 /** What a result entry is called in the having step. */
-export const resultLabel = (r: ResultEntry): string => r.name || defaultAlias(r.column, r.agg);
+export const resultLabel = (r: ResultEntry): string => r.name || defaultAlias(r.column ?? null, r.agg);
 
 export interface Outcome {
   patch: Partial<GroupState>;
@@ -106,7 +109,7 @@ export function addGroupBy(s: GroupState): Outcome {
     resultColumns: s.resultColumns.filter((r) => r.column !== column),
   };
   if (s.resultColPick === column) {
-    patch.resultColPick = NONE;
+    patch.resultColPick = null;
     patch.resultName = "";
   }
   return { patch };
@@ -119,7 +122,7 @@ export function addPivot(s: GroupState): Outcome {
     patch: {
       pivotColumns: [...s.pivotColumns, column],
       pivotSortMap: { ...s.pivotSortMap, [column]: "None" },
-      pivotPick: NONE,
+      pivotPick: null,
     },
   };
 }
@@ -138,13 +141,13 @@ export const chooseAgg = (s: GroupState, agg: string): Outcome => ({
   patch: { aggPick: agg, resultName: defaultAlias(s.resultColPick, agg) },
 });
 
-export const chooseResultColumn = (s: GroupState, column: string): Outcome => ({
+export const chooseResultColumn = (s: GroupState, column: ColumnChoice): Outcome => ({
   patch: { resultColPick: column, resultName: defaultAlias(column, s.aggPick) },
 });
 
 export function addResult(s: GroupState, id: string): Outcome {
   const { aggPick: agg, resultColPick: column } = s;
-  if (!chosen(agg) || !chosen(column)) return nothing();
+  if (!chosenAgg(agg) || !chosen(column)) return nothing();
   const name = s.resultName.trim() || defaultAlias(column, agg);
   if (s.resultColumns.some((r) => r.agg === agg && r.column === column && r.name === name)) return nothing();
   return { patch: { resultColumns: [...s.resultColumns, { id, agg, column, name }] } };
@@ -158,7 +161,7 @@ function deleteResult(s: GroupState, id: string): Outcome {
     resultColumns: s.resultColumns.filter((r) => r.id !== id),
     orderBy: s.orderBy.filter((o) => o.column !== gone.name),
   };
-  if (s.orderPick === gone.name) patch.orderPick = NONE;
+  if (s.orderPick === gone.name) patch.orderPick = null;
   return { patch };
 }
 
@@ -198,6 +201,6 @@ export const describeCondition = (e: { column: string; op: string; value: string
   [e.column, e.op, e.value].filter((part) => part !== "").join(" ");
 
 export const describeResult = (r: ResultEntry): string =>
-  `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column, r.agg)}"`;
+  `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column ?? null, r.agg)}"`;
 
 export const describeHaving = (e: HavingEntry): string => `HAVING ${describeCondition(e)}`;

@@ -8,6 +8,7 @@ import { isFailure, isOk } from "../native/backend";
 import { onMoments } from "../session/lifecycle";
 import * as rules from "./builder";
 import { newId } from "../base/ids";
+import type { ColumnChoice } from "../base/choice";
 import { lastComponent } from "../base/paths";
 import { moveItem } from "../base/lists";
 import { saveGroupSetRequest } from "../model/groupRequests";
@@ -25,7 +26,7 @@ export const addResult = (ctx: PageCtx): void => apply(ctx, rules.addResult(get(
 export const addHaving = (ctx: PageCtx): void => apply(ctx, rules.addHaving(get(ctx), newId()));
 export const addOrder = (ctx: PageCtx): void => apply(ctx, rules.addOrder(get(ctx), newId()));
 export const chooseAgg = (ctx: PageCtx, agg: string): void => apply(ctx, rules.chooseAgg(get(ctx), agg));
-export const chooseResultColumn = (ctx: PageCtx, column: string): void =>
+export const chooseResultColumn = (ctx: PageCtx, column: ColumnChoice): void =>
   apply(ctx, rules.chooseResultColumn(get(ctx), column));
 export const setPivotSort = (ctx: PageCtx, column: string, direction: PivotDirection): void =>
   apply(ctx, rules.setPivotSort(get(ctx), column, direction));

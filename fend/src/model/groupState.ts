@@ -1,4 +1,5 @@
 // Group tab state: the query builder's lists, its pickers and the save panel.
+import type { ColumnChoice } from "../base/choice";
 
 export type PivotDirection = "None" | "ASC" | "DESC";
 export type Join = "AND" | "OR";
@@ -21,18 +22,18 @@ export interface GroupState {
   totalColumn: boolean;
   totalRow: boolean;
   // pickers
-  gbPick: string;
-  pivotPick: string;
+  gbPick: ColumnChoice;
+  pivotPick: ColumnChoice;
   aggPick: string;
-  resultColPick: string;
+  resultColPick: ColumnChoice;
   resultName: string;
-  orderPick: string;
+  orderPick: ColumnChoice;
   orderDirection: "ASC" | "DESC";
-  condColumn: string;
+  condColumn: ColumnChoice;
   condOp: string;
   condValue: string;
   condJoin: Join;
-  havingColumn: string;
+  havingColumn: ColumnChoice;
   havingOp: string;
   havingValue: string;
   groupSetName: string;
@@ -50,18 +51,18 @@ export const initialGroupState = (): GroupState => ({
   orderBy: [],
   totalColumn: false,
   totalRow: false,
-  gbPick: "None",
-  pivotPick: "None",
+  gbPick: null,
+  pivotPick: null,
   aggPick: "None",
-  resultColPick: "None",
+  resultColPick: null,
   resultName: "",
-  orderPick: "None",
+  orderPick: null,
   orderDirection: "ASC",
-  condColumn: "None",
+  condColumn: null,
   condOp: "=",
   condValue: "",
   condJoin: "AND",
-  havingColumn: "None",
+  havingColumn: null,
   havingOp: ">",
   havingValue: "",
   groupSetName: "",

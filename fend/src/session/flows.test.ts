@@ -246,7 +246,7 @@ describe("selection and filters", () => {
 
   it("with no filter column the information is cleared, not asked for", async () => {
     const ctx = testCtx({ apply_filter_set: filtered });
-    set(ctx, { masterPath: "/d/a.csv", filterColumn: "None", columnInfo: { dtype: "x", unique_count: 1, null_count: 0, col_filters: [] } });
+    set(ctx, { masterPath: "/d/a.csv", filterColumn: null, columnInfo: { dtype: "x", unique_count: 1, null_count: 0, col_filters: [] } });
     await applyFilterSet(ctx, [entry("A")]);
     expect(ctx.sent).toHaveLength(1);
     expect(get(ctx)).toMatchObject({ columnInfo: null, offeredFilterNames: [] });

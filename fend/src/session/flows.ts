@@ -12,6 +12,7 @@ import { clearSelection } from "./selection";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
 import { isObj, listOf, texts } from "../base/values";
+import { isChosen, type ColumnChoice } from "../base/choice";
 import { SAVE_TYPES, type SaveType } from "../model/mainState";
 import { isProjectPath, lowerExtension, parentFolder } from "../base/paths";
 import {
@@ -177,7 +178,7 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
   if (!reply || !isOk(reply)) return;
   takeFilteredReply(ctx, reply);
   const column = get(ctx).filterColumn;
-  if (!isRealColumn(column)) {
+  if (!isChosen(column)) {
     takeColumnInfo(ctx, null);
     return;
   }
@@ -185,8 +186,6 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
   if (info) takeColumnInfo(ctx, info);
 }
 
-/** "None" and the empty name stand for no column. */
-const isRealColumn = (column: string): boolean => column !== "" && column !== "None";
 
 /** The filter column's info and the filter names it offers (none without info). */
 const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
@@ -194,8 +193,8 @@ const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
 
 const infoOf = readColumnInfo;
 
-export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
-  if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
+export async function fetchColumnInfo(ctx: PageCtx, column: ColumnChoice, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
+  if (!get(ctx).masterPath || !isChosen(column)) return undefined;
   // The facts of the current table are those of the filtered one: after a
   // grouping the processor's view holds the grouped result, so it goes back first.
   const request = columnInfoRequest(column, which);
@@ -206,7 +205,7 @@ export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig
 
 export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
   const column = get(ctx).filterColumn;
-  if (!isRealColumn(column)) return;
+  if (!isChosen(column)) return;
   const reply = await ctx.gateway.send(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
   takeColumnInfo(ctx, infoOf(reply));
