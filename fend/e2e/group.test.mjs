@@ -54,7 +54,7 @@ const headerRows = () =>
     rows.map((r) => Array.from(r.cells, (c) => [c.textContent, c.colSpan, c.rowSpan])),
   );
 
-const optionValues = (label) => byLabel(label).locator("option").evaluateAll((os) => os.map((o) => o.value));
+const optionTexts = (label) => byLabel(label).locator("option").evaluateAll((os) => os.map((o) => o.text));
 
 async function groupedShown() {
   await waitUntil(async () => (await headerRows()).length === 3, 10000, "the pivot header");
@@ -162,14 +162,30 @@ test("a pivot of Region and Year with two results and the total column shows its
     Array.from({ length: 4 }, () => [["Sales Sum", 1, 1], ["Sales Count", 1, 1]]).flat(),
   ]);
 
-  // Having and order offer the pivot value columns, not the result names.
-  const having = await optionValues("having column");
-  const order = await optionValues("order column");
-  for (const list of [having, order]) {
-    assert.deepEqual(list.slice(0, 2), ["None", "Store"]);
-    for (const c of VALUE_COLUMNS) assert.ok(list.includes(c), c);
-    assert.ok(!list.includes("Sales Sum"));
-  }
+  // Ordering offers the pivot value columns, not the result names the pivot
+  // renamed, nor the total added after it; having also takes a result's name
+  // (summed over its value columns). What is offered, the processor takes.
+  const having = await optionTexts("having column");
+  const order = await optionTexts("order column");
+  assert.deepEqual(order, ["None", "Store", ...VALUE_COLUMNS]);
+  assert.deepEqual(having, ["Column", "Store", "Sales Sum", "Sales Count", ...VALUE_COLUMNS]);
+  await pick("having column", { label: "Sales Sum" });
+  await byLabel("having value").fill("0");
+  await byLabel("add having").click();
+  await pick("order column", { label: VALUE_COLUMNS[0] });
+  await pick("order direction", "DESC");
+  await byLabel("add order").click();
+  const ordered = app.requests.length;
+  await q('[data-testid="group-apply"]').click();
+  const again = await answered("apply_sql_builder", ordered);
+  assert.equal(again.reply.status, "ok", again.reply.message);
+  assert.deepEqual(again.request.order_by.map((o) => o.column), [VALUE_COLUMNS[0]]);
+  await quiet();
+
+  // Without the Region pivot the value columns are named otherwise: the order entry goes, with a message.
+  await q('[data-testid="pivot-list"] li').first().locator('[aria-label="Delete"]').click();
+  await waitUntil(async () => (await q('[data-testid="order-list"] li').count()) === 0, 5000, "the order entry dropped");
+  await app.page.getByRole("status").filter({ hasText: "no longer makes" }).waitFor({ timeout: 5000 });
 });
 
 test("a group set is saved under its name in the groups folder", async () => {

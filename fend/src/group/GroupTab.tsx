@@ -179,7 +179,7 @@ function HavingStep({ n }: { n: number }) {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const put = usePut();
-  const s = usePicked("havingColumn", "havingOp", "havingValue", "having", "groupBy", "pivotResultColumns", "resultColumns");
+  const s = usePicked("havingColumn", "havingOp", "havingValue", "having", "groupBy", "pivotColumns", "pivotResultColumns", "pivotResultNaming", "resultColumns");
   return (
     <Step n={n} stepKey="having" title={t("labels.having")}>
       <div className={styles.controls}>
@@ -199,7 +199,7 @@ function OrderStep({ n }: { n: number }) {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const put = usePut();
-  const s = usePicked("orderPick", "orderDirection", "orderBy", "groupBy", "pivotResultColumns", "resultColumns");
+  const s = usePicked("orderPick", "orderDirection", "orderBy", "groupBy", "pivotColumns", "pivotResultColumns", "pivotResultNaming", "resultColumns");
   return (
     <Step n={n} stepKey="orderBy" title={t("labels.orderBy")}>
       <div className={styles.controls}>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import * as rules from "./builder";
 import { initialGroupState, type GroupState } from "../model/groupState";
+import { pivotNaming, pivotValueColumns } from "../model/groupRequests";
 
 const state = (over: Partial<GroupState> = {}): GroupState => ({ ...initialGroupState(), ...over });
 const result = (id: string, agg: string, column: string, name: string) => ({ id, agg, column, name });
@@ -136,18 +137,75 @@ describe("results", () => {
 
 describe("having and order choices", () => {
   const results = [result("a", "Sum", "Sales", "Sales Sum"), result("b", "Count", "Sales", "")];
+  const naming = pivotNaming(["Year"], results);
   it.each([
-    ["without a pivot result: the result names", [], ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum"]],
+    ["without a pivot: the result names as the processor makes them", [], [], "", ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum", "Sales Count"]],
+    // With a pivot the processor renames the result columns: ordering can only name value columns, known from a result made the same way.
+    ["a pivot not yet applied: no value column known", ["Year"], [], "", ["Region", "Sales Sum", "Sales Count"], ["Region"]],
     [
       "after a pivot grouping: its value columns",
-      ["East | 2023 Sales Sum", "East | 2023 Sales Count"],
-      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
-      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
+      ["Year"],
+      ["2023 Sales Sum", "2023 Sales Count"],
+      naming,
+      ["Region", "Sales Sum", "Sales Count", "2023 Sales Sum", "2023 Sales Count"],
+      ["Region", "2023 Sales Sum", "2023 Sales Count"],
     ],
-  ])("%s", (_, pivotResultColumns, having, order) => {
-    const s = state({ groupBy: ["Region"], resultColumns: results, pivotResultColumns });
+    ["a pivot result made under other pivot columns", ["Year", "Quarter"], ["2023 Sales Sum"], naming, ["Region", "Sales Sum", "Sales Count"], ["Region"]],
+    ["a pivot result left over after the pivot went away", [], ["2023 Sales Sum"], naming, ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum", "Sales Count"]],
+  ])("%s", (_, pivotColumns, pivotResultColumns, pivotResultNaming, having, order) => {
+    const s = state({ groupBy: ["Region"], resultColumns: results, pivotColumns, pivotResultColumns, pivotResultNaming });
     expect(rules.havingChoices(s)).toEqual(having);
     expect(rules.orderChoices(s)).toEqual(order);
+  });
+
+  it("the pivot value columns of a result leave out the group-by and total columns", () => {
+    const request = { apply_sql_builder: true, group_by: ["Region"], pivot_columns: ["Year"], result_cols: results, total_column: true };
+    expect(pivotValueColumns(request, ["Region", "2023 Sales Sum", "2023 Sales Count", "Total"])).toEqual({
+      names: ["2023 Sales Sum", "2023 Sales Count"],
+      naming,
+    });
+    expect(pivotValueColumns({ ...request, pivot_columns: [] }, ["Region", "Sales Sum"]).names).toEqual([]);
+  });
+});
+
+describe("entries naming a column the next grouping will not make", () => {
+  const sum = result("a", "Sum", "Sales", "Sales Sum");
+  const count = result("b", "Count", "Qty", "Qty Count");
+  const having = (column: string) => ({ id: `h-${column}`, column, op: ">", value: "1" });
+  const order = (column: string) => ({ id: `o-${column}`, column, direction: "ASC" as const });
+  const pivoted = state({
+    groupBy: ["Region", "City"],
+    pivotColumns: ["Year"],
+    resultColumns: [sum, count],
+    pivotResultColumns: ["2023 Sales Sum", "2023 Qty Count"],
+    pivotResultNaming: pivotNaming(["Year"], [sum, count]),
+    having: [having("Sales Sum"), having("2023 Qty Count"), having("City")],
+    orderBy: [order("2023 Sales Sum"), order("City")],
+    havingColumn: "2023 Qty Count",
+    orderPick: "2023 Sales Sum",
+  });
+  it.each([
+    // change, having kept, order kept
+    ["the pivot goes", rules.deleteName(pivoted, "pivotColumns", "Year").patch, ["Sales Sum", "City"], ["City"]],
+    ["a group-by column goes", rules.deleteName(pivoted, "groupBy", "City").patch, ["Sales Sum", "2023 Qty Count"], ["2023 Sales Sum"]],
+    // One result left: the value columns are named by their key alone.
+    ["a result goes", rules.deleteEntry(pivoted, "resultColumns", "b").patch, ["Sales Sum", "City"], ["City"]],
+    ["another pivot column renames the value columns", { pivotColumns: ["Year", "Quarter"] }, ["Sales Sum", "City"], ["City"]],
+  ])("%s: the rest are dropped, with a message", (_, patch, keptHaving, keptOrder) => {
+    const out = rules.dropUnmade(pivoted, patch);
+    expect(out.message).toBe("message.groupEntriesDropped");
+    expect(out.patch.having?.map((e) => e.column)).toEqual(keptHaving);
+    expect(out.patch.orderBy?.map((e) => e.column)).toEqual(keptOrder);
+  });
+
+  it("a change that keeps every name drops nothing and says nothing", () => {
+    const out = rules.dropUnmade(pivoted, { pivotSortMap: { Year: "DESC" } });
+    expect(out).toEqual({ patch: { pivotSortMap: { Year: "DESC" } } });
+  });
+
+  it("pickers holding a name that is gone are emptied", () => {
+    const out = rules.dropUnmade(pivoted, { pivotColumns: [] });
+    expect(out.patch).toMatchObject({ havingColumn: null, orderPick: null });
   });
 });
 

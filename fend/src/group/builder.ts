@@ -3,6 +3,7 @@
 // change to make (and, for a refused group-by column, a message key).
 import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
 import { isChosen, type ColumnChoice } from "../base/choice";
+import { pivotNaming, resultAlias } from "../model/groupRequests";
 
 // The aggregation picker's "nothing chosen"; aggregations are a fixed vocabulary.
 const NO_AGG = "None";
@@ -54,8 +55,6 @@ const chosen = isChosen;
 export const defaultAlias = (column: ColumnChoice, agg: string): string =>
   chosen(column) && chosenAgg(agg) ? `${column} ${agg}` : "";
 
-/** What a result entry is called in the having step. */
-export const resultLabel = (r: ResultEntry): string => r.name || defaultAlias(r.column ?? null, r.agg);
 
 export interface Outcome {
   patch: Partial<GroupState>;
@@ -75,13 +74,45 @@ export const pivotChoices = (columns: string[], s: Pick<GroupState, "groupBy" | 
 export const resultColumnChoices = (columns: string[], s: Pick<GroupState, "groupBy">): string[] =>
   columns.filter((c) => !s.groupBy.includes(c));
 
-type Named = Pick<GroupState, "groupBy" | "pivotResultColumns" | "resultColumns">;
+type Named = Pick<GroupState, "groupBy" | "pivotColumns" | "pivotResultColumns" | "pivotResultNaming" | "resultColumns">;
 
+/**
+ * The pivot value columns the next Apply will make: those of the last pivot
+ * result while the builder still names them the same way, else none known.
+ */
+export const pivotValueChoices = (s: Named): string[] =>
+  s.pivotColumns.length > 0 && s.pivotResultNaming === pivotNaming(s.pivotColumns, s.resultColumns) ? s.pivotResultColumns : [];
+
+/**
+ * Having reads the grouped table before ordering: the group-by columns, the
+ * result names (with a pivot, the processor sums a result's value columns)
+ * and, with a pivot, its value columns.
+ */
 export const havingChoices = (s: Named): string[] =>
-  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map(resultLabel))]);
+  unique([...s.groupBy, ...s.resultColumns.map(resultAlias), ...pivotValueChoices(s)]);
 
+/** Ordering names a column of the grouped table: with a pivot the result names are gone, replaced by the value columns. */
 export const orderChoices = (s: Named): string[] =>
-  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map((r) => r.name).filter((n) => n !== ""))]);
+  unique([...s.groupBy, ...(s.pivotColumns.length > 0 ? pivotValueChoices(s) : s.resultColumns.map(resultAlias))]);
+
+/**
+ * After a change of the group-by, pivot or result lists: the having and
+ * order-by entries (and pickers) naming a column the next Apply would not
+ * make are dropped, with the key of a message saying so.
+ */
+export function dropUnmade(before: GroupState, patch: Partial<GroupState>): Outcome {
+  const next = { ...before, ...patch };
+  const having = havingChoices(next);
+  const order = orderChoices(next);
+  const keptHaving = next.having.filter((e) => having.includes(e.column));
+  const keptOrder = next.orderBy.filter((e) => order.includes(e.column));
+  const out: Partial<GroupState> = { ...patch };
+  if (isChosen(next.havingColumn) && !having.includes(next.havingColumn)) out.havingColumn = null;
+  if (isChosen(next.orderPick) && !order.includes(next.orderPick)) out.orderPick = null;
+  const dropped = keptHaving.length < next.having.length || keptOrder.length < next.orderBy.length;
+  if (!dropped) return { patch: out };
+  return { patch: { ...out, having: keptHaving, orderBy: keptOrder }, message: "message.groupEntriesDropped" };
+}
 
 // ---- what is shown ----
 

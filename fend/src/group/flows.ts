@@ -14,9 +14,15 @@ import { moveItem } from "../base/lists";
 import { saveGroupSetRequest } from "../model/groupRequests";
 import { initialGroupState, type GroupState, type PivotDirection } from "../model/groupState";
 
+// The lists the grouped table's column names follow.
+const NAMING_LISTS = ["groupBy", "pivotColumns", "resultColumns"] as const;
+
 function apply(ctx: PageCtx, outcome: rules.Outcome): void {
+  const renames = NAMING_LISTS.some((k) => k in outcome.patch);
+  const { patch, message } = renames ? rules.dropUnmade(get(ctx), outcome.patch) : { patch: outcome.patch, message: undefined };
   if (outcome.message) show(ctx, ctx.t(outcome.message));
-  if (Object.keys(outcome.patch).length > 0) set(ctx, outcome.patch);
+  else if (message) show(ctx, ctx.t(message));
+  if (Object.keys(patch).length > 0) set(ctx, patch);
 }
 
 export const addCondition = (ctx: PageCtx): void => apply(ctx, rules.addCondition(get(ctx), newId()));
@@ -39,7 +45,8 @@ export const deleteName = (ctx: PageCtx, list: rules.NameList, column: string): 
 export function reorder(ctx: PageCtx, list: rules.EntryList | rules.NameList, from: number, to: number): void {
   const current = get(ctx)[list] as unknown[];
   const next = moveItem(current, from, to);
-  if (next !== current) set(ctx, { [list]: next } as Partial<GroupState>);
+  // The pivot columns' order is that of the key texts in the value columns' names.
+  if (next !== current) apply(ctx, { patch: { [list]: next } as Partial<GroupState> });
 }
 
 /** A total checkbox: in the grouped view the grouping runs again at once. */

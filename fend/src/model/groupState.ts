@@ -15,6 +15,8 @@ export interface GroupState {
   pivotColumns: string[];
   pivotSortMap: Record<string, PivotDirection>;
   pivotResultColumns: string[];
+  /** The pivot naming (see pivotNaming) the pivot result columns were made under. */
+  pivotResultNaming: string;
   resultColumns: ResultEntry[];
   conditions: ConditionEntry[];
   having: HavingEntry[];
@@ -45,6 +47,7 @@ export const initialGroupState = (): GroupState => ({
   pivotColumns: [],
   pivotSortMap: {},
   pivotResultColumns: [],
+  pivotResultNaming: "",
   resultColumns: [],
   conditions: [],
   having: [],

@@ -7,7 +7,7 @@ import { get, set, type PageCtx, type PageStore } from "./pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import type { Recipe, ColumnInfo, FilterEntry } from "../model/filtersState";
 import { reached } from "./lifecycle";
-import { applySqlBuilderRequest, type TotalsOverride } from "../model/groupRequests";
+import { applySqlBuilderRequest, pivotValueColumns, type TotalsOverride } from "../model/groupRequests";
 import { clearSelection } from "./selection";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
@@ -144,13 +144,14 @@ export function takeFilteredReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {
 }
 
 /** Takes a grouping reply into the grouped view and shows it; keepRowModes as for the filtered one. */
-function takeGroupedReply(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
-  const s = get(ctx);
+function takeGroupedReply(ctx: PageCtx, request: Request, reply: Reply, opts: TakeOpts = {}): void {
   tookGrouping(ctx, reply, {
     ...opts,
-    extra: (preview) => ({
-      pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
-    }),
+    // Named from the request that made the result, not from the builder, which may have changed meanwhile.
+    extra: (preview) => {
+      const { names, naming } = pivotValueColumns(request, texts(preview?.columns));
+      return { pivotResultColumns: names, pivotResultNaming: naming };
+    },
   });
 }
 
@@ -241,7 +242,7 @@ export async function sendGrouping(ctx: PageCtx, request: Request, opts: { keepR
     return false;
   }
   if (!isOk(reply)) return false;
-  takeGroupedReply(ctx, reply, opts);
+  takeGroupedReply(ctx, request, reply, opts);
   return true;
 }
 

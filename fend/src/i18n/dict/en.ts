@@ -115,6 +115,7 @@ export const enInterface = {
     selectFilter: "Please select a filter",
     filterExists: "Filter already exists for this column",
     groupByExists: "Column already in group by list",
+    groupEntriesDropped: "Having and order-by entries naming a column the grouping no longer makes were removed",
     noColumnsSelected: "No columns selected",
     HeaderRowSetTo: "Header row set to",
     EnterNewColName: "Enter new column name",

@@ -115,6 +115,7 @@ export const jaInterface: InterfaceTexts = {
     selectFilter: "フィルターを選択してください",
     filterExists: "この列には同じフィルターがすでにあります",
     groupByExists: "この列はすでにグループ化の一覧にあります",
+    groupEntriesDropped: "グループ化で作られなくなった列を指す集計条件と並べ替えの項目を削除しました",
     noColumnsSelected: "列が選択されていません",
     HeaderRowSetTo: "ヘッダー行の設定",
     EnterNewColName: "新しい列の名前を入力してください",

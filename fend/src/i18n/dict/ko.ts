@@ -115,6 +115,7 @@ export const koInterface: InterfaceTexts = {
     selectFilter: "필터를 선택하세요",
     filterExists: "이 열에 같은 필터가 이미 있습니다",
     groupByExists: "이미 그룹 기준 목록에 있는 열입니다",
+    groupEntriesDropped: "그룹화에서 더 이상 만들지 않는 열을 가리키는 집계 조건과 정렬 항목을 삭제했습니다",
     noColumnsSelected: "선택한 열이 없습니다",
     HeaderRowSetTo: "헤더 행 설정",
     EnterNewColName: "새 열 이름을 입력하세요",

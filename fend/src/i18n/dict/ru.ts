@@ -115,6 +115,7 @@ export const ruInterface: InterfaceTexts = {
     selectFilter: "Выберите фильтр",
     filterExists: "Такой фильтр для этого столбца уже есть",
     groupByExists: "Столбец уже есть в списке группировки",
+    groupEntriesDropped: "Удалены условия HAVING и сортировки по столбцам, которых группировка больше не создаёт",
     noColumnsSelected: "Столбцы не выбраны",
     HeaderRowSetTo: "Строка заголовка",
     EnterNewColName: "Введите имя нового столбца",
