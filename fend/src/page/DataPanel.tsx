@@ -11,7 +11,7 @@ import { toggleSelected } from "../session/selection";
 import { changeSheet } from "../session/flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode } from "../preview/preview";
-import { countsLine, matchingColumns, selectViewTab } from "./screen";
+import { countsLine, matchingColumns, selectViewTab, shownFileLine } from "./screen";
 import { openFolderOf } from "../ui/openFolder";
 import type { RowMode, SaveType, View } from "../model/mainState";
 import { NameOptions, SaveTypeOptions } from "../ui/Options";
@@ -128,6 +128,7 @@ function PreviewHead() {
   const { t } = useTranslation();
   const view = usePage((s) => s.previewView);
   const counts = usePage((s) => countsLine(s, t));
+  const file = usePage((s) => shownFileLine(s.masterPath, t));
   return (
     <div className={styles.previewHead}>
       {VIEWS.map(([v, label]) => (
@@ -142,6 +143,9 @@ function PreviewHead() {
           {t(label)}
         </button>
       ))}
+      <span className={styles.shownFile} title={file} data-testid="preview-file">
+        {file}
+      </span>
       <span className={styles.counts} data-testid="preview-counts">
         {counts}
       </span>

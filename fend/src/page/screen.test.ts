@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
 import { ok, settle, testCtx } from "../session/testCtx";
-import { chooseFile, countsLine, matchingColumns, selectToolTab, selectViewTab, slideFrom } from "./screen";
+import { chooseFile, countsLine, fileChipText, matchingColumns, selectToolTab, selectViewTab, shownFileLine, slideFrom } from "./screen";
 import { watchStartSettings } from "./mount";
 import { openProject } from "../workflows/project";
 import { enterFilterPage, enterQuickMode, openSavedTab } from "../saved/flows";
@@ -15,6 +15,18 @@ vi.mock("../saved/flows", () => ({
 }));
 
 beforeEach(() => vi.clearAllMocks());
+
+describe("which file is shown", () => {
+  const t = (k: string) => `t(${k})`;
+  it.each([
+    ["/d/old.csv", "old.csv", "t(labels.file): old.csv"],
+    ["", "t(buttons.selectFile)", "t(labels.noFile)"],
+    [null, "t(buttons.selectFile)", "t(labels.noFile)"],
+  ])("%j", (path, chip, line) => {
+    expect(fileChipText(path, t)).toBe(chip);
+    expect(shownFileLine(path, t)).toBe(line);
+  });
+});
 
 describe("file dialog", () => {
   it("offers data files then all files, starting in the current folder when there is one", async () => {

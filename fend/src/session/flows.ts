@@ -37,18 +37,28 @@ function isProjectRefusal(path: string, message: unknown): boolean {
   return m.includes(".tvl") && m.includes("unsupported file type");
 }
 
-/** A refused load or selection empties the column list and says why (a project's refusal stays quiet). */
+/** A refused selection empties the column list and says why (a project's refusal stays quiet). */
 function takeRefusal(ctx: PageCtx, path: string, reply: Reply): void {
   if (isProjectRefusal(path, reply.message)) return;
   set(ctx, { columns: [] });
   showLookedUp(ctx, reply.message);
 }
 
-export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> {
+/**
+ * Loads a data file. A refusal says why and changes nothing else: the
+ * processor keeps the table it had, so the file chip, the sheet, the column
+ * list and the preview go on naming and showing that file (or none).
+ */
+export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<boolean> {
   const reply = await ctx.gateway.send(masterFileRequest(path, sheet));
-  if (!reply) return;
-  if (isFailure(reply)) takeRefusal(ctx, path, reply);
-  else if (isOk(reply)) applyLoadedFile(ctx, reply, path);
+  if (!reply) return false;
+  if (isFailure(reply)) {
+    if (!isProjectRefusal(path, reply.message)) showLookedUp(ctx, reply.message);
+    return false;
+  }
+  if (!isOk(reply)) return false;
+  applyLoadedFile(ctx, reply, path);
+  return true;
 }
 
 /** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
@@ -77,8 +87,11 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
 export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
   const path = get(ctx).masterPath;
   if (!path || !sheet) return;
+  const shown = get(ctx).activeSheet;
   set(ctx, { activeSheet: sheet });
-  await loadMasterFile(ctx, path, sheet);
+  const loaded = await loadMasterFile(ctx, path, sheet);
+  // Refused: the selector goes back to the sheet still loaded.
+  if (!loaded && get(ctx).activeSheet === sheet) set(ctx, { activeSheet: shown });
 }
 
 const headerTimers = new WeakMap<PageStore, ReturnType<typeof setTimeout>>();

@@ -19,6 +19,7 @@ export const enInterface = {
   labels: {
     working: "Working…",
     file: "File",
+    noFile: "No file loaded",
     preview: "Preview",
     filtered: "Filtered",
     grouped: "Grouped",

@@ -20,6 +20,7 @@ export const jaInterface: InterfaceTexts = {
   labels: {
     working: "処理中…",
     file: "ファイル",
+    noFile: "ファイルが読み込まれていません",
     preview: "プレビュー",
     filtered: "フィルター結果",
     grouped: "グループ結果",

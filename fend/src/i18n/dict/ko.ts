@@ -20,6 +20,7 @@ export const koInterface: InterfaceTexts = {
   labels: {
     working: "처리 중…",
     file: "파일",
+    noFile: "불러온 파일이 없습니다",
     preview: "미리보기",
     filtered: "필터 결과",
     grouped: "그룹 결과",

@@ -20,6 +20,7 @@ export const ruInterface: InterfaceTexts = {
   labels: {
     working: "Выполняется…",
     file: "Файл",
+    noFile: "Файл не загружен",
     preview: "Просмотр",
     filtered: "Отфильтровано",
     grouped: "Сгруппировано",
