@@ -260,6 +260,17 @@ describe("selection and filters", () => {
     expect(get(ctx)).toMatchObject({ columnInfo: null, offeredFilterNames: [] });
   });
 
+  it("a refused filter list says why, marked when repeated, and leaves the filtered view as it was", async () => {
+    const why = 'Filter "> greater than" on Price needs a number or a date, not "abc"';
+    const ctx = testCtx({ apply_filter_set: fail(why) });
+    const preview = previewOf(3);
+    set(ctx, { masterPath: "/d/a.csv", preview, filteredPreview: preview });
+    await applyFilterSet(ctx, [entry("A")]);
+    expect(get(ctx)).toMatchObject({ toastMessage: `t(message.${why})`, preview, filteredPreview: preview });
+    await applyFilterSet(ctx, [entry("A")]);
+    expect(get(ctx).toastMessage).toBe(`t(message.${why})!`);
+  });
+
   it("an empty filter list sends nothing and says so", async () => {
     const ctx = testCtx();
     set(ctx, { masterPath: "/d/a.csv" });

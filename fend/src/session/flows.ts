@@ -189,7 +189,10 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
     return;
   }
   const reply = await ctx.gateway.send(applyFilterSetRequest(list));
-  if (!reply || !isOk(reply)) return;
+  if (!reply) return;
+  // A filter whose value cannot apply is refused by name; the filtered view stays as it was.
+  if (isFailure(reply)) return showLookedUpMarked(ctx, reply.message);
+  if (!isOk(reply)) return;
   takeFilteredReply(ctx, reply);
   const column = get(ctx).filterColumn;
   if (!isChosen(column)) {
