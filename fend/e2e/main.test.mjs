@@ -162,8 +162,8 @@ test("each view remembers its mode and rows: switching sends nothing twice", asy
   // The Group tab shows the grouped view in its own mode (peek): nothing to fetch yet.
   app.clearRequests();
   await page().click($("tab-group"));
-  await page().selectOption('[aria-label="group by column"]', "city");
-  await page().click('[aria-label="add group by"]');
+  await page().selectOption('[aria-label="Group by: Column"]', "city");
+  await page().click('[aria-label="Add + Group by"]');
   await page().click($("group-apply"));
   await waitForNumbers("1", 7);
   await page().click($("row-mode-tail"));

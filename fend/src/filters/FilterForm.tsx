@@ -82,6 +82,7 @@ export function FilterForm() {
           className={styles.field}
           value={value}
           placeholder={placeholder}
+          aria-label={t("filter.value")}
           onChange={(e) => set({ filterValue: e.target.value })}
           onKeyDown={(e) => {
             if (e.key === "Enter") addFilter(ctx);

@@ -236,16 +236,21 @@ function Condition({ t }: { t: Translate }) {
           className={styles.field}
           value={value}
           placeholder={placeholder}
+          aria-label={`${t("newColumn.generateValueIf")}: ${t("filter.value")}`}
           onChange={(e) => set({ ncConditionValue: e.target.value })}
           data-testid="nc-condition-value"
         />
       </div>
       {withTexts && (
         <div className={styles.row}>
-          <label className={styles.label}>{t("newColumn.ifTrue")}</label>
-          <input className={styles.field} placeholder={t("placeholders.value")} value={trueValue} onChange={(e) => set({ ncTrueValue: e.target.value })} />
-          <label className={styles.label}>{t("newColumn.ifFalse")}</label>
-          <input className={styles.field} placeholder={t("placeholders.value")} value={falseValue} onChange={(e) => set({ ncFalseValue: e.target.value })} />
+          <label className={styles.label} htmlFor="nc-true">
+            {t("newColumn.ifTrue")}
+          </label>
+          <input id="nc-true" className={styles.field} placeholder={t("placeholders.value")} value={trueValue} onChange={(e) => set({ ncTrueValue: e.target.value })} />
+          <label className={styles.label} htmlFor="nc-false">
+            {t("newColumn.ifFalse")}
+          </label>
+          <input id="nc-false" className={styles.field} placeholder={t("placeholders.value")} value={falseValue} onChange={(e) => set({ ncFalseValue: e.target.value })} />
         </div>
       )}
     </>

@@ -36,13 +36,13 @@ describe("Group tab", () => {
     const ctx = mount();
     expect(steps()).toEqual([["step-conditions", "1"], ["step-groupBy", "2"]]);
     expect(screen.queryByTestId("group-apply")).toBeNull();
-    pick("group by column", "Region");
-    fireEvent.click(screen.getByLabelText("add group by"));
+    pick("Group by: Column", "Region");
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
     expect(steps().map((s) => s[0])).toEqual(["step-conditions", "step-groupBy", "step-pivot", "step-result"]);
-    pick("aggregation", "Sum");
-    pick("result column", "Sales");
-    expect((screen.getByLabelText("result name") as HTMLInputElement).value).toBe("Sales Sum");
-    fireEvent.click(screen.getByLabelText("add result"));
+    pick("Result: Aggregation", "Sum");
+    pick("Result: Column", "Sales");
+    expect((screen.getByLabelText("Result name") as HTMLInputElement).value).toBe("Sales Sum");
+    fireEvent.click(screen.getByLabelText("Add + Result"));
     expect(steps().map((s) => s[1])).toEqual(["1", "2", "3", "4", "5", "6"]);
     expect(within(screen.getByTestId("result-list")).getByText('Sum Sales as "Sales Sum"')).toBeTruthy();
     expect(get(ctx).resultColumns).toHaveLength(1);
@@ -53,21 +53,21 @@ describe("Group tab", () => {
   it("a column called None is a column like any other", () => {
     const ctx = mount();
     act(() => set(ctx, { columns: ["None", "Sales"] }));
-    const select = screen.getByLabelText("group by column") as HTMLSelectElement;
+    const select = screen.getByLabelText("Group by: Column") as HTMLSelectElement;
     // The first "None" is the nothing-chosen option, the second the column.
     const [nothing, column] = Array.from(select.options).filter((o) => o.text === "None");
     fireEvent.change(select, { target: { value: column.value } });
-    fireEvent.click(screen.getByLabelText("add group by"));
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
     expect(get(ctx).groupBy).toEqual(["None"]);
     fireEvent.change(select, { target: { value: nothing.value } });
-    fireEvent.click(screen.getByLabelText("add group by"));
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
     expect(get(ctx).groupBy).toEqual(["None"]);
   });
 
   it("disables the value field for operators without a value", () => {
     mount();
-    pick("condition operator", "IS EMPTY");
-    const field = screen.getByLabelText("condition value") as HTMLInputElement;
+    pick("Conditions: Operator", "IS EMPTY");
+    const field = screen.getByLabelText("Conditions: Value") as HTMLInputElement;
     expect(field.disabled).toBe(true);
     expect(field.placeholder).toBe("No value needed");
   });

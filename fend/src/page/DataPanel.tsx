@@ -46,6 +46,7 @@ function PanelHead() {
         <select
           className={styles.select}
           title="Excel sheet"
+          aria-label={t("labels.sheet")}
           value={active}
           onChange={(e) => void changeSheet(ctx, e.target.value)}
           data-testid="sheet-select"
@@ -58,6 +59,7 @@ function PanelHead() {
         className={styles.search}
         type="search"
         placeholder={t("placeholders.search")}
+        aria-label={`${t("labels.columns")}: ${t("placeholders.search")}`}
         value={search}
         onChange={(e) => set(ctx, { columnSearch: e.target.value })}
         data-testid="column-search"
@@ -188,6 +190,7 @@ function SaveControls() {
         className={styles.name}
         type="text"
         placeholder={t("placeholders.optionalNewName")}
+        aria-label={t("controls.newFileName")}
         value={saveName}
         onChange={(e) => set(ctx, { saveName: e.target.value })}
         data-testid="save-name"
@@ -195,6 +198,7 @@ function SaveControls() {
       <select
         className={styles.select}
         value={saveType}
+        aria-label={t("controls.fileType")}
         onChange={(e) => set(ctx, { saveType: e.target.value as SaveType })}
         data-testid="save-type"
       >

@@ -47,6 +47,7 @@ export default function HeaderBar() {
         type="button"
         className={`${styles.icon} ${settingsOpen ? styles.active : ""}`}
         aria-pressed={settingsOpen}
+        aria-label={t("controls.settings")}
         onClick={() => set(ctx, { settingsOpen: !settingsOpen })}
         data-testid="settings-button"
       >

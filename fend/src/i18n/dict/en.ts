@@ -219,6 +219,23 @@ export const enInterface = {
     doubleClickToDelete: "Double click to delete",
   },
 
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "Settings",
+    sortOrder: "Sort order",
+    join: "Join",
+    operator: "Operator",
+    aggregation: "Aggregation",
+    resultName: "Result name",
+    direction: "Direction",
+    quickSet: "Set to apply",
+    newFileName: "New file name",
+    fileType: "File type",
+    searchSets: "Search sets",
+    newName: "New name",
+    savedSets: "Saved sets",
+  },
+
   newColumn: {
     populateFrom: "Populate from",
     generateValueIf: "Generate value if",

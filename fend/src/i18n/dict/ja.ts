@@ -218,6 +218,23 @@ export const jaInterface: InterfaceTexts = {
     doubleClickToDelete: "ダブルクリックで削除",
   },
 
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "設定",
+    sortOrder: "並べ替え順",
+    join: "結合",
+    operator: "演算子",
+    aggregation: "集計",
+    resultName: "結果の名前",
+    direction: "方向",
+    quickSet: "適用するセット",
+    newFileName: "新しいファイル名",
+    fileType: "ファイル形式",
+    searchSets: "セットを検索",
+    newName: "新しい名前",
+    savedSets: "保存済みセット",
+  },
+
   newColumn: {
     populateFrom: "値の取得元",
     generateValueIf: "次の条件で値を生成",

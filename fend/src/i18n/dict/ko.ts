@@ -218,6 +218,23 @@ export const koInterface: InterfaceTexts = {
     doubleClickToDelete: "두 번 클릭하면 삭제됩니다",
   },
 
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "설정",
+    sortOrder: "정렬 순서",
+    join: "연결",
+    operator: "연산자",
+    aggregation: "집계",
+    resultName: "결과 이름",
+    direction: "방향",
+    quickSet: "적용할 세트",
+    newFileName: "새 파일 이름",
+    fileType: "파일 형식",
+    searchSets: "세트 검색",
+    newName: "새 이름",
+    savedSets: "저장된 세트",
+  },
+
   newColumn: {
     populateFrom: "값 채우기 기준",
     generateValueIf: "다음 조건이면 값 생성",

@@ -218,6 +218,23 @@ export const ruInterface: InterfaceTexts = {
     doubleClickToDelete: "Двойной щелчок — удалить",
   },
 
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "Настройки",
+    sortOrder: "Порядок сортировки",
+    join: "Связка",
+    operator: "Оператор",
+    aggregation: "Агрегирование",
+    resultName: "Имя результата",
+    direction: "Направление",
+    quickSet: "Набор для применения",
+    newFileName: "Новое имя файла",
+    fileType: "Тип файла",
+    searchSets: "Поиск наборов",
+    newName: "Новое имя",
+    savedSets: "Сохранённые наборы",
+  },
+
   newColumn: {
     populateFrom: "Заполнить из",
     generateValueIf: "Создать значение, если",
