@@ -242,6 +242,11 @@ test("quick mode shrinks the window, and grows it while an entry is expanded", a
     await waitUntil(() => sizes().at(-1)?.[1] === 560, 5000, "the expanded height");
     await head.click();
     await waitUntil(() => sizes().at(-1)?.[1] === 240, 5000, "the quick height again");
+
+    // Quick mode off: the window goes back to the user's own size.
+    await quick.page.getByTestId("settings-button").click();
+    await quick.page.locator('input[name="quick_mode"]').uncheck();
+    await waitUntil(() => quick.windowCalls.at(-1)?.cmd === "restore_size", 5000, "the window restored");
   } finally {
     await quick.close();
   }

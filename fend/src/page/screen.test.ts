@@ -4,13 +4,14 @@ import { ok, settle, testCtx } from "../session/testCtx";
 import { chooseFile, countsLine, fileChipText, matchingColumns, selectToolTab, selectViewTab, shownFileLine, slideFrom } from "./screen";
 import { watchStartSettings } from "./mount";
 import { openProject } from "../workflows/project";
-import { enterFilterPage, enterQuickMode, openSavedTab } from "../saved/flows";
+import { enterFilterPage, enterQuickMode, leaveQuickMode, openSavedTab } from "../saved/flows";
 import { previewOf } from "../preview/previewFixture";
 
 vi.mock("../workflows/project", () => ({ openProject: vi.fn(async () => undefined), installProjectListeners: vi.fn(() => () => {}) }));
 vi.mock("../saved/flows", () => ({
   openSavedTab: vi.fn(async () => undefined),
   enterQuickMode: vi.fn(async () => undefined),
+  leaveQuickMode: vi.fn(async () => undefined),
   enterFilterPage: vi.fn(async () => undefined),
 }));
 
@@ -130,7 +131,7 @@ describe("column list and counts", () => {
 });
 
 describe("settings read at start", () => {
-  it("quick mode and the filter page open the Saved tab when they turn on, not when they stay or turn off", async () => {
+  it("quick mode and the filter page open the Saved tab when they turn on, not when they stay; quick mode turned off gives the window back", async () => {
     const ctx = testCtx();
     const stop = watchStartSettings(ctx);
     const ui = get(ctx).ui;
@@ -140,6 +141,9 @@ describe("settings read at start", () => {
     await settle();
     expect(enterQuickMode).toHaveBeenCalledTimes(1);
     expect(enterFilterPage).toHaveBeenCalledTimes(1);
+    expect(leaveQuickMode).toHaveBeenCalledTimes(1);
+    set(ctx, { ui: { ...get(ctx).ui, filter_page: false } });
+    expect(leaveQuickMode).toHaveBeenCalledTimes(1);
     stop();
   });
 });
