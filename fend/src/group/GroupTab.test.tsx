@@ -77,6 +77,9 @@ describe("Group tab", () => {
     set(ctx, { groupBy: ["Region"] });
     fireEvent.click(await screen.findByTestId("group-save"));
     expect(screen.getByTestId("group-save-panel")).toBeTruthy();
+    // The totals, which the set keeps, can still be changed while saving.
+    fireEvent.click(screen.getByLabelText("Total row"));
+    expect(get(ctx).totalRow).toBe(true);
     expect(screen.getByText("No pivot columns")).toBeTruthy();
     fireEvent.click(screen.getByTestId("group-save"));
     await vi.waitFor(() => expect(get(ctx).groupSaveOpen).toBe(false));

@@ -310,11 +310,10 @@ export default function GroupTab() {
       {saveOpen ? (
         <GroupSavePanel />
       ) : (
-        <div className={styles.builder}>
-          {steps.map((step, i) => step(i + 1))}
-          <Totals />
-        </div>
+        <div className={styles.builder}>{steps.map((step, i) => step(i + 1))}</div>
       )}
+      {/* The totals are part of what a group set saves, so they stay in reach while saving. */}
+      <Totals />
 
       <Actions />
     </section>
