@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/number_text.h"
 #include "base/text.h"
@@ -45,7 +46,8 @@ std::optional<std::string> unusable_entry(const Table& table, const JsonValue& e
   if (!col) return std::nullopt;
   const std::string quoted = "\"" + value + "\"";
   if (is_comparison(name)) {
-    const std::string_view ref = text::trim(filters::split_trimmed(value, ',').front());
+    const std::vector<std::string> terms = filters::split_trimmed(value, ',');
+    const std::string_view ref = text::trim(terms.front());
     if (!num::is_numeric_text(ref) && !table::is_date_text(ref))
       return "Filter \"" + name + "\" on " + column + " needs a number or a date, not " + quoted;
   } else if (name == "replace") {
