@@ -63,12 +63,13 @@ test("contents link 3.6 reaches the project-file section; the menu item again br
   await closeDoc(layer, "Close manual");
 });
 
-test("the support button asks the shell to open the one support address", async () => {
+test("the support button, whose address resolves nowhere, says where to get help instead of opening it", async () => {
   const layer = await openDoc("open-manual", "manual");
   const before = app.shellOpenCalls.length;
   await layer.getByRole("button", { name: "지원 문의", exact: true }).click();
-  await waitFor(() => app.shellOpenCalls.length > before);
-  assert.deepEqual(app.shellOpenCalls.slice(before), [SUPPORT]);
+  await layer.getByRole("status").filter({ hasText: "README.md" }).waitFor({ timeout: 5000 });
+  assert.ok(new URL(SUPPORT).hostname.endsWith(".invalid"));
+  assert.deepEqual(app.shellOpenCalls.slice(before), []);
   await closeDoc(layer, "Close manual");
 });
 

@@ -309,6 +309,21 @@ test("a saved filter set holds the list and the recipes in their stored forms", 
   assert.equal(await panel.isVisible(), false, "the panel closes after saving");
 });
 
+test("a filter whose value cannot apply is refused by name and the rows shown stay", async () => {
+  await selectAll();
+  const counts = await page.getByTestId("preview-counts").textContent();
+  const form = tab().getByTestId("filter-form");
+  await form.locator("#filter-column").selectOption("Price");
+  await form.locator("#filter-name").selectOption("< less than");
+  await form.getByTestId("filter-value").fill("cheap");
+  await form.getByRole("button", { name: "Add" }).click();
+  const before = requestsWith("apply_filter_set").length;
+  await tab().getByTestId("filters-apply").click();
+  await waitForRequest("apply_filter_set", before + 1);
+  await toast('Filter "< less than" on Price needs a number or a date, not "cheap"');
+  assert.equal(await page.getByTestId("preview-counts").textContent(), counts);
+});
+
 test("the page raised no error on the way", () => {
   assert.deepEqual(app.pageErrors, []);
   assert.deepEqual(app.consoleErrors, []);

@@ -26,7 +26,7 @@ let plain;
 // ---- helpers over the page ----
 
 const q = (sel) => app.page.locator(sel);
-const byLabel = (label) => q(`[aria-label="${label}"]`);
+const byLabel = (label) => app.page.getByLabel(label, { exact: true });
 const pick = (label, value) => byLabel(label).selectOption(value);
 
 /** Waits until a request with this first member has its reply, and returns it. */
@@ -50,7 +50,7 @@ const headerRows = () =>
     rows.map((r) => Array.from(r.cells, (c) => [c.textContent, c.colSpan, c.rowSpan])),
   );
 
-const optionValues = (label) => byLabel(label).locator("option").evaluateAll((os) => os.map((o) => o.value));
+const optionTexts = (label) => byLabel(label).locator("option").evaluateAll((os) => os.map((o) => o.text));
 
 async function groupedShown() {
   await waitUntil(async () => (await headerRows()).length === 3, 10000, "the pivot header");
@@ -102,17 +102,17 @@ test("a dropped data file loads; header row, a new column, a selection and a fil
 
 test("a pivot of Region and Year with two results and the total column shows its multi-level header", async () => {
   await q($("tab-group")).click();
-  await pick("group by column", "Store");
-  await byLabel("add group by").click();
+  await pick("Group by: Column", "Store");
+  await byLabel("Add + Group by").click();
   for (const c of ["Region", "Year"]) {
-    await pick("pivot column", c);
-    await byLabel("add pivot column").click();
+    await pick("Pivot column", c);
+    await byLabel("Add + Pivot column").click();
   }
-  await pick("sort of Region", "ASC");
+  await pick("Sort: Region", "ASC");
   for (const agg of ["Sum", "Count"]) {
-    await pick("aggregation", agg);
-    await pick("result column", "Sales");
-    await byLabel("add result").click();
+    await pick("Result: Aggregation", agg);
+    await pick("Result: Column", "Sales");
+    await byLabel("Add + Result").click();
   }
   assert.equal(await q('[data-testid="result-list"] li').count(), 2);
 
@@ -146,7 +146,7 @@ test("a pivot of Region and Year with two results and the total column shows its
 
   // In the grouped view a total checkbox applies at once.
   const at = app.requests.length;
-  await byLabel("total column").check();
+  await byLabel("Total column").check();
   const total = await answered("apply_sql_builder", at);
   assert.equal(total.request.total_column, true);
   assert.deepEqual(total.reply.data_preview.columns, ["Store", ...VALUE_COLUMNS, "Total"]);
@@ -158,19 +158,34 @@ test("a pivot of Region and Year with two results and the total column shows its
     Array.from({ length: 4 }, () => [["Sales Sum", 1, 1], ["Sales Count", 1, 1]]).flat(),
   ]);
 
-  // Having and order offer the pivot value columns, not the result names.
-  const having = await optionValues("having column");
-  const order = await optionValues("order column");
-  for (const list of [having, order]) {
-    assert.deepEqual(list.slice(0, 2), ["None", "Store"]);
-    for (const c of VALUE_COLUMNS) assert.ok(list.includes(c), c);
-    assert.ok(!list.includes("Sales Sum"));
-  }
+  // Ordering offers the pivot value columns, not the result names the pivot
+  // renamed, nor the total added after it; having also takes a result's name
+  // (summed over its value columns). What is offered, the processor takes.
+  const having = await optionTexts("Having: Column");
+  const order = await optionTexts("Order by: Column");
+  assert.deepEqual(order, ["None", "Store", ...VALUE_COLUMNS]);
+  assert.deepEqual(having, ["Column", "Store", "Sales Sum", "Sales Count", ...VALUE_COLUMNS]);
+  await pick("Having: Column", { label: "Sales Sum" });
+  await byLabel("Having: Value").fill("0");
+  await byLabel("Add + Having").click();
+  await pick("Order by: Column", { label: VALUE_COLUMNS[0] });
+  await pick("Order by: Direction", "DESC");
+  await byLabel("Add + Order by").click();
+  const ordered = app.requests.length;
+  await q('[data-testid="group-apply"]').click();
+  const again = await answered("apply_sql_builder", ordered);
+  assert.equal(again.reply.status, "ok", again.reply.message);
+  assert.deepEqual(again.request.order_by.map((o) => o.column), [VALUE_COLUMNS[0]]);
+  await quiet();
+
+  // The builder goes back to what the later steps expect.
+  for (const list of ["having-list", "order-list"]) await q(`[data-testid="${list}"] li`).first().locator('[aria-label="Delete"]').click();
+  assert.equal(await q('[data-testid="order-list"] li').count(), 0);
 });
 
 test("a group set is saved under its name in the groups folder", async () => {
   await q($("group-save")).click();
-  await byLabel("group set name").fill("by_store");
+  await byLabel("Groupset Name:").fill("by_store");
   const from = app.requests.length;
   await q($("group-save")).click();
   const { reply } = await answered("save_group_set", from);
@@ -185,7 +200,7 @@ test("a group set is saved under its name in the groups folder", async () => {
   assert.deepEqual(saved.new_cols, [{ column: "Channel", value: "web" }]);
   assert.equal(saved.header_row, 1);
   await waitUntil(async () => (await q($("group-save-panel")).count()) === 0, 5000, "the panel to close");
-  assert.equal(await app.page.getByRole("status").filter({ hasText: "Group settings saved as" }).textContent(), "Group settings saved as by_store.json ");
+  assert.match(await app.page.getByRole("status").filter({ hasText: "Group settings saved as" }).textContent(), /^Group settings saved as by_store\.json !?$/);
 });
 
 let project;
@@ -216,7 +231,7 @@ test("toggling the total row sends nothing in the filtered view and re-applies a
   await quiet();
   assert.equal(await q($("tab-group")).getAttribute("aria-pressed"), "true");
   const from = app.requests.length;
-  await byLabel("total row").check();
+  await byLabel("Total row").check();
   await sleep(300);
   assert.deepEqual(app.requests.slice(from), []);
 
@@ -225,7 +240,7 @@ test("toggling the total row sends nothing in the filtered view and re-applies a
   assert.equal(applied.request.total_row, true);
   await quiet();
   const at = app.requests.length;
-  await byLabel("total row").uncheck();
+  await byLabel("Total row").uncheck();
   const again = await answered("apply_sql_builder", at);
   assert.equal(again.request.total_row, false);
   await quiet();
@@ -255,8 +270,8 @@ async function expectReplay(from) {
     await q('[data-testid="group-by-list"] li').allTextContents(),
     ["1Store"],
   );
-  assert.equal(await byLabel("sort of Region").inputValue(), "ASC");
-  assert.equal(await byLabel("total column").isChecked(), true);
+  assert.equal(await byLabel("Sort: Region").inputValue(), "ASC");
+  assert.equal(await byLabel("Total column").isChecked(), true);
 }
 
 test("a project opened by the system's open event replays its settings in order and empties the slot", async () => {

@@ -62,6 +62,28 @@ test("a file chosen in the dialog shows its columns, counts and the peek rows", 
   await waitUntil(() => app.store.ui?.current_folder === folder, 5000, "current_folder stored");
 });
 
+test("a file the processor refuses leaves the one still loaded named and shown, or none", async () => {
+  const broken = path.join(folder, "broken.xlsx");
+  writeFileSync(broken, "not a workbook");
+  const refused = async () => {
+    const before = app.replies.length;
+    app.queueDialog(broken);
+    await page().click($("file-chip"));
+    await waitUntil(() => app.replies.slice(before).some((r) => r && r.status === "500"), 15000, "the refusal");
+  };
+  await refused();
+  assert.equal(await page().textContent($("file-chip")), "Select File");
+  assert.equal(await page().textContent($("preview-file")), "No file loaded");
+
+  await load(people);
+  await refused();
+  assert.match(await toast(), /broken\.xlsx|Excel/);
+  assert.equal(await page().textContent($("file-chip")), "people.csv");
+  assert.equal(await page().textContent($("preview-file")), "File: people.csv");
+  assert.equal(await page().locator($("column-chip")).count(), 3);
+  assert.equal(await page().textContent($("preview-counts")), "Columns: 3 | Rows: 1000 | 100%");
+});
+
 test("a workbook offers its sheets; choosing one loads that sheet", async () => {
   const book = testFile("python-calamine/base.xlsx");
   await load(book);
@@ -132,8 +154,8 @@ test("each view remembers its mode and rows: switching sends nothing twice", asy
   // The Group tab shows the grouped view in its own mode (peek): nothing to fetch yet.
   app.clearRequests();
   await page().click($("tab-group"));
-  await page().selectOption('[aria-label="group by column"]', "city");
-  await page().click('[aria-label="add group by"]');
+  await page().selectOption('[aria-label="Group by: Column"]', "city");
+  await page().click('[aria-label="Add + Group by"]');
   await page().click($("group-apply"));
   await waitForNumbers("1", 7);
   await page().click($("row-mode-tail"));

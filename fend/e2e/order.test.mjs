@@ -46,8 +46,8 @@ const shownColumns = () =>
 
 async function groupByStore() {
   await page().click($("tab-group"));
-  await page().selectOption('[aria-label="group by column"]', "Store");
-  await page().click('[aria-label="add group by"]');
+  await page().selectOption('[aria-label="Group by: Column"]', "Store");
+  await page().click('[aria-label="Add + Group by"]');
   await page().click($("group-apply"));
   await quiet();
 }

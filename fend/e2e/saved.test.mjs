@@ -41,7 +41,7 @@ async function loadFile(app, file) {
 const toolTab = (app, tab) => app.page.locator(`[data-testid="tab-${tab}"]`);
 const toast = (app) => app.page.getByRole("status");
 const savedTab = (app) => app.page.locator('[data-tab="saved"]');
-const savedList = (app) => app.page.locator('ul[aria-label="saved sets"]');
+const savedList = (app) => app.page.locator('ul[aria-label="Saved sets"]');
 const entryHead = (app, name) => savedList(app).locator("li").filter({ has: app.page.getByTitle(name, { exact: true }) }).first();
 const listedNames = (app) =>
   savedList(app).locator("li > div:first-child > span[title]").evaluateAll((spans) => spans.map((s) => s.textContent));
@@ -119,7 +119,7 @@ test("the Saved tab lists the sets newest first; search and the order button", a
 
 test("rename: once, then Escape and a click elsewhere send nothing, then an existing name fails", async () => {
   app.clearRequests();
-  const field = app.page.getByLabel("new name");
+  const field = app.page.getByLabel("New name", { exact: true });
   await entryHead(app, path.join(F, "north.json")).getByTitle("Rename Filter").click();
   assert.equal(await field.inputValue(), "north");
   await field.fill("east");
@@ -197,8 +197,8 @@ test("editing a group set groups the loaded file", async () => {
 
 test("quick apply writes <stem>_flt.<type> beside the file", async () => {
   await reopenSaved(app);
-  await app.page.getByLabel("quick set").selectOption(path.join(F, "south.json"));
-  await app.page.getByLabel("quick save type").selectOption("tsv");
+  await app.page.getByLabel("Set to apply").selectOption(path.join(F, "south.json"));
+  await app.page.locator('[data-tab="saved"]').getByLabel("File type").selectOption("tsv");
   await app.page.locator('[data-tab="saved"] button', { hasText: "Save" }).click();
   await settled(app, 1);
   assert.deepEqual(app.requests, [
@@ -242,6 +242,11 @@ test("quick mode shrinks the window, and grows it while an entry is expanded", a
     await waitUntil(() => sizes().at(-1)?.[1] === 560, 5000, "the expanded height");
     await head.click();
     await waitUntil(() => sizes().at(-1)?.[1] === 240, 5000, "the quick height again");
+
+    // Quick mode off: the window goes back to the user's own size.
+    await quick.page.getByTestId("settings-button").click();
+    await quick.page.locator('input[name="quick_mode"]').uncheck();
+    await waitUntil(() => quick.windowCalls.at(-1)?.cmd === "restore_size", 5000, "the window restored");
   } finally {
     await quick.close();
   }

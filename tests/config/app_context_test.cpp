@@ -93,7 +93,7 @@ TEST(AppContext, ApplicationAndSecuritySettings) {
             (std::vector<std::string>{
                 "shell:allow-open", "dialog:allow-open", "updater:default", "updater:allow-check",
                 "updater:allow-download-and-install", "process:allow-restart", "process:allow-exit",
-                "store:default", "core:window:allow-set-size", "core:window:allow-center",
+                "store:default", "core:window:allow-set-size", "core:window:allow-restore-size", "core:window:allow-center",
                 "core:window:allow-set-position", "core:window:allow-set-min-size",
                 "core:window:allow-set-max-size", "core:event:allow-listen",
                 "core:event:allow-unlisten", "core:event:allow-emit"}));

@@ -17,7 +17,7 @@ const PermissionAuthority& authority() {
   return ctx.authority;
 }
 
-// The 30 allowed command keys in stored order, with the number of grants each.
+// The 31 allowed command keys in stored order, with the number of grants each.
 const std::vector<std::pair<std::string, size_t>> kAllowed = {
     {"plugin:dialog|open", 1},         {"plugin:event|emit", 1},
     {"plugin:event|listen", 1},        {"plugin:event|unlisten", 1},
@@ -32,6 +32,7 @@ const std::vector<std::pair<std::string, size_t>> kAllowed = {
     {"plugin:store|values", 1},        {"plugin:updater|check", 2},
     {"plugin:updater|download", 1},    {"plugin:updater|download_and_install", 2},
     {"plugin:updater|install", 1},     {"plugin:window|center", 1},
+    {"plugin:window|restore_size", 1},
     {"plugin:window|set_max_size", 1}, {"plugin:window|set_min_size", 1},
     {"plugin:window|set_position", 1}, {"plugin:window|set_size", 1},
 };

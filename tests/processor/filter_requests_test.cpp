@@ -60,6 +60,53 @@ TEST(FilterRequests, ApplyFilterSetStartsFromBaseWithTheSelection) {
   EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"City", "Price"}));
 }
 
+TEST(FilterRequests, AValueThatCannotApplyIsRefusedNamingTheEntry) {
+  struct Case {
+    const char* entry;
+    const char* message;  // empty: applies
+  } cases[] = {
+      {R"({"column":"Price","name":"> greater than","value":"abc"})",
+       R"(Filter "> greater than" on Price needs a number or a date, not "abc")"},
+      {R"({"column":"Price","name":"= equals","value":""})", R"(Filter "= equals" on Price needs a number or a date, not "")"},
+      {R"({"column":"City","name":"replace","value":"nyc"})", R"(Filter "replace" on City needs old : new pairs, not "nyc")"},
+      {R"({"column":"City","name":"replace","value":":x, y"})", R"(Filter "replace" on City needs old : new pairs, not ":x, y")"},
+      {R"({"column":"Day","name":"math","value":"+1"})", "Filter \"math\" cannot apply to the date column Day"},
+      {R"({"column":"Price","name":"> greater than","value":" 10 , x"})", ""},
+      {R"({"column":"Day","name":"< less than","value":"2024-02-01"})", ""},
+      {R"({"column":"City","name":"replace","value":"nyc:"})", ""},
+      {R"({"column":"Price","name":"math","value":"*2"})", ""},
+      // A column the table lacks, or a name outside the vocabulary, stays the engine's own quiet case.
+      {R"({"column":"Nope","name":"replace","value":"x"})", ""},
+      {R"({"column":"Price","name":"None","value":"abc","sort":"ASC"})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Processor p = loaded(people());
+    send(p, R"({"apply_filter_set":[{"column":"City","name":"is in","value":"LA"}]})");
+    ASSERT_EQ(p.df->view->rows.size(), 1u);
+    JsonValue reply = send(p, std::string(R"({"apply_filter_set":[)") + c.entry + "]}");
+    if (*c.message == '\0') {
+      EXPECT_EQ(reply["status"], "ok");
+    } else {
+      EXPECT_EQ(reply, failure(c.message));
+      EXPECT_EQ(p.df->view->rows.size(), 1u);  // the filtered view stays as it was
+    }
+  }
+}
+
+TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
+  // The selection leaves Day out: a math entry on it has nothing to apply to.
+  Processor p = loaded(people());
+  p.df->apply_sel_cols({"City", "Price"});
+  EXPECT_EQ(send(p, R"({"apply_filter_set":[{"column":"Day","name":"math","value":"+1"}]})")["status"], "ok");
+  // An earlier rewrite turns City's texts into dates: a later math entry on it cannot apply.
+  JsonValue reply = send(p, R"({"apply_filter_set":[
+      {"column":"City","name":"math","value":"+1"},
+      {"column":"City","name":"replace","value":"NYC:2024-01-01, LA:2024-01-02, nyc:2024-01-03"},
+      {"column":"City","name":"math","value":"+1"}]})");
+  EXPECT_EQ(reply, failure("Filter \"math\" cannot apply to the date column City"));
+}
+
 TEST(FilterRequests, NewColumnKinds) {
   struct Case {
     const char* request;

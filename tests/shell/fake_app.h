@@ -53,6 +53,7 @@ class FakeWindow : public shell::Window {
   Status show() override { return log("show"); }
   Status set_focus() override { return log("focus"); }
   Status set_size(double w, double h) override { return log("size " + num(w) + "x" + num(h)); }
+  Status restore_size() override { return log("restore size"); }
   Status center() override { return log("center"); }
   Status set_position(double x, double y) override { return log("position " + num(x) + "," + num(y)); }
   Status set_min_size(std::optional<std::pair<double, double>> s) override {

@@ -87,8 +87,9 @@ TEST_F(Router, WindowCommandsCheckTheirArguments) {
   EXPECT_TRUE(send("plugin:window|set_position", {{"x", 5}, {"y", 7}})->value);
   EXPECT_TRUE(send("plugin:window|set_min_size", {{"size", {{"width", 300}, {"height", 200}}}})->value);
   EXPECT_TRUE(send("plugin:window|set_max_size", {{"size", nullptr}})->value);
+  EXPECT_TRUE(send("plugin:window|restore_size")->value);
   EXPECT_EQ(app_.main_window.calls, (std::vector<std::string>{"size 620x240", "center", "position 5,7",
-                                                              "min 300x200", "max none"}));
+                                                              "min 300x200", "max none", "restore size"}));
   app_.main_window.calls.clear();
   for (JsonValue bad : {JsonValue{{"width", 0}, {"height", 5}}, JsonValue{{"width", -1}, {"height", 5}},
                         JsonValue{{"width", "5"}, {"height", 5}}, JsonValue{{"width", 1e9}, {"height", 5}},

@@ -1,12 +1,13 @@
 "use client";
 // The user manual, in the chosen language; a few operator labels and cards stay
 // English (manualFixed).
-import type { MouseEvent, ReactNode } from "react";
+import { useState, type MouseEvent, type ReactNode } from "react";
 import { useTranslation } from "../i18n/TranslationProvider";
 import { inShell, shellOpen } from "../native/shell";
 import LanguageMenu from "../i18n/LanguageMenu";
 import DocLayout from "./DocLayout";
 import { SUPPORT_URL } from "../i18n/maker";
+import { openSupport } from "./support";
 import { contentsNumber, isSubsection, manualSections, sectionByNumber } from "./manualSections";
 import {
   EXAMPLE_LABEL,
@@ -67,9 +68,9 @@ export default function ManualPage({ inOverlay }: { inOverlay: boolean }) {
     document.getElementById(anchor)?.scrollIntoView({ block: "start" });
   };
 
+  const [helpElsewhere, setHelpElsewhere] = useState(false);
   const contactSupport = () => {
-    if (!inShell()) return;
-    shellOpen(SUPPORT_URL).catch((err) => console.error("docs: could not open the support address:", err));
+    void openSupport(SUPPORT_URL, inShell() ? shellOpen : null).then((opened) => setHelpElsewhere(!opened));
   };
 
   const textFilters = ["isExactly", "notExactly", "onlyContains", "deleteContains", "startsWith", "notStartsWith", "endsWith", "notEndsWith"];
@@ -357,6 +358,11 @@ export default function ManualPage({ inOverlay }: { inOverlay: boolean }) {
         <button type="button" className={styles.support} onClick={contactSupport}>
           {m("footer.contactSupport")}
         </button>
+        {helpElsewhere && (
+          <p role="status" data-testid="support-elsewhere">
+            {m("footer.helpElsewhere")}
+          </p>
+        )}
       </footer>
     </DocLayout>
   );

@@ -44,6 +44,13 @@ describe("documents", () => {
     expect(screen.getAllByText(en.eula.sections.warranties.title).length).toBe(1);
   });
 
+  it("the contact-support button says where to get help when the support address cannot be opened", async () => {
+    show(<ManualPage inOverlay />, "ko");
+    expect(screen.queryByTestId("support-elsewhere")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: ko.manual.footer.contactSupport }));
+    expect((await screen.findByRole("status")).textContent).toBe(ko.manual.footer.helpElsewhere);
+  });
+
   it.each([
     ["legal", true, LegalPage, "Close legal notices"],
     ["legal", false, LegalPage, "Close legal notices"],

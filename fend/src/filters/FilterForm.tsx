@@ -4,7 +4,8 @@
 import { useTranslation } from "../i18n/TranslationProvider";
 import { convertColumnType } from "../session/flows";
 import { usePage, usePageCtx } from "../session/PageContext";
-import { NameOptions } from "../ui/Options";
+import { ColumnOptions } from "../ui/Options";
+import { choiceOf, choiceOption } from "../base/choice";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
 import { addFilter, changeFilterColumn, chooseFilterName } from "./flows";
@@ -37,9 +38,8 @@ export function FilterForm() {
         <label className={styles.label} htmlFor="filter-column">
           {t("labels.column")}
         </label>
-        <select id="filter-column" className={styles.select} value={column} onChange={(e) => changeFilterColumn(ctx, e.target.value)}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={selected} />
+        <select id="filter-column" className={styles.select} value={choiceOption(column)} onChange={(e) => changeFilterColumn(ctx, choiceOf(e.target.value))}>
+          <ColumnOptions none={t("options.none")} names={selected} />
         </select>
       </div>
       {info && (
@@ -82,6 +82,7 @@ export function FilterForm() {
           className={styles.field}
           value={value}
           placeholder={placeholder}
+          aria-label={t("filter.value")}
           onChange={(e) => set({ filterValue: e.target.value })}
           onKeyDown={(e) => {
             if (e.key === "Enter") addFilter(ctx);

@@ -6,6 +6,8 @@ import { useTranslation } from "../i18n/TranslationProvider";
 import { usePage, usePageCtx } from "../session/PageContext";
 import { operatorChoices } from "./calc";
 import { NameOptions } from "../ui/Options";
+import { choiceOf, choiceOption, NOTHING_OPTION } from "../base/choice";
+import { FROM_COLUMNS, type PopulateFrom } from "../model/filtersState";
 import { ColumnFacts } from "./ColumnFacts";
 import { FilterOptions } from "./FilterOptions";
 import { isCleanFilter, isModifyFilter, type Translate } from "../model/filterOptions";
@@ -21,6 +23,11 @@ import {
 import { columnLabel, ROW_INDEX } from "../model/recipes";
 import { SortableChips } from "./SortableChips";
 import styles from "./FiltersTab.module.css";
+
+// Column options carry a mark (base/choice), so this value cannot be a column's.
+const FROM_COLUMNS_OPTION = "from_columns";
+const sourceOption = (from: PopulateFrom): string => (from === FROM_COLUMNS ? FROM_COLUMNS_OPTION : choiceOption(from));
+const sourceOf = (option: string): PopulateFrom => (option === FROM_COLUMNS_OPTION ? FROM_COLUMNS : choiceOf(option));
 
 export function NewColumnPanel() {
   const ctx = usePageCtx();
@@ -43,13 +50,17 @@ export function NewColumnPanel() {
         <label className={styles.label} htmlFor="nc-from">
           {t("newColumn.populateFrom")}
         </label>
-        <select id="nc-from" className={styles.select} value={populateFrom} onChange={(e) => void changePopulateFrom(ctx, e.target.value)}>
-          <option value="None">{t("options.none")}</option>
-          <option value="from_columns">{t("options.existingColumns")}</option>
-          <NameOptions names={columns} />
+        <select id="nc-from" className={styles.select} value={sourceOption(populateFrom)} onChange={(e) => void changePopulateFrom(ctx, sourceOf(e.target.value))}>
+          <option value={NOTHING_OPTION}>{t("options.none")}</option>
+          <option value={FROM_COLUMNS_OPTION}>{t("options.existingColumns")}</option>
+          {columns.map((c) => (
+            <option key={c} value={choiceOption(c)}>
+              {c}
+            </option>
+          ))}
         </select>
       </div>
-      {populateFrom === "None" || populateFrom === "" ? (
+      {populateFrom === null ? (
         <input
           className={styles.field}
           placeholder={t("placeholders.enterValue")}
@@ -57,7 +68,7 @@ export function NewColumnPanel() {
           onChange={(e) => set({ ncConstant: e.target.value })}
           data-testid="nc-constant"
         />
-      ) : populateFrom === "from_columns" ? (
+      ) : populateFrom === FROM_COLUMNS ? (
         <FromColumns t={t} />
       ) : (
         <Condition t={t} />
@@ -123,7 +134,8 @@ function Concat({ t }: { t: Translate }) {
       />
       <div className={styles.label}>{t("labels.availableColumns")}</div>
       <div className={styles.row} data-testid="available-columns">
-        {[ROW_INDEX, ...columns].map((c) => (
+        {/* The processor reads this name as the row number before any column of that name. */}
+        {[ROW_INDEX, ...columns.filter((c) => c !== ROW_INDEX)].map((c) => (
           <ColumnChip key={c} column={c} chosen={chosen.includes(c)} />
         ))}
       </div>
@@ -224,16 +236,21 @@ function Condition({ t }: { t: Translate }) {
           className={styles.field}
           value={value}
           placeholder={placeholder}
+          aria-label={`${t("newColumn.generateValueIf")}: ${t("filter.value")}`}
           onChange={(e) => set({ ncConditionValue: e.target.value })}
           data-testid="nc-condition-value"
         />
       </div>
       {withTexts && (
         <div className={styles.row}>
-          <label className={styles.label}>{t("newColumn.ifTrue")}</label>
-          <input className={styles.field} placeholder={t("placeholders.value")} value={trueValue} onChange={(e) => set({ ncTrueValue: e.target.value })} />
-          <label className={styles.label}>{t("newColumn.ifFalse")}</label>
-          <input className={styles.field} placeholder={t("placeholders.value")} value={falseValue} onChange={(e) => set({ ncFalseValue: e.target.value })} />
+          <label className={styles.label} htmlFor="nc-true">
+            {t("newColumn.ifTrue")}
+          </label>
+          <input id="nc-true" className={styles.field} placeholder={t("placeholders.value")} value={trueValue} onChange={(e) => set({ ncTrueValue: e.target.value })} />
+          <label className={styles.label} htmlFor="nc-false">
+            {t("newColumn.ifFalse")}
+          </label>
+          <input id="nc-false" className={styles.field} placeholder={t("placeholders.value")} value={falseValue} onChange={(e) => set({ ncFalseValue: e.target.value })} />
         </div>
       )}
     </>

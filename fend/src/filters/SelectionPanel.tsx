@@ -10,7 +10,6 @@ import { setSelection, toggleSelected } from "../session/selection";
 import { moveItem } from "../base/lists";
 import { requestSelectionReset } from "./flows";
 import { SortableChips } from "./SortableChips";
-import { columnLabel } from "../model/recipes";
 import styles from "./FiltersTab.module.css";
 
 export function SelectionPanel() {
@@ -56,7 +55,7 @@ export function SelectionPanel() {
       <div className={styles.label}>{t("labels.selectedColumns")}</div>
       <SortableChips
         items={selected}
-        label={columnLabel}
+        label={(c) => c}
         onMove={move}
         onRemove={(c) => toggleSelected(ctx, c)}
         testId="selected-chips"

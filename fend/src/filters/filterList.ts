@@ -2,9 +2,10 @@
 import { validateCharExtract } from "./charExtract";
 import { isNoFilter, type Translate } from "../model/filterOptions";
 import type { FilterEntry, FilterSort } from "../model/filtersState";
+import { isChosen, type ColumnChoice } from "../base/choice";
 
 export interface FilterForm {
-  column: string;
+  column: ColumnChoice;
   name: string;
   value: string;
   sort: FilterSort;
@@ -23,6 +24,7 @@ const sameFilter = (a: Omit<FilterEntry, "id">, b: Omit<FilterEntry, "id">): boo
 /** Checks the form in order; id is used only when the entry is added. */
 export function checkNewFilter(form: FilterForm, list: readonly FilterEntry[], id: string): AddFilterOutcome {
   if (isNoFilter(form.name) && form.sort === "None") return { kind: "refused", errorKey: "message.selectFilter" };
+  if (!isChosen(form.column)) return { kind: "refused", errorKey: "message.selectFilter" };
   let value = form.value;
   if (form.name === "char extract") {
     const check = validateCharExtract(value);

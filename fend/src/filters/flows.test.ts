@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createGateway } from "../session/gateway";
 import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Reply, Request } from "../native/backend";
+import { FROM_COLUMNS, type PopulateFrom } from "../model/filtersState";
 
 vi.mock("../session/flows", () => ({
   applySelection: vi.fn(async () => {}),
@@ -59,6 +60,16 @@ const form = (name: string, value: string, sort: "None" | "ASC" | "DSC", column 
 const listOf = () => get(ctx).filterList.map(({ column, name, value, sort }) => [column, name, value, sort]);
 
 describe("adding a filter", () => {
+  it("a column called None takes filters; no column chosen adds nothing", () => {
+    form("is in", "a", "None", "None");
+    addFilter(ctx);
+    expect(listOf()).toEqual([["None", "is in", "a", "None"]]);
+    set(ctx, { filterColumn: null, filterName: "is in", filterValue: "b" });
+    addFilter(ctx);
+    expect(get(ctx).toastMessage).toBe("message.selectFilter");
+    expect(get(ctx).filterList).toHaveLength(1);
+  });
+
   it("refuses no filter and no sort, marking repeats", () => {
     form("None", "x", "None");
     addFilter(ctx);
@@ -135,9 +146,9 @@ describe("filter form", () => {
     expect(get(ctx)).toMatchObject({ filterColumn: "Price", filterName: "None", filterSort: "None", valuePlaceholder: "" });
   });
 
-  it("None clears the column info without a request", async () => {
+  it("no column clears the column info without a request", async () => {
     set(ctx, { columnInfo: { dtype: "object", unique_count: 1, null_count: 0, col_filters: ["is in"] }, offeredFilterNames: ["is in"] });
-    await refreshFilterColumnInfo(ctx, "None");
+    await refreshFilterColumnInfo(ctx, null);
     expect(fetchColumnInfo).not.toHaveBeenCalled();
     expect(get(ctx)).toMatchObject({ columnInfo: null, offeredFilterNames: [] });
   });
@@ -158,7 +169,7 @@ describe("filter form", () => {
   });
 
   it("the watch catches up a column changed while the tab was hidden, then follows each change until stopped", () => {
-    set(ctx, { filterColumn: "Price", columnInfoFor: "None" });
+    set(ctx, { filterColumn: "Price", columnInfoFor: null });
     const stop = watchFilterColumn(ctx);
     expect(fetchColumnInfo).toHaveBeenLastCalledWith(ctx, "Price", "curr");
     set(ctx, { filterColumn: "When" });
@@ -181,7 +192,7 @@ describe("filter form", () => {
     addFilter(ctx);
     set(ctx, { filterColumn: "Price", filterValue: "z", filterSaveOpen: true });
     resetFilterForm(ctx, { emptyList: false });
-    expect(get(ctx)).toMatchObject({ filterColumn: "None", filterValue: "", columnInfo: null, filterSaveOpen: true });
+    expect(get(ctx)).toMatchObject({ filterColumn: null, filterValue: "", columnInfo: null, filterSaveOpen: true });
     expect(get(ctx).filterList).toHaveLength(1);
     resetFilterForm(ctx, { emptyList: true });
     expect(get(ctx).filterList).toEqual([]);
@@ -199,7 +210,7 @@ describe("adding a new column", () => {
     expect(vi.mocked(sendNewColumn).mock.calls[0][1]).toMatchObject({ column: "Flag", value: "yes" });
     expect(get(ctx).recipes).toEqual([{ column: "Flag", value: "yes" }]);
     expect(get(ctx).columns).toEqual(["Name", "Price", "When", "Flag"]);
-    expect(get(ctx)).toMatchObject({ newColumnOpen: false, ncName: "", ncConstant: "", ncPopulateFrom: "None" });
+    expect(get(ctx)).toMatchObject({ newColumnOpen: false, ncName: "", ncConstant: "", ncPopulateFrom: null });
     expect(get(ctx).toastMessage).toBe("message.AddedNewCol: Flag");
     expect(applySelection).toHaveBeenCalledWith(ctx, ["Price", "Flag"]);
   });
@@ -217,7 +228,7 @@ describe("adding a new column", () => {
     ["existing name", { ncName: "Price" }, "message.ColNameExists"],
     ["no constant", { ncName: "N", ncConstant: "" }, "message.EnterValNewCol "],
     ["constant None", { ncName: "N", ncConstant: "None" }, "message.EnterValNewCol "],
-    ["no chosen column", { ncName: "N", ncPopulateFrom: "from_columns" }, "Select at least one column"],
+    ["no chosen column", { ncName: "N", ncPopulateFrom: FROM_COLUMNS as PopulateFrom }, "Select at least one column"],
     ["no true value", { ncName: "N", ncPopulateFrom: "City", ncConditionFilter: "is in", ncFalseValue: "f" }, "message.EnterTFVal "],
     [
       "bad char extract",
@@ -237,7 +248,7 @@ describe("adding a new column", () => {
   });
 
   it("calculate over a date and the row index sends the chosen order and the operators between them", async () => {
-    set(ctx, { ncName: "Later", ncPopulateFrom: "from_columns" });
+    set(ctx, { ncName: "Later", ncPopulateFrom: FROM_COLUMNS });
     await chooseMode(ctx, "calculate");
     expect(requests).toEqual([{ get_col_types: true }]);
     set(ctx, { ncDateCandidates: ["When"], ncNumericCandidates: ["__row_index__", "Price"] });
@@ -283,6 +294,14 @@ describe("adding a new column", () => {
     expect(get(ctx).toastMessage).toMatch(/^message\.selectFilter/);
   });
 
+  it.each([["None"], ["__row_index__"]])("a condition on a column called %j sends it as the source", async (column) => {
+    set(ctx, { columns: [column, "Price"], ncName: "N", ncPopulateFrom: column, ncConditionFilter: "is in", ncConditionValue: "a", ncTrueValue: "t", ncFalseValue: "f" });
+    vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("N", [column, "Price", "N"]));
+    await addNewColumn(ctx);
+    expect(vi.mocked(sendNewColumn).mock.calls[0][1]).toMatchObject({ column: "N", value: "", filter_terms: { from_col: column, filter_name: "is in" } });
+    expect(get(ctx).recipes[0]).toMatchObject({ value: "None", filter_terms: { from_col: column } });
+  });
+
   it("a column missing from the reply's list does not join the selection", async () => {
     set(ctx, { ncName: "N", ncConstant: "1", columns: ["Price"] });
     vi.mocked(sendNewColumn).mockResolvedValueOnce(ok("N", ["Price"]));
@@ -293,7 +312,7 @@ describe("adding a new column", () => {
 
   it.each([
     ["a constant", { ncConstant: "1" }, "bad thing"],
-    ["from columns", { ncPopulateFrom: "from_columns" }, "bad thing"],
+    ["from columns", { ncPopulateFrom: FROM_COLUMNS as PopulateFrom }, "bad thing"],
     ["a condition", { ncPopulateFrom: "Name", ncConditionFilter: "is in", ncConditionValue: "a", ncTrueValue: "t", ncFalseValue: "f" }, "bad thing "],
   ])("shows a failure for %s in its own form and changes nothing", async (_, state, message) => {
     set(ctx, { ncChosen: ["Name"] });
@@ -324,9 +343,9 @@ describe("adding a new column", () => {
 
   it("resetNewColumnPanel empties the panel and, when asked, the recipes", () => {
     set(ctx, { ncChosen: ["A"] });
-    set(ctx, { recipes: [{ column: "A", value: "1" }], ncName: "x", ncPopulateFrom: "from_columns", ncMode: "calculate", ncCalcOps: ["+"] });
+    set(ctx, { recipes: [{ column: "A", value: "1" }], ncName: "x", ncPopulateFrom: FROM_COLUMNS, ncMode: "calculate", ncCalcOps: ["+"] });
     resetNewColumnPanel(ctx, { withRecipes: false });
-    expect(get(ctx)).toMatchObject({ ncName: "", ncPopulateFrom: "None", ncMode: "concat", ncCalcOps: [] });
+    expect(get(ctx)).toMatchObject({ ncName: "", ncPopulateFrom: null, ncMode: "concat", ncCalcOps: [] });
     expect(get(ctx).recipes).toHaveLength(1);
     expect(get(ctx).ncChosen).toEqual([]);
     resetNewColumnPanel(ctx, { withRecipes: true });
@@ -350,12 +369,12 @@ describe("populate from", () => {
     });
   });
 
-  it("existing columns and None empty the source info without a request", async () => {
+  it("existing columns and no choice empty the source info without a request", async () => {
     set(ctx, { ncSourceInfo: { dtype: "object", unique_count: 1, null_count: 0, col_filters: [] }, ncConstant: "c" });
-    await changePopulateFrom(ctx, "from_columns");
+    await changePopulateFrom(ctx, FROM_COLUMNS);
     expect(get(ctx)).toMatchObject({ ncSourceInfo: null, ncConstant: "" });
     set(ctx, { ncConstant: "c" });
-    await changePopulateFrom(ctx, "None");
+    await changePopulateFrom(ctx, null);
     expect(get(ctx)).toMatchObject({ ncSourceInfo: null, ncConstant: "c" });
     expect(fetchColumnInfo).not.toHaveBeenCalled();
   });
@@ -368,7 +387,7 @@ describe("filters head reset", () => {
     addFilter(ctx);
     set(ctx, { filterSaveOpen: true });
     await resetFilters(ctx);
-    expect(get(ctx)).toMatchObject({ filterList: [], filterColumn: "None", filterSaveOpen: false });
+    expect(get(ctx)).toMatchObject({ filterList: [], filterColumn: null, filterSaveOpen: false });
     expect(applySelection).toHaveBeenCalledWith(ctx, ["City", "Name"]);
   });
 });

@@ -14,6 +14,7 @@ import { validateCharExtract } from "./charExtract";
 import { checkNewFilter } from "./filterList";
 import { conditionPlaceholder, formPlaceholder, isCleanFilter, isModifyFilter, isNoFilter } from "../model/filterOptions";
 import { newId } from "../base/ids";
+import { isChosen, type ColumnChoice } from "../base/choice";
 import {
   conditionalRecipe,
   constantRecipe,
@@ -22,7 +23,15 @@ import {
   storeRecipe,
   type PanelValues,
 } from "../model/recipes";
-import { initialFiltersState, initialNewColumnState, type FilterSort, type FromColsMode, type Recipe } from "../model/filtersState";
+import {
+  FROM_COLUMNS,
+  initialFiltersState,
+  initialNewColumnState,
+  type FilterSort,
+  type FromColsMode,
+  type PopulateFrom,
+  type Recipe,
+} from "../model/filtersState";
 
 /** What this tab empties: the new columns on a load; the filters and the new columns on either reset. */
 export function registerFilterResets(ctx: PageCtx): () => void {
@@ -51,16 +60,16 @@ export function resetFilterForm(ctx: PageCtx, opts: { emptyList: boolean }): voi
 // ---- filter form and list ----
 
 /** The column selector: a new column starts with no filter and no sort. */
-export function changeFilterColumn(ctx: PageCtx, column: string): void {
+export function changeFilterColumn(ctx: PageCtx, column: ColumnChoice): void {
   set(ctx, { filterColumn: column, filterName: "None", filterSort: "None", valuePlaceholder: "" });
 }
 
 /**
  * Brings the column info in line with the filter column; run on every change
- * of the filter column. "None" clears it without a request.
+ * of the filter column. No column clears it without a request.
  */
-export async function refreshFilterColumnInfo(ctx: PageCtx, column: string): Promise<void> {
-  if (column === "None" || column === "") {
+export async function refreshFilterColumnInfo(ctx: PageCtx, column: ColumnChoice): Promise<void> {
+  if (!isChosen(column)) {
     set(ctx, { columnInfo: null, offeredFilterNames: [], columnInfoFor: column });
     return;
   }
@@ -148,9 +157,9 @@ export function confirmSelectionReset(ctx: PageCtx): void {
 
 // ---- new-column panel ----
 
-export async function changePopulateFrom(ctx: PageCtx, value: string): Promise<void> {
-  set(ctx, value === "None" ? { ncPopulateFrom: value } : { ncPopulateFrom: value, ncConstant: "" });
-  if (value === "None" || value === "from_columns") {
+export async function changePopulateFrom(ctx: PageCtx, value: PopulateFrom): Promise<void> {
+  set(ctx, value === null ? { ncPopulateFrom: value } : { ncPopulateFrom: value, ncConstant: "" });
+  if (value === null || value === FROM_COLUMNS) {
     set(ctx, { ncSourceInfo: null, ncSourceFilterNames: [] });
     return;
   }
@@ -229,7 +238,7 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
   if (s.columns.includes(s.ncName)) return show(ctx, t("message.ColNameExists") + mark(ctx));
   const p = panelValues(ctx);
 
-  if (p.populateFrom === "from_columns") {
+  if (p.populateFrom === FROM_COLUMNS) {
     if (p.chosen.length === 0) return show(ctx, "Select at least one column");
     show(ctx, `${p.name} = ${p.chosen.join(", ")}${mark(ctx)}`);
     return sendRecipe(ctx, fromColumnsRecipe(p), p.name, {
@@ -238,7 +247,7 @@ export async function addNewColumn(ctx: PageCtx): Promise<void> {
     });
   }
 
-  if (isNoFilter(p.populateFrom)) {
+  if (p.populateFrom === null) {
     if (p.constant === "" || p.constant === "None") return show(ctx, `${t("message.EnterValNewCol")} ${mark(ctx)}`);
     show(ctx, `${t("message.AddingColWithVal")}: ${p.constant}`);
     return sendRecipe(ctx, constantRecipe(p), p.name, {

@@ -33,7 +33,6 @@ export default function GroupSavePanel() {
         <label className={styles.saveLabel}>
           {t("labels.groupsetName")}:
           <input
-            aria-label="group set name"
             className={styles.field}
             placeholder="Optional | Default: my_group"
             value={name}

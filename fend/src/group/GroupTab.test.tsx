@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { PageCtxContext } from "../session/PageContext";
 import { get, set } from "../session/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
@@ -22,7 +22,13 @@ function mount(answers = {}) {
   return ctx;
 }
 
-const pick = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+/** Chooses the option showing the text, as a user would. */
+function pick(label: string, text: string) {
+  const select = screen.getByLabelText(label) as HTMLSelectElement;
+  const option = Array.from(select.options).find((o) => o.text === text);
+  if (!option) throw new Error(`no option ${text} in ${label}`);
+  fireEvent.change(select, { target: { value: option.value } });
+}
 const steps = () => screen.getAllByTestId(/^step-/).map((el) => [el.dataset.testid, el.querySelector("span")?.textContent]);
 
 describe("Group tab", () => {
@@ -30,13 +36,13 @@ describe("Group tab", () => {
     const ctx = mount();
     expect(steps()).toEqual([["step-conditions", "1"], ["step-groupBy", "2"]]);
     expect(screen.queryByTestId("group-apply")).toBeNull();
-    pick("group by column", "Region");
-    fireEvent.click(screen.getByLabelText("add group by"));
+    pick("Group by: Column", "Region");
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
     expect(steps().map((s) => s[0])).toEqual(["step-conditions", "step-groupBy", "step-pivot", "step-result"]);
-    pick("aggregation", "Sum");
-    pick("result column", "Sales");
-    expect((screen.getByLabelText("result name") as HTMLInputElement).value).toBe("Sales Sum");
-    fireEvent.click(screen.getByLabelText("add result"));
+    pick("Result: Aggregation", "Sum");
+    pick("Result: Column", "Sales");
+    expect((screen.getByLabelText("Result name") as HTMLInputElement).value).toBe("Sales Sum");
+    fireEvent.click(screen.getByLabelText("Add + Result"));
     expect(steps().map((s) => s[1])).toEqual(["1", "2", "3", "4", "5", "6"]);
     expect(within(screen.getByTestId("result-list")).getByText('Sum Sales as "Sales Sum"')).toBeTruthy();
     expect(get(ctx).resultColumns).toHaveLength(1);
@@ -44,10 +50,24 @@ describe("Group tab", () => {
     expect(ctx.sent.at(-1)).toMatchObject({ apply_sql_builder: true, group_by: ["Region"], result_cols: get(ctx).resultColumns });
   });
 
+  it("a column called None is a column like any other", () => {
+    const ctx = mount();
+    act(() => set(ctx, { columns: ["None", "Sales"] }));
+    const select = screen.getByLabelText("Group by: Column") as HTMLSelectElement;
+    // The first "None" is the nothing-chosen option, the second the column.
+    const [nothing, column] = Array.from(select.options).filter((o) => o.text === "None");
+    fireEvent.change(select, { target: { value: column.value } });
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
+    expect(get(ctx).groupBy).toEqual(["None"]);
+    fireEvent.change(select, { target: { value: nothing.value } });
+    fireEvent.click(screen.getByLabelText("Add + Group by"));
+    expect(get(ctx).groupBy).toEqual(["None"]);
+  });
+
   it("disables the value field for operators without a value", () => {
     mount();
-    pick("condition operator", "IS EMPTY");
-    const field = screen.getByLabelText("condition value") as HTMLInputElement;
+    pick("Conditions: Operator", "IS EMPTY");
+    const field = screen.getByLabelText("Conditions: Value") as HTMLInputElement;
     expect(field.disabled).toBe(true);
     expect(field.placeholder).toBe("No value needed");
   });
@@ -57,6 +77,9 @@ describe("Group tab", () => {
     set(ctx, { groupBy: ["Region"] });
     fireEvent.click(await screen.findByTestId("group-save"));
     expect(screen.getByTestId("group-save-panel")).toBeTruthy();
+    // The totals, which the set keeps, can still be changed while saving.
+    fireEvent.click(screen.getByLabelText("Total row"));
+    expect(get(ctx).totalRow).toBe(true);
     expect(screen.getByText("No pivot columns")).toBeTruthy();
     fireEvent.click(screen.getByTestId("group-save"));
     await vi.waitFor(() => expect(get(ctx).groupSaveOpen).toBe(false));

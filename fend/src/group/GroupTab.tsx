@@ -12,7 +12,8 @@ import { ApplyIcon, BackIcon, DeleteIcon, ResetIcon, SaveIcon } from "../ui/icon
 import * as rules from "./builder";
 import * as flows from "./flows";
 import type { GroupState, Join, PivotDirection } from "../model/groupState";
-import { NameOptions } from "../ui/Options";
+import { ColumnOptions } from "../ui/Options";
+import { choiceOf, choiceOption } from "../base/choice";
 import { pivotDirection } from "../model/groupRequests";
 import SortableList from "./SortableList";
 import GroupSavePanel from "./GroupSavePanel";
@@ -34,6 +35,9 @@ function usePut(): (patch: Partial<GroupState>) => void {
   return (patch) => set(ctx, patch);
 }
 
+/** A control's accessible name: its step, then what it sets there, both translated. */
+const named = (t: (key: string) => string, step: string, part: string): string => `${t(step)}: ${t(part)}`;
+
 function Step({ n, stepKey, title, children }: { n: number; stepKey: string; title: string; children: ReactNode }) {
   return (
     <div className={styles.step} data-testid={`step-${stepKey}`}>
@@ -52,17 +56,16 @@ function ConditionsStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="conditions" title={t("labels.conditions")}>
       <div className={styles.controls}>
-        <select aria-label="join" value={s.condJoin} onChange={(e) => put({ condJoin: e.target.value as Join })}>
+        <select aria-label={named(t, "labels.conditions", "controls.join")} value={s.condJoin} onChange={(e) => put({ condJoin: e.target.value as Join })}>
           <option value="AND">AND</option>
           <option value="OR">OR</option>
         </select>
-        <select aria-label="condition column" value={s.condColumn} onChange={(e) => put({ condColumn: e.target.value })}>
-          <option value="None">Column</option>
-          <NameOptions names={s.columns} />
+        <select aria-label={named(t, "labels.conditions", "labels.column")} value={choiceOption(s.condColumn)} onChange={(e) => put({ condColumn: choiceOf(e.target.value) })}>
+          <ColumnOptions none="Column" names={s.columns} />
         </select>
-        <OperatorSelect label="condition operator" value={s.condOp} onChange={(op) => put({ condOp: op })} />
-        <ValueField label="condition value" op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
-        <AddButton label="add condition" onClick={() => flows.addCondition(ctx)} />
+        <OperatorSelect label={named(t, "labels.conditions", "controls.operator")} value={s.condOp} onChange={(op) => put({ condOp: op })} />
+        <ValueField label={named(t, "labels.conditions", "filter.value")} op={s.condOp} value={s.condValue} onChange={(v) => put({ condValue: v })} />
+        <AddButton to="labels.conditions" onClick={() => flows.addCondition(ctx)} />
       </div>
       <SortableList
         testId="condition-list"
@@ -90,11 +93,10 @@ function GroupByStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="groupBy" title={t("labels.groupBy")}>
       <div className={styles.controls}>
-        <select aria-label="group by column" value={s.gbPick} onChange={(e) => put({ gbPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={s.columns} />
+        <select aria-label={named(t, "labels.groupBy", "labels.column")} value={choiceOption(s.gbPick)} onChange={(e) => put({ gbPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={s.columns} />
         </select>
-        <AddButton label="add group by" onClick={() => flows.addGroupBy(ctx)} />
+        <AddButton to="labels.groupBy" onClick={() => flows.addGroupBy(ctx)} />
       </div>
       {s.groupBy.length === 0 ? (
         <p className={styles.empty}>{t("labels.noGroupBy")}</p>
@@ -118,11 +120,10 @@ function PivotStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="pivot" title={t("labels.pivotColumn")}>
       <div className={styles.controls}>
-        <select aria-label="pivot column" value={s.pivotPick} onChange={(e) => put({ pivotPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.pivotChoices(s.columns, s)} />
+        <select aria-label={t("labels.pivotColumn")} value={choiceOption(s.pivotPick)} onChange={(e) => put({ pivotPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={rules.pivotChoices(s.columns, s)} />
         </select>
-        <AddButton label="add pivot column" onClick={() => flows.addPivot(ctx)} />
+        <AddButton to="labels.pivotColumn" onClick={() => flows.addPivot(ctx)} />
       </div>
       <SortableList
         testId="pivot-list"
@@ -131,7 +132,7 @@ function PivotStep({ n }: { n: number }) {
         render={(c, i) => (
           <Row index={i} text={c} onDelete={() => flows.deleteName(ctx, "pivotColumns", c)}>
             <select
-              aria-label={`sort of ${c}`}
+              aria-label={`${t("labels.sort")}: ${c}`}
               value={pivotDirection(s.pivotSortMap, c)}
               onChange={(e) => flows.setPivotSort(ctx, c, e.target.value as PivotDirection)}
               onPointerDown={(e) => e.stopPropagation()}
@@ -156,22 +157,21 @@ function ResultStep({ n }: { n: number }) {
   return (
     <Step n={n} stepKey="result" title={t("labels.groupResultColumns")}>
       <div className={styles.controls}>
-        <select aria-label="aggregation" value={s.aggPick} onChange={(e) => flows.chooseAgg(ctx, e.target.value)}>
+        <select aria-label={named(t, "labels.groupResultColumns", "controls.aggregation")} value={s.aggPick} onChange={(e) => flows.chooseAgg(ctx, e.target.value)}>
           <option value="None">{t("options.none")}</option>
           {rules.AGGREGATIONS.map((a) => <option key={a.agg} value={a.agg}>{t(a.label)}</option>)}
         </select>
-        <select aria-label="result column" value={s.resultColPick} onChange={(e) => flows.chooseResultColumn(ctx, e.target.value)}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.resultColumnChoices(s.columns, s)} />
+        <select aria-label={named(t, "labels.groupResultColumns", "labels.column")} value={choiceOption(s.resultColPick)} onChange={(e) => flows.chooseResultColumn(ctx, choiceOf(e.target.value))}>
+          <ColumnOptions none={t("options.none")} names={rules.resultColumnChoices(s.columns, s)} />
         </select>
         <input
-          aria-label="result name"
+          aria-label={t("controls.resultName")}
           className={styles.field}
           placeholder={alias}
           value={s.resultName}
           onChange={(e) => put({ resultName: e.target.value })}
         />
-        <AddButton label="add result" onClick={() => flows.addResult(ctx)} />
+        <AddButton to="labels.groupResultColumns" onClick={() => flows.addResult(ctx)} />
       </div>
       <EntryRows list="resultColumns" testId="result-list" entries={s.resultColumns} text={(i) => rules.describeResult(s.resultColumns[i])} />
     </Step>
@@ -182,17 +182,16 @@ function HavingStep({ n }: { n: number }) {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const put = usePut();
-  const s = usePicked("havingColumn", "havingOp", "havingValue", "having", "groupBy", "pivotResultColumns", "resultColumns");
+  const s = usePicked("havingColumn", "havingOp", "havingValue", "having", "groupBy", "pivotColumns", "pivotResultColumns", "pivotResultNaming", "resultColumns");
   return (
     <Step n={n} stepKey="having" title={t("labels.having")}>
       <div className={styles.controls}>
-        <select aria-label="having column" value={s.havingColumn} onChange={(e) => put({ havingColumn: e.target.value })}>
-          <option value="None">Column</option>
-          <NameOptions names={rules.havingChoices(s)} />
+        <select aria-label={named(t, "labels.having", "labels.column")} value={choiceOption(s.havingColumn)} onChange={(e) => put({ havingColumn: choiceOf(e.target.value) })}>
+          <ColumnOptions none="Column" names={rules.havingChoices(s)} />
         </select>
-        <OperatorSelect label="having operator" value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
-        <ValueField label="having value" op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
-        <AddButton label="add having" onClick={() => flows.addHaving(ctx)} />
+        <OperatorSelect label={named(t, "labels.having", "controls.operator")} value={s.havingOp} onChange={(op) => put({ havingOp: op })} />
+        <ValueField label={named(t, "labels.having", "filter.value")} op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
+        <AddButton to="labels.having" onClick={() => flows.addHaving(ctx)} />
       </div>
       <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i])} />
     </Step>
@@ -203,23 +202,22 @@ function OrderStep({ n }: { n: number }) {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const put = usePut();
-  const s = usePicked("orderPick", "orderDirection", "orderBy", "groupBy", "pivotResultColumns", "resultColumns");
+  const s = usePicked("orderPick", "orderDirection", "orderBy", "groupBy", "pivotColumns", "pivotResultColumns", "pivotResultNaming", "resultColumns");
   return (
     <Step n={n} stepKey="orderBy" title={t("labels.orderBy")}>
       <div className={styles.controls}>
-        <select aria-label="order column" value={s.orderPick} onChange={(e) => put({ orderPick: e.target.value })}>
-          <option value="None">{t("options.none")}</option>
-          <NameOptions names={rules.orderChoices(s)} />
+        <select aria-label={named(t, "labels.orderBy", "labels.column")} value={choiceOption(s.orderPick)} onChange={(e) => put({ orderPick: choiceOf(e.target.value) })}>
+          <ColumnOptions none={t("options.none")} names={rules.orderChoices(s)} />
         </select>
         <select
-          aria-label="order direction"
+          aria-label={named(t, "labels.orderBy", "controls.direction")}
           value={s.orderDirection}
           onChange={(e) => put({ orderDirection: e.target.value as "ASC" | "DESC" })}
         >
           <option value="ASC">{t("options.asc")}</option>
           <option value="DESC">{t("options.dsc")}</option>
         </select>
-        <AddButton label="add order" onClick={() => flows.addOrder(ctx)} />
+        <AddButton to="labels.orderBy" onClick={() => flows.addOrder(ctx)} />
       </div>
       <EntryRows
         list="orderBy"
@@ -240,7 +238,6 @@ function Totals() {
       <label>
         <input
           type="checkbox"
-          aria-label="total column"
           checked={s.totalColumn}
           onChange={(e) => void flows.toggleTotal(ctx, "total_column", e.target.checked)}
         />
@@ -249,7 +246,6 @@ function Totals() {
       <label>
         <input
           type="checkbox"
-          aria-label="total row"
           checked={s.totalRow}
           onChange={(e) => void flows.toggleTotal(ctx, "total_row", e.target.checked)}
         />
@@ -314,11 +310,10 @@ export default function GroupTab() {
       {saveOpen ? (
         <GroupSavePanel />
       ) : (
-        <div className={styles.builder}>
-          {steps.map((step, i) => step(i + 1))}
-          <Totals />
-        </div>
+        <div className={styles.builder}>{steps.map((step, i) => step(i + 1))}</div>
       )}
+      {/* The totals are part of what a group set saves, so they stay in reach while saving. */}
+      <Totals />
 
       <Actions />
     </section>
@@ -351,11 +346,13 @@ function ValueField({ label, op, value, onChange }: { label: string; op: string;
   );
 }
 
-function AddButton({ label, onClick }: { label: string; onClick: () => void }) {
+/** "Add +", named with its step so that each reads apart, its visible text first. */
+function AddButton({ to, onClick }: { to: string; onClick: () => void }) {
   const { t } = useTranslation();
+  const text = `${t("buttons.add")} +`;
   return (
-    <button type="button" className={styles.button} aria-label={label} onClick={onClick}>
-      {t("buttons.add")} +
+    <button type="button" className={styles.button} aria-label={`${text} ${t(to)}`} onClick={onClick}>
+      {text}
     </button>
   );
 }

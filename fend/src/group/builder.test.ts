@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import * as rules from "./builder";
 import { initialGroupState, type GroupState } from "../model/groupState";
+import { pivotNaming, pivotValueColumns } from "../model/groupRequests";
 
 const state = (over: Partial<GroupState> = {}): GroupState => ({ ...initialGroupState(), ...over });
 const result = (id: string, agg: string, column: string, name: string) => ({ id, agg, column, name });
@@ -8,16 +9,18 @@ const result = (id: string, agg: string, column: string, name: string) => ({ id,
 describe("default alias", () => {
   it.each([
     ["Sales", "Sum", "Sales Sum"],
-    ["None", "Sum", ""],
+    [null, "Sum", ""],
     ["Sales", "None", ""],
-    ["", "Sum", ""],
+    // A column may be called anything; only null means none was chosen.
+    ["None", "Sum", "None Sum"],
+    ["", "Sum", " Sum"],
   ])("%s + %s -> %j", (column, agg, alias) => expect(rules.defaultAlias(column, agg)).toBe(alias));
 
   it("choosing either half of a result fills the name from both", () => {
     const afterAgg = { ...state({ resultColPick: "Sales", resultName: "typed" }), ...rules.chooseAgg(state({ resultColPick: "Sales" }), "Count").patch };
     expect(afterAgg.resultName).toBe("Sales Count");
     expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "Qty").patch).toEqual({ resultColPick: "Qty", resultName: "Qty Sum" });
-    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), "None").patch.resultName).toBe("");
+    expect(rules.chooseResultColumn(state({ aggPick: "Sum" }), null).patch.resultName).toBe("");
   });
 });
 
@@ -26,7 +29,9 @@ describe("conditions and having", () => {
     // column, op, typed value, added value (undefined: nothing added)
     ["Region", "=", "East", "East"],
     ["Region", "=", "   ", undefined],
-    ["None", "=", "East", undefined],
+    [null, "=", "East", undefined],
+    ["None", "=", "East", "East"],
+    ["__row_index__", "=", "1", "1"],
     ["Region", "IS EMPTY", "typed anyway", ""],
     ["Region", "IS NOT EMPTY", "", ""],
     ["Region", "LIKE", " a ", " a "],
@@ -58,13 +63,14 @@ describe("group by", () => {
     expect(patch).toEqual({
       groupBy: ["Region", "Sales"],
       resultColumns: [result("b", "Count", "Qty", "Qty Count")],
-      resultColPick: "None",
+      resultColPick: null,
       resultName: "",
     });
   });
 
-  it("refuses None and repeats", () => {
-    expect(rules.addGroupBy(state({ gbPick: "None" }))).toEqual({ patch: {} });
+  it("refuses no pick and repeats; a column called None is a column", () => {
+    expect(rules.addGroupBy(state({ gbPick: null }))).toEqual({ patch: {} });
+    expect(rules.addGroupBy(state({ gbPick: "None" })).patch.groupBy).toEqual(["None"]);
     expect(rules.addGroupBy(state({ gbPick: "Region", groupBy: ["Region"] }))).toEqual({ patch: {}, message: "message.groupByExists" });
   });
 
@@ -82,7 +88,8 @@ describe("pivot", () => {
     const added = { ...s, ...rules.addPivot(s).patch };
     expect(added.pivotColumns).toEqual(["Year", "Quarter"]);
     expect(added.pivotSortMap).toEqual({ Year: "ASC", Quarter: "None" });
-    expect(added.pivotPick).toBe("None");
+    expect(added.pivotPick).toBeNull();
+    expect(rules.addPivot(state({ pivotPick: "None" })).patch.pivotColumns).toEqual(["None"]);
     expect(rules.addPivot(state({ pivotPick: "Year", pivotColumns: ["Year"] })).patch).toEqual({});
     const removed = rules.deleteName(added, "pivotColumns", "Year").patch;
     expect(removed).toEqual({ pivotColumns: ["Quarter"], pivotSortMap: { Quarter: "None" } });
@@ -105,7 +112,8 @@ describe("results", () => {
 
   it("needs both an aggregation and a column", () => {
     expect(rules.addResult(state({ aggPick: "None", resultColPick: "Sales" }), "r").patch).toEqual({});
-    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: "None" }), "r").patch).toEqual({});
+    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: null }), "r").patch).toEqual({});
+    expect(rules.addResult(state({ aggPick: "Sum", resultColPick: "None" }), "r").patch.resultColumns).toEqual([result("r", "Sum", "None", "None Sum")]);
   });
 
   it("deleting a result removes the ordering on its name and a picker holding it", () => {
@@ -121,7 +129,7 @@ describe("results", () => {
     expect(rules.deleteEntry(s, "resultColumns", "a").patch).toEqual({
       resultColumns: [result("b", "Count", "Sales", "n")],
       orderBy: [{ id: "o2", column: "Region", direction: "ASC" }],
-      orderPick: "None",
+      orderPick: null,
     });
     expect(rules.deleteEntry({ ...s, orderPick: "Region" }, "resultColumns", "b").patch.orderPick).toBeUndefined();
   });
@@ -129,24 +137,82 @@ describe("results", () => {
 
 describe("having and order choices", () => {
   const results = [result("a", "Sum", "Sales", "Sales Sum"), result("b", "Count", "Sales", "")];
+  const naming = pivotNaming(["Year"], results);
   it.each([
-    ["without a pivot result: the result names", [], ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum"]],
+    ["without a pivot: the result names as the processor makes them", [], [], "", ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum", "Sales Count"]],
+    // With a pivot the processor renames the result columns: ordering can only name value columns, known from a result made the same way.
+    ["a pivot not yet applied: no value column known", ["Year"], [], "", ["Region", "Sales Sum", "Sales Count"], ["Region"]],
     [
       "after a pivot grouping: its value columns",
-      ["East | 2023 Sales Sum", "East | 2023 Sales Count"],
-      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
-      ["Region", "East | 2023 Sales Sum", "East | 2023 Sales Count"],
+      ["Year"],
+      ["2023 Sales Sum", "2023 Sales Count"],
+      naming,
+      ["Region", "Sales Sum", "Sales Count", "2023 Sales Sum", "2023 Sales Count"],
+      ["Region", "2023 Sales Sum", "2023 Sales Count"],
     ],
-  ])("%s", (_, pivotResultColumns, having, order) => {
-    const s = state({ groupBy: ["Region"], resultColumns: results, pivotResultColumns });
+    ["a pivot result made under other pivot columns", ["Year", "Quarter"], ["2023 Sales Sum"], naming, ["Region", "Sales Sum", "Sales Count"], ["Region"]],
+    ["a pivot result left over after the pivot went away", [], ["2023 Sales Sum"], naming, ["Region", "Sales Sum", "Sales Count"], ["Region", "Sales Sum", "Sales Count"]],
+  ])("%s", (_, pivotColumns, pivotResultColumns, pivotResultNaming, having, order) => {
+    const s = state({ groupBy: ["Region"], resultColumns: results, pivotColumns, pivotResultColumns, pivotResultNaming });
     expect(rules.havingChoices(s)).toEqual(having);
     expect(rules.orderChoices(s)).toEqual(order);
+  });
+
+  it("the pivot value columns of a result leave out the group-by and total columns", () => {
+    const request = { apply_sql_builder: true, group_by: ["Region"], pivot_columns: ["Year"], result_cols: results, total_column: true };
+    expect(pivotValueColumns(request, ["Region", "2023 Sales Sum", "2023 Sales Count", "Total"])).toEqual({
+      names: ["2023 Sales Sum", "2023 Sales Count"],
+      naming,
+    });
+    expect(pivotValueColumns({ ...request, pivot_columns: [] }, ["Region", "Sales Sum"]).names).toEqual([]);
+  });
+});
+
+describe("entries naming a column the next grouping will not make", () => {
+  const sum = result("a", "Sum", "Sales", "Sales Sum");
+  const count = result("b", "Count", "Qty", "Qty Count");
+  const having = (column: string) => ({ id: `h-${column}`, column, op: ">", value: "1" });
+  const order = (column: string) => ({ id: `o-${column}`, column, direction: "ASC" as const });
+  const pivoted = state({
+    groupBy: ["Region", "City"],
+    pivotColumns: ["Year"],
+    resultColumns: [sum, count],
+    pivotResultColumns: ["2023 Sales Sum", "2023 Qty Count"],
+    pivotResultNaming: pivotNaming(["Year"], [sum, count]),
+    having: [having("Sales Sum"), having("2023 Qty Count"), having("City")],
+    orderBy: [order("2023 Sales Sum"), order("City")],
+    havingColumn: "2023 Qty Count",
+    orderPick: "2023 Sales Sum",
+  });
+  it.each([
+    // change, having kept, order kept
+    ["the pivot goes", rules.deleteName(pivoted, "pivotColumns", "Year").patch, ["Sales Sum", "City"], ["City"]],
+    ["a group-by column goes", rules.deleteName(pivoted, "groupBy", "City").patch, ["Sales Sum", "2023 Qty Count"], ["2023 Sales Sum"]],
+    // One result left: the value columns are named by their key alone.
+    ["a result goes", rules.deleteEntry(pivoted, "resultColumns", "b").patch, ["Sales Sum", "City"], ["City"]],
+    ["another pivot column renames the value columns", { pivotColumns: ["Year", "Quarter"] }, ["Sales Sum", "City"], ["City"]],
+  ])("%s: the rest are dropped, with a message", (_, patch, keptHaving, keptOrder) => {
+    const out = rules.dropUnmade(pivoted, patch);
+    expect(out.message).toBe("message.groupEntriesDropped");
+    expect(out.patch.having?.map((e) => e.column)).toEqual(keptHaving);
+    expect(out.patch.orderBy?.map((e) => e.column)).toEqual(keptOrder);
+  });
+
+  it("a change that keeps every name drops nothing and says nothing", () => {
+    const out = rules.dropUnmade(pivoted, { pivotSortMap: { Year: "DESC" } });
+    expect(out).toEqual({ patch: { pivotSortMap: { Year: "DESC" } } });
+  });
+
+  it("pickers holding a name that is gone are emptied", () => {
+    const out = rules.dropUnmade(pivoted, { pivotColumns: [] });
+    expect(out.patch).toMatchObject({ havingColumn: null, orderPick: null });
   });
 });
 
 describe("order by", () => {
   it.each([
-    ["None", "ASC", [], false],
+    [null, "ASC", [], false],
+    ["None", "ASC", [], true],
     ["Region", "ASC", [{ id: "o", column: "Region", direction: "ASC" as const }], false],
     ["Region", "DESC", [{ id: "o", column: "Region", direction: "ASC" as const }], true],
     ["Sales Sum", "ASC", [], true],

@@ -2,8 +2,11 @@
 // driven without a page: each rule reads the group state and answers the
 // change to make (and, for a refused group-by column, a message key).
 import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
+import { isChosen, type ColumnChoice } from "../base/choice";
+import { pivotNaming, resultAlias } from "../model/groupRequests";
 
-const NONE = "None";
+// The aggregation picker's "nothing chosen"; aggregations are a fixed vocabulary.
+const NO_AGG = "None";
 
 export interface OperatorInfo {
   op: string;
@@ -45,14 +48,13 @@ export const AGGREGATIONS: { agg: string; label: string }[] = [
   { agg: "Std Dev", label: "labels.aggStdDev" },
 ];
 
-const chosen = (v: string | undefined): v is string => typeof v === "string" && v !== "" && v !== NONE;
+const chosenAgg = (agg: string): boolean => agg !== "" && agg !== NO_AGG;
+const chosen = isChosen;
 
 /** The name a result column gets when the user types none. */
-export const defaultAlias = (column: string, agg: string): string =>
-  chosen(column) && chosen(agg) ? `${column} ${agg}` : "";
+export const defaultAlias = (column: ColumnChoice, agg: string): string =>
+  chosen(column) && chosenAgg(agg) ? `${column} ${agg}` : "";
 
-/** What a result entry is called in the having step. */
-export const resultLabel = (r: ResultEntry): string => r.name || defaultAlias(r.column, r.agg);
 
 export interface Outcome {
   patch: Partial<GroupState>;
@@ -72,13 +74,45 @@ export const pivotChoices = (columns: string[], s: Pick<GroupState, "groupBy" | 
 export const resultColumnChoices = (columns: string[], s: Pick<GroupState, "groupBy">): string[] =>
   columns.filter((c) => !s.groupBy.includes(c));
 
-type Named = Pick<GroupState, "groupBy" | "pivotResultColumns" | "resultColumns">;
+type Named = Pick<GroupState, "groupBy" | "pivotColumns" | "pivotResultColumns" | "pivotResultNaming" | "resultColumns">;
 
+/**
+ * The pivot value columns the next Apply will make: those of the last pivot
+ * result while the builder still names them the same way, else none known.
+ */
+export const pivotValueChoices = (s: Named): string[] =>
+  s.pivotColumns.length > 0 && s.pivotResultNaming === pivotNaming(s.pivotColumns, s.resultColumns) ? s.pivotResultColumns : [];
+
+/**
+ * Having reads the grouped table before ordering: the group-by columns, the
+ * result names (with a pivot, the processor sums a result's value columns)
+ * and, with a pivot, its value columns.
+ */
 export const havingChoices = (s: Named): string[] =>
-  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map(resultLabel))]);
+  unique([...s.groupBy, ...s.resultColumns.map(resultAlias), ...pivotValueChoices(s)]);
 
+/** Ordering names a column of the grouped table: with a pivot the result names are gone, replaced by the value columns. */
 export const orderChoices = (s: Named): string[] =>
-  unique([...s.groupBy, ...(s.pivotResultColumns.length ? s.pivotResultColumns : s.resultColumns.map((r) => r.name).filter((n) => n !== ""))]);
+  unique([...s.groupBy, ...(s.pivotColumns.length > 0 ? pivotValueChoices(s) : s.resultColumns.map(resultAlias))]);
+
+/**
+ * After a change of the group-by, pivot or result lists: the having and
+ * order-by entries (and pickers) naming a column the next Apply would not
+ * make are dropped, with the key of a message saying so.
+ */
+export function dropUnmade(before: GroupState, patch: Partial<GroupState>): Outcome {
+  const next = { ...before, ...patch };
+  const having = havingChoices(next);
+  const order = orderChoices(next);
+  const keptHaving = next.having.filter((e) => having.includes(e.column));
+  const keptOrder = next.orderBy.filter((e) => order.includes(e.column));
+  const out: Partial<GroupState> = { ...patch };
+  if (isChosen(next.havingColumn) && !having.includes(next.havingColumn)) out.havingColumn = null;
+  if (isChosen(next.orderPick) && !order.includes(next.orderPick)) out.orderPick = null;
+  const dropped = keptHaving.length < next.having.length || keptOrder.length < next.orderBy.length;
+  if (!dropped) return { patch: out };
+  return { patch: { ...out, having: keptHaving, orderBy: keptOrder }, message: "message.groupEntriesDropped" };
+}
 
 // ---- what is shown ----
 
@@ -106,7 +140,7 @@ export function addGroupBy(s: GroupState): Outcome {
     resultColumns: s.resultColumns.filter((r) => r.column !== column),
   };
   if (s.resultColPick === column) {
-    patch.resultColPick = NONE;
+    patch.resultColPick = null;
     patch.resultName = "";
   }
   return { patch };
@@ -119,7 +153,7 @@ export function addPivot(s: GroupState): Outcome {
     patch: {
       pivotColumns: [...s.pivotColumns, column],
       pivotSortMap: { ...s.pivotSortMap, [column]: "None" },
-      pivotPick: NONE,
+      pivotPick: null,
     },
   };
 }
@@ -138,13 +172,13 @@ export const chooseAgg = (s: GroupState, agg: string): Outcome => ({
   patch: { aggPick: agg, resultName: defaultAlias(s.resultColPick, agg) },
 });
 
-export const chooseResultColumn = (s: GroupState, column: string): Outcome => ({
+export const chooseResultColumn = (s: GroupState, column: ColumnChoice): Outcome => ({
   patch: { resultColPick: column, resultName: defaultAlias(column, s.aggPick) },
 });
 
 export function addResult(s: GroupState, id: string): Outcome {
   const { aggPick: agg, resultColPick: column } = s;
-  if (!chosen(agg) || !chosen(column)) return nothing();
+  if (!chosenAgg(agg) || !chosen(column)) return nothing();
   const name = s.resultName.trim() || defaultAlias(column, agg);
   if (s.resultColumns.some((r) => r.agg === agg && r.column === column && r.name === name)) return nothing();
   return { patch: { resultColumns: [...s.resultColumns, { id, agg, column, name }] } };
@@ -158,7 +192,7 @@ function deleteResult(s: GroupState, id: string): Outcome {
     resultColumns: s.resultColumns.filter((r) => r.id !== id),
     orderBy: s.orderBy.filter((o) => o.column !== gone.name),
   };
-  if (s.orderPick === gone.name) patch.orderPick = NONE;
+  if (s.orderPick === gone.name) patch.orderPick = null;
   return { patch };
 }
 
@@ -198,6 +232,6 @@ export const describeCondition = (e: { column: string; op: string; value: string
   [e.column, e.op, e.value].filter((part) => part !== "").join(" ");
 
 export const describeResult = (r: ResultEntry): string =>
-  `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column, r.agg)}"`;
+  `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column ?? null, r.agg)}"`;
 
 export const describeHaving = (e: HavingEntry): string => `HAVING ${describeCondition(e)}`;

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { get, set } from "../session/pageStore";
 import { initialGroupState } from "../model/groupState";
 import { fail, ok, testCtx } from "../session/objectTestCtx";
-import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, reorder } from "./flows";
+import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, addOrder, deleteName, reorder } from "./flows";
+import { applyGroup } from "../session/flows";
+import { orderChoices } from "./builder";
 
 describe("totals", () => {
   it("only change the state in the filtered view", async () => {
@@ -55,6 +57,23 @@ describe("builder flows", () => {
     addGroupBy(ctx);
     expect(get(ctx).toastMessage).toBe("t(message.groupByExists)");
     expect(get(ctx).groupBy).toEqual(["Region"]);
+  });
+
+  it("a pivot grouping's value columns can be ordered by until the pivot goes, which drops the entry with a message", async () => {
+    const pivot = { stats: [2, 3], data_preview: { columns: ["Region", "2023", "2024"], rows: [] } };
+    const ctx = testCtx({ apply_sql_builder: ok(pivot) });
+    const sum = { id: "r", agg: "Sum", column: "Sales", name: "Sales Sum" };
+    set(ctx, { masterPath: "/d/a.csv", groupBy: ["Region"], pivotColumns: ["Year"], resultColumns: [sum] });
+    // Before the first Apply no value column is known; the result's name would not be there.
+    expect(orderChoices(get(ctx))).toEqual(["Region"]);
+    await applyGroup(ctx);
+    expect(orderChoices(get(ctx))).toEqual(["Region", "2023", "2024"]);
+    set(ctx, { orderPick: "2024" });
+    addOrder(ctx);
+    expect(get(ctx).orderBy.map((o) => o.column)).toEqual(["2024"]);
+    deleteName(ctx, "pivotColumns", "Year");
+    expect(get(ctx).orderBy).toEqual([]);
+    expect(get(ctx).toastMessage).toBe("t(message.groupEntriesDropped)");
   });
 
   it("a drag moves the entry within its list", () => {

@@ -8,14 +8,21 @@ import { isFailure, isOk } from "../native/backend";
 import { onMoments } from "../session/lifecycle";
 import * as rules from "./builder";
 import { newId } from "../base/ids";
+import type { ColumnChoice } from "../base/choice";
 import { lastComponent } from "../base/paths";
 import { moveItem } from "../base/lists";
 import { saveGroupSetRequest } from "../model/groupRequests";
 import { initialGroupState, type GroupState, type PivotDirection } from "../model/groupState";
 
+// The lists the grouped table's column names follow.
+const NAMING_LISTS = ["groupBy", "pivotColumns", "resultColumns"] as const;
+
 function apply(ctx: PageCtx, outcome: rules.Outcome): void {
+  const renames = NAMING_LISTS.some((k) => k in outcome.patch);
+  const { patch, message } = renames ? rules.dropUnmade(get(ctx), outcome.patch) : { patch: outcome.patch, message: undefined };
   if (outcome.message) show(ctx, ctx.t(outcome.message));
-  if (Object.keys(outcome.patch).length > 0) set(ctx, outcome.patch);
+  else if (message) show(ctx, ctx.t(message));
+  if (Object.keys(patch).length > 0) set(ctx, patch);
 }
 
 export const addCondition = (ctx: PageCtx): void => apply(ctx, rules.addCondition(get(ctx), newId()));
@@ -25,7 +32,7 @@ export const addResult = (ctx: PageCtx): void => apply(ctx, rules.addResult(get(
 export const addHaving = (ctx: PageCtx): void => apply(ctx, rules.addHaving(get(ctx), newId()));
 export const addOrder = (ctx: PageCtx): void => apply(ctx, rules.addOrder(get(ctx), newId()));
 export const chooseAgg = (ctx: PageCtx, agg: string): void => apply(ctx, rules.chooseAgg(get(ctx), agg));
-export const chooseResultColumn = (ctx: PageCtx, column: string): void =>
+export const chooseResultColumn = (ctx: PageCtx, column: ColumnChoice): void =>
   apply(ctx, rules.chooseResultColumn(get(ctx), column));
 export const setPivotSort = (ctx: PageCtx, column: string, direction: PivotDirection): void =>
   apply(ctx, rules.setPivotSort(get(ctx), column, direction));
@@ -38,7 +45,8 @@ export const deleteName = (ctx: PageCtx, list: rules.NameList, column: string): 
 export function reorder(ctx: PageCtx, list: rules.EntryList | rules.NameList, from: number, to: number): void {
   const current = get(ctx)[list] as unknown[];
   const next = moveItem(current, from, to);
-  if (next !== current) set(ctx, { [list]: next } as Partial<GroupState>);
+  // The pivot columns' order is that of the key texts in the value columns' names.
+  if (next !== current) apply(ctx, { patch: { [list]: next } as Partial<GroupState> });
 }
 
 /** A total checkbox: in the grouped view the grouping runs again at once. */

@@ -1,5 +1,6 @@
 // Filters tab state: the filter form and list, and the new-column panel with
 // its stored recipes.
+import type { ColumnChoice } from "../base/choice";
 
 export type FilterSort = "None" | "ASC" | "DSC";
 
@@ -40,14 +41,14 @@ export interface ColumnInfo {
 
 export interface FiltersState {
   filterList: FilterEntry[];
-  filterColumn: string;
+  filterColumn: ColumnChoice;
   filterName: string;
   filterValue: string;
   filterSort: FilterSort;
   valuePlaceholder: string;
   columnInfo: ColumnInfo | null;
   /** The column the shown column info was fetched for. */
-  columnInfoFor: string;
+  columnInfoFor: ColumnChoice;
   offeredFilterNames: string[];
   filterSaveOpen: boolean;
   filterSetName: string;
@@ -55,19 +56,21 @@ export interface FiltersState {
 
 export const initialFiltersState = (): FiltersState => ({
   filterList: [],
-  filterColumn: "None",
+  filterColumn: null,
   filterName: "None",
   filterValue: "",
   filterSort: "None",
   valuePlaceholder: "",
   columnInfo: null,
-  columnInfoFor: "None",
+  columnInfoFor: null,
   offeredFilterNames: [],
   filterSaveOpen: false,
   filterSetName: "",
 });
 
-export type PopulateFrom = string; // "None", "from_columns" or a column name
+/** Where a new column's values come from: nothing chosen (a constant), other columns, or one column's condition. */
+export const FROM_COLUMNS: unique symbol = Symbol("from columns");
+export type PopulateFrom = ColumnChoice | typeof FROM_COLUMNS;
 export type FromColsMode = "concat" | "calculate";
 
 export interface NewColumnState {
@@ -97,7 +100,7 @@ export const initialNewColumnState = (): NewColumnState => ({
   newColumnOpen: false,
   ncName: "",
   ncConstant: "",
-  ncPopulateFrom: "None",
+  ncPopulateFrom: null,
   ncMode: "concat",
   ncSeparator: "",
   ncCalcOps: [],

@@ -9,6 +9,35 @@ import { lastComponent, lowerExtension } from "../base/paths";
 import { listOf, objects, texts, withIds, type Obj } from "../base/values";
 import type { ConditionEntry, GroupState, HavingEntry, OrderEntry, PivotDirection, PivotSort, ResultEntry } from "./groupState";
 
+/** The name the processor gives a result column: its name unless blank, else the column, a space and the aggregation. */
+export function resultAlias(r: { name?: unknown; column?: unknown; agg?: unknown }): string {
+  const text = (v: unknown) => (typeof v === "string" ? v : "");
+  return text(r.name).trim() !== "" ? text(r.name) : `${text(r.column)} ${text(r.agg)}`;
+}
+
+/**
+ * What a pivot result's value column names follow besides the data: the pivot
+ * columns in order (their key texts are joined in that order) and the result
+ * names (with one result a block is named by its key alone, with several by
+ * the key, a space and the result's name).
+ */
+export const pivotNaming = (pivotColumns: readonly unknown[], results: readonly { name?: unknown; column?: unknown; agg?: unknown }[]): string =>
+  JSON.stringify([pivotColumns, results.map(resultAlias)]);
+
+/**
+ * The pivot value columns of a grouping's result, from the request that made
+ * it: every column but the group-by ones and the total column, which is added
+ * after having and ordering.
+ */
+export function pivotValueColumns(request: Request, columns: readonly string[]): { names: string[]; naming: string } {
+  const pivot = texts(request.pivot_columns);
+  if (pivot.length === 0) return { names: [], naming: "" };
+  const groupBy = texts(request.group_by);
+  let names = columns.filter((c) => !groupBy.includes(c));
+  if (request.total_column === true && names.at(-1) === "Total") names = names.slice(0, -1);
+  return { names, naming: pivotNaming(pivot, objects(request.result_cols)) };
+}
+
 export type TotalsOverride = { total_column?: boolean; total_row?: boolean };
 
 /** The sort chosen for a pivot column; "None" where none was chosen (only the map's own entries count). */

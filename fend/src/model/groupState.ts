@@ -1,4 +1,5 @@
 // Group tab state: the query builder's lists, its pickers and the save panel.
+import type { ColumnChoice } from "../base/choice";
 
 export type PivotDirection = "None" | "ASC" | "DESC";
 export type Join = "AND" | "OR";
@@ -14,6 +15,8 @@ export interface GroupState {
   pivotColumns: string[];
   pivotSortMap: Record<string, PivotDirection>;
   pivotResultColumns: string[];
+  /** The pivot naming (see pivotNaming) the pivot result columns were made under. */
+  pivotResultNaming: string;
   resultColumns: ResultEntry[];
   conditions: ConditionEntry[];
   having: HavingEntry[];
@@ -21,18 +24,18 @@ export interface GroupState {
   totalColumn: boolean;
   totalRow: boolean;
   // pickers
-  gbPick: string;
-  pivotPick: string;
+  gbPick: ColumnChoice;
+  pivotPick: ColumnChoice;
   aggPick: string;
-  resultColPick: string;
+  resultColPick: ColumnChoice;
   resultName: string;
-  orderPick: string;
+  orderPick: ColumnChoice;
   orderDirection: "ASC" | "DESC";
-  condColumn: string;
+  condColumn: ColumnChoice;
   condOp: string;
   condValue: string;
   condJoin: Join;
-  havingColumn: string;
+  havingColumn: ColumnChoice;
   havingOp: string;
   havingValue: string;
   groupSetName: string;
@@ -44,24 +47,25 @@ export const initialGroupState = (): GroupState => ({
   pivotColumns: [],
   pivotSortMap: {},
   pivotResultColumns: [],
+  pivotResultNaming: "",
   resultColumns: [],
   conditions: [],
   having: [],
   orderBy: [],
   totalColumn: false,
   totalRow: false,
-  gbPick: "None",
-  pivotPick: "None",
+  gbPick: null,
+  pivotPick: null,
   aggPick: "None",
-  resultColPick: "None",
+  resultColPick: null,
   resultName: "",
-  orderPick: "None",
+  orderPick: null,
   orderDirection: "ASC",
-  condColumn: "None",
+  condColumn: null,
   condOp: "=",
   condValue: "",
   condJoin: "AND",
-  havingColumn: "None",
+  havingColumn: null,
   havingOp: ">",
   havingValue: "",
   groupSetName: "",

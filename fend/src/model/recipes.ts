@@ -1,6 +1,6 @@
 // New-column recipes: what the panel sends, the form kept in the recipe list
 // (and so in filter sets, group sets and projects), and their description.
-import type { Recipe, RecipeTerms } from "./filtersState";
+import { FROM_COLUMNS, type PopulateFrom, type Recipe, type RecipeTerms } from "./filtersState";
 import type { Translate } from "./filterOptions";
 import { asText, objOf } from "../base/values";
 
@@ -13,7 +13,7 @@ export const columnLabel = (column: string): string => (column === ROW_INDEX ? R
 export interface PanelValues {
   name: string;
   constant: string;
-  populateFrom: string;
+  populateFrom: PopulateFrom;
   conditionFilter: string;
   conditionValue: string;
   trueValue: string;
@@ -27,6 +27,9 @@ export interface PanelValues {
 /** The operators between chosen columns: one fewer than the columns. */
 const opsToSend = (chosen: readonly string[], ops: readonly string[]): string[] =>
   chosen.slice(1).map((_, i) => ops[i] ?? "+");
+
+/** The source as the processor reads it: "None" for a constant, "from_columns", or the column. */
+const sourceText = (from: PopulateFrom): string => (from === null ? "None" : from === FROM_COLUMNS ? "from_columns" : from);
 
 /** The recipe as sent: the panel's values, the source and condition value given; the from-columns terms when asked. */
 function sentRecipe(p: PanelValues, fromCol: string, filterValue: string, withFromColumns: boolean): Recipe {
@@ -48,7 +51,7 @@ function sentRecipe(p: PanelValues, fromCol: string, filterValue: string, withFr
 
 export function constantRecipe(p: PanelValues): { sent: Recipe; stored: Recipe } {
   return {
-    sent: sentRecipe(p, p.populateFrom, p.conditionValue, true),
+    sent: sentRecipe(p, sourceText(p.populateFrom), p.conditionValue, true),
     stored: { column: p.name, value: String(p.constant) },
   };
 }
@@ -77,12 +80,12 @@ export function fromColumnsRecipe(p: PanelValues): { sent: Recipe; stored: Recip
 /** filterValue is the value as sent (normalised for "char extract"). */
 export function conditionalRecipe(p: PanelValues, filterValue: string): { sent: Recipe; stored: Recipe } {
   return {
-    sent: sentRecipe(p, p.populateFrom, filterValue, false),
+    sent: sentRecipe(p, sourceText(p.populateFrom), filterValue, false),
     stored: {
       column: p.name,
       value: "None",
       filter_terms: {
-        from_col: p.populateFrom,
+        from_col: sourceText(p.populateFrom),
         filter_name: p.conditionFilter,
         filter_value: filterValue,
         true_value: p.trueValue,

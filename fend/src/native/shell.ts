@@ -40,6 +40,7 @@ interface TavlinGlobal {
   window: {
     getCurrentWindow(): {
       setSize(width: number, height: number): Promise<unknown>;
+      restoreSize(): Promise<unknown>;
       center(): Promise<unknown>;
       onDragDropEvent(handler: (e: ShellEvent<DragDropPayload>) => void): Promise<Unlisten>;
     };
@@ -104,6 +105,11 @@ export async function setWindowSize(width: number, height: number): Promise<void
   const w = required().window.getCurrentWindow();
   await w.setSize(width, height);
   await w.center();
+}
+
+/** Back to the window's size from before the page first sized it. */
+export async function restoreWindowSize(): Promise<void> {
+  await required().window.getCurrentWindow().restoreSize();
 }
 
 export function loadStore(path: string, defaults?: Record<string, unknown>): Promise<SettingsStore> {

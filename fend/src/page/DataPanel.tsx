@@ -11,7 +11,7 @@ import { toggleSelected } from "../session/selection";
 import { changeSheet } from "../session/flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode } from "../preview/preview";
-import { countsLine, matchingColumns, selectViewTab } from "./screen";
+import { countsLine, matchingColumns, selectViewTab, shownFileLine } from "./screen";
 import { openFolderOf } from "../ui/openFolder";
 import type { RowMode, SaveType, View } from "../model/mainState";
 import { NameOptions, SaveTypeOptions } from "../ui/Options";
@@ -55,6 +55,7 @@ function PanelHead() {
         <select
           className={styles.select}
           title="Excel sheet"
+          aria-label={t("labels.sheet")}
           value={active}
           onChange={(e) => void changeSheet(ctx, e.target.value)}
           data-testid="sheet-select"
@@ -67,6 +68,7 @@ function PanelHead() {
         className={styles.search}
         type="search"
         placeholder={t("placeholders.search")}
+        aria-label={`${t("labels.columns")}: ${t("placeholders.search")}`}
         value={search}
         onChange={(e) => set(ctx, { columnSearch: e.target.value })}
         data-testid="column-search"
@@ -137,6 +139,7 @@ function PreviewHead() {
   const { t } = useTranslation();
   const view = usePage((s) => s.previewView);
   const counts = usePage((s) => countsLine(s, t));
+  const file = usePage((s) => shownFileLine(s.masterPath, t));
   return (
     <div className={styles.previewHead}>
       {VIEWS.map(([v, label]) => (
@@ -151,6 +154,9 @@ function PreviewHead() {
           {t(label)}
         </button>
       ))}
+      <span className={styles.shownFile} title={file} data-testid="preview-file">
+        {file}
+      </span>
       <span className={styles.counts} data-testid="preview-counts">
         {counts}
       </span>
@@ -193,6 +199,7 @@ function SaveControls() {
         className={styles.name}
         type="text"
         placeholder={t("placeholders.optionalNewName")}
+        aria-label={t("controls.newFileName")}
         value={saveName}
         onChange={(e) => set(ctx, { saveName: e.target.value })}
         data-testid="save-name"
@@ -200,6 +207,7 @@ function SaveControls() {
       <select
         className={styles.select}
         value={saveType}
+        aria-label={t("controls.fileType")}
         onChange={(e) => set(ctx, { saveType: e.target.value as SaveType })}
         data-testid="save-type"
       >

@@ -7,8 +7,7 @@ import SettingsToolbar from "../ui/SettingsToolbar";
 import { usePage, usePageCtx } from "../session/PageContext";
 import { set } from "../session/pageStore";
 import { resetAll } from "../session/flows";
-import { lastComponent } from "../base/paths";
-import { chooseFile } from "./screen";
+import { chooseFile, fileChipText } from "./screen";
 import styles from "./HeaderBar.module.css";
 
 export default function HeaderBar() {
@@ -20,7 +19,7 @@ export default function HeaderBar() {
   const settingsButton = useRef<HTMLButtonElement>(null);
   const close = useCallback(() => set(ctx, { settingsOpen: false }), [ctx]);
 
-  const name = masterPath ? lastComponent(masterPath) : t("buttons.selectFile");
+  const name = fileChipText(masterPath, t);
   return (
     <header className={styles.bar}>
       <button
@@ -48,6 +47,7 @@ export default function HeaderBar() {
         type="button"
         className={`${styles.icon} ${settingsOpen ? styles.active : ""}`}
         aria-pressed={settingsOpen}
+        aria-label={t("controls.settings")}
         onClick={() => set(ctx, { settingsOpen: !settingsOpen })}
         data-testid="settings-button"
       >

@@ -4,7 +4,7 @@ import { startUiSettings } from "../session/uiSettingsSync";
 import { registerFilterResets } from "../filters/flows";
 import { registerGroupResets } from "../group/flows";
 import { installProjectListeners } from "../workflows/project";
-import { enterFilterPage, enterQuickMode } from "../saved/flows";
+import { enterFilterPage, enterQuickMode, leaveQuickMode } from "../saved/flows";
 import { inShell } from "../native/shell";
 import { cancelHeaderRow } from "../session/flows";
 import { stopPreview, watchPreviewData } from "../preview/preview";
@@ -13,6 +13,7 @@ import { stopPreview, watchPreviewData } from "../preview/preview";
 export function watchStartSettings(ctx: PageCtx): () => void {
   return ctx.store.subscribe((s, prev) => {
     if (s.ui.quick_mode && !prev.ui.quick_mode) void enterQuickMode(ctx);
+    if (!s.ui.quick_mode && prev.ui.quick_mode) void leaveQuickMode(ctx);
     if (s.ui.filter_page && !prev.ui.filter_page) void enterFilterPage(ctx);
   });
 }

@@ -1,20 +1,33 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
 import { ok, settle, testCtx } from "../session/testCtx";
-import { chooseFile, countsLine, matchingColumns, selectToolTab, selectViewTab, slideFrom } from "./screen";
+import { chooseFile, countsLine, fileChipText, matchingColumns, selectToolTab, selectViewTab, shownFileLine, slideFrom } from "./screen";
 import { watchStartSettings } from "./mount";
 import { openProject } from "../workflows/project";
-import { enterFilterPage, enterQuickMode, openSavedTab } from "../saved/flows";
+import { enterFilterPage, enterQuickMode, leaveQuickMode, openSavedTab } from "../saved/flows";
 import { previewOf } from "../session/previewFixture";
 
 vi.mock("../workflows/project", () => ({ openProject: vi.fn(async () => undefined), installProjectListeners: vi.fn(() => () => {}) }));
 vi.mock("../saved/flows", () => ({
   openSavedTab: vi.fn(async () => undefined),
   enterQuickMode: vi.fn(async () => undefined),
+  leaveQuickMode: vi.fn(async () => undefined),
   enterFilterPage: vi.fn(async () => undefined),
 }));
 
 beforeEach(() => vi.clearAllMocks());
+
+describe("which file is shown", () => {
+  const t = (k: string) => `t(${k})`;
+  it.each([
+    ["/d/old.csv", "old.csv", "t(labels.file): old.csv"],
+    ["", "t(buttons.selectFile)", "t(labels.noFile)"],
+    [null, "t(buttons.selectFile)", "t(labels.noFile)"],
+  ])("%j", (path, chip, line) => {
+    expect(fileChipText(path, t)).toBe(chip);
+    expect(shownFileLine(path, t)).toBe(line);
+  });
+});
 
 describe("file dialog", () => {
   it("offers data files then all files, starting in the current folder when there is one", async () => {
@@ -118,7 +131,7 @@ describe("column list and counts", () => {
 });
 
 describe("settings read at start", () => {
-  it("quick mode and the filter page open the Saved tab when they turn on, not when they stay or turn off", async () => {
+  it("quick mode and the filter page open the Saved tab when they turn on, not when they stay; quick mode turned off gives the window back", async () => {
     const ctx = testCtx();
     const stop = watchStartSettings(ctx);
     const ui = get(ctx).ui;
@@ -128,6 +141,9 @@ describe("settings read at start", () => {
     await settle();
     expect(enterQuickMode).toHaveBeenCalledTimes(1);
     expect(enterFilterPage).toHaveBeenCalledTimes(1);
+    expect(leaveQuickMode).toHaveBeenCalledTimes(1);
+    set(ctx, { ui: { ...get(ctx).ui, filter_page: false } });
+    expect(leaveQuickMode).toHaveBeenCalledTimes(1);
     stop();
   });
 });

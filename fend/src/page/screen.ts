@@ -5,7 +5,7 @@ import { openDialog, type DialogOptions } from "../native/shell";
 import { openProject } from "../workflows/project";
 import { openSavedTab } from "../saved/flows";
 import { loadMasterFile } from "../session/flows";
-import { fileUrlToPath, isProjectPath } from "../base/paths";
+import { fileUrlToPath, isProjectPath, lastComponent } from "../base/paths";
 import { shownStats, switchView } from "../preview/preview";
 import { zoomPercent } from "../preview/previewMath";
 import type { Tab, View } from "../model/mainState";
@@ -70,6 +70,14 @@ export function matchingColumns(columns: string[], search: string): string[] {
 }
 
 /** "Columns: c | Rows: r | z%" of the preview head (blank counts when the view has none). */
+/** The file chip's text: the loaded file's name, else the invitation to choose one. */
+export const fileChipText = (masterPath: string | null, t: Translate): string =>
+  masterPath ? lastComponent(masterPath) : t("buttons.selectFile");
+
+/** Above the preview: the file whose rows are shown, or that none is. */
+export const shownFileLine = (masterPath: string | null, t: Translate): string =>
+  masterPath ? `${t("labels.file")}: ${lastComponent(masterPath)}` : t("labels.noFile");
+
 export function countsLine(s: PageState, t: Translate): string {
   const stats = shownStats(s);
   const cols = stats.length > 1 ? String(stats[1]) : "";

@@ -60,13 +60,13 @@ describe("SavedTab", () => {
     expect(screen.getByText("COLUMNS")).toBeTruthy();
     fireEvent.click(screen.getByTitle("Rename Filter"));
     expect(get(ctx).expanded).toEqual([`${F}alpha.json`]);
-    expect((screen.getByLabelText("new name") as HTMLInputElement).value).toBe("alpha");
+    expect((screen.getByLabelText("New name") as HTMLInputElement).value).toBe("alpha");
   });
 
   it("rename field: keys and clicks stay in it, Escape then blur sends nothing, a failure keeps it open", async () => {
     const { ctx, sent } = mount();
     fireEvent.click(screen.getByTitle("Rename Filter"));
-    const field = () => screen.queryByLabelText("new name") as HTMLInputElement | null;
+    const field = () => screen.queryByLabelText("New name") as HTMLInputElement | null;
     fireEvent.click(field()!);
     expect(get(ctx).expanded).toEqual([]);
 

@@ -47,7 +47,7 @@ function QuickRow() {
     <div className={styles.quickRow}>
       <select
         className={styles.setSelect}
-        aria-label="quick set"
+        aria-label={t("controls.quickSet")}
         value={quickSetPath}
         onChange={(e) => set(ctx, { quickSetPath: e.target.value })}
       >
@@ -56,13 +56,13 @@ function QuickRow() {
       </select>
       <input
         className={styles.nameField}
-        aria-label="quick save name"
+        aria-label={t("controls.newFileName")}
         placeholder={t("placeholders.optionalNewName")}
         value={quickSaveName}
         onChange={(e) => set(ctx, { quickSaveName: e.target.value })}
       />
       <select
-        aria-label="quick save type"
+        aria-label={t("controls.fileType")}
         value={quickSaveType}
         onChange={(e) => set(ctx, { quickSaveType: e.target.value as SaveType })}
       >
@@ -87,7 +87,7 @@ function SearchRow() {
     <div className={styles.searchRow}>
       <input
         className={styles.search}
-        aria-label="search sets"
+        aria-label={t("controls.searchSets")}
         placeholder={t("placeholders.search")}
         value={search}
         onChange={(e) => set(ctx, { savedSearch: e.target.value })}
@@ -96,6 +96,7 @@ function SearchRow() {
         type="button"
         className={styles.iconButton}
         title={`Sort: ${info.long}`}
+        aria-label={t("controls.sortOrder")}
         onClick={() => set(ctx, (s) => ({ savedSort: nextSort(s.savedSort) }))}
       >
         <SortIcon />
@@ -118,11 +119,12 @@ function SearchRow() {
 
 function RenameField() {
   const ctx = usePageCtx();
+  const { t } = useTranslation();
   const text = usePage((s) => s.renameText);
   return (
     <input
       className={styles.renameField}
-      aria-label="new name"
+      aria-label={t("controls.newName")}
       autoFocus
       value={text}
       onChange={(e) => set(ctx, { renameText: e.target.value })}
@@ -227,6 +229,7 @@ export type EditSet = (ctx: PageCtx, entry: SavedEntry, kind: SetKind) => Promis
 
 export default function SavedTab({ edit }: { edit: EditSet }) {
   const ctx = usePageCtx();
+  const { t } = useTranslation();
   const filterSets = usePage((s) => s.filterSets);
   const groupSets = usePage((s) => s.groupSets);
   const search = usePage((s) => s.savedSearch);
@@ -246,7 +249,7 @@ export default function SavedTab({ edit }: { edit: EditSet }) {
     <div className={styles.tab} data-tab="saved">
       <QuickRow />
       <SearchRow />
-      <ul className={styles.list} aria-label="saved sets">
+      <ul className={styles.list} aria-label={t("controls.savedSets")}>
         {list.map((item) => (
           <SetItem key={`${item.kind}:${item.name}`} item={item} edit={edit} />
         ))}

@@ -7,6 +7,7 @@ import type { SavedEntry } from "../model/savedState";
 const shell = vi.hoisted(() => ({
   os: "linux",
   sizes: [] as [number, number][],
+  restored: 0,
   opened: [] as string[],
 }));
 vi.mock("../native/shell", () => ({
@@ -14,12 +15,16 @@ vi.mock("../native/shell", () => ({
   setWindowSize: async (w: number, h: number) => {
     shell.sizes.push([w, h]);
   },
+  restoreWindowSize: async () => {
+    shell.restored += 1;
+  },
   shellOpen: async (target: string) => {
     shell.opened.push(target);
   },
 }));
 
 import {
+  leaveQuickMode,
   cancelRename,
   deleteFilterSet,
   openSavedTab,
@@ -210,6 +215,12 @@ describe("window and folders", () => {
     shell.os = os;
     await setQuickWindowSize(page({}).ctx, height);
     expect(shell.sizes).toEqual([[620, expected]]);
+  });
+
+  it("leaving quick mode asks the window back to its own size", async () => {
+    shell.restored = 0;
+    await leaveQuickMode(page({}).ctx);
+    expect(shell.restored).toBe(1);
   });
 
   it("opens the folder of the first set, never the file", async () => {

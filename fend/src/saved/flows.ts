@@ -3,7 +3,7 @@
 import { readFilePath, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
-import { osType, setWindowSize } from "../native/shell";
+import { osType, restoreWindowSize, setWindowSize } from "../native/shell";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
 import { toggleItem } from "../base/lists";
 import { objects } from "../base/values";
@@ -202,6 +202,16 @@ export async function openSetFolder(ctx: PageCtx, kind: SetKind): Promise<void> 
 export async function enterQuickMode(ctx: PageCtx): Promise<void> {
   set(ctx, { columnListVisible: false });
   if (get(ctx).activeTab !== "saved") await openSavedTab(ctx);
+}
+
+/** Quick mode switched off: the window goes back to the user's own size. */
+export async function leaveQuickMode(ctx: PageCtx): Promise<void> {
+  void ctx;
+  try {
+    await restoreWindowSize();
+  } catch (e) {
+    console.error("window size:", e);
+  }
 }
 
 /** The filter page setting switched on (or on at start): the Saved tab. */

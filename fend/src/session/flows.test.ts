@@ -8,6 +8,7 @@ import {
   applyGroup,
   applySelection,
   changeHeaderRow,
+  changeSheet,
   loadMasterFile,
   resetAll,
   resetSelection,
@@ -74,12 +75,19 @@ describe("loading a data file", () => {
     expect(get(ctx).saveType).toBe(type);
   });
 
-  it("a failed load empties the column list, keeps the preview and shows the message looked up", async () => {
+  it("a failed load shows the message looked up and leaves the file still loaded in view: its name, columns and preview", async () => {
     const ctx = testCtx({ master_file: fail("file is not found") });
     const preview = previewOf(5);
     set(ctx, { columns: ["a"], preview, masterPath: "/d/old.csv" });
     await loadMasterFile(ctx, "/d/missing.csv");
-    expect(get(ctx)).toMatchObject({ columns: [], preview, masterPath: "/d/old.csv", toastMessage: "t(message.file is not found)" });
+    expect(get(ctx)).toMatchObject({ columns: ["a"], preview, masterPath: "/d/old.csv", toastMessage: "t(message.file is not found)" });
+  });
+
+  it("a refused sheet puts the selector back on the sheet still loaded", async () => {
+    const ctx = testCtx({ master_file: (r) => (r.sheet_name === "Bad" ? fail("Cannot open Excel file: x") : loadReply()) });
+    set(ctx, { masterPath: "/d/book.xlsx", activeSheet: "S1", sheetNames: ["S1", "Bad"] });
+    await changeSheet(ctx, "Bad");
+    expect(get(ctx)).toMatchObject({ activeSheet: "S1", masterPath: "/d/book.xlsx" });
   });
 
   it("a project path refused as a data file shows nothing and changes nothing", async () => {
@@ -246,10 +254,21 @@ describe("selection and filters", () => {
 
   it("with no filter column the information is cleared, not asked for", async () => {
     const ctx = testCtx({ apply_filter_set: filtered });
-    set(ctx, { masterPath: "/d/a.csv", filterColumn: "None", columnInfo: { dtype: "x", unique_count: 1, null_count: 0, col_filters: [] } });
+    set(ctx, { masterPath: "/d/a.csv", filterColumn: null, columnInfo: { dtype: "x", unique_count: 1, null_count: 0, col_filters: [] } });
     await applyFilterSet(ctx, [entry("A")]);
     expect(ctx.sent).toHaveLength(1);
     expect(get(ctx)).toMatchObject({ columnInfo: null, offeredFilterNames: [] });
+  });
+
+  it("a refused filter list says why, marked when repeated, and leaves the filtered view as it was", async () => {
+    const why = 'Filter "> greater than" on Price needs a number or a date, not "abc"';
+    const ctx = testCtx({ apply_filter_set: fail(why) });
+    const preview = previewOf(3);
+    set(ctx, { masterPath: "/d/a.csv", preview, filteredPreview: preview });
+    await applyFilterSet(ctx, [entry("A")]);
+    expect(get(ctx)).toMatchObject({ toastMessage: `t(message.${why})`, preview, filteredPreview: preview });
+    await applyFilterSet(ctx, [entry("A")]);
+    expect(get(ctx).toastMessage).toBe(`t(message.${why})!`);
   });
 
   it("an empty filter list sends nothing and says so", async () => {

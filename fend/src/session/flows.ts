@@ -12,6 +12,7 @@ import { clearSelection } from "./selection";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
 import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
 import { listOf } from "../base/values";
+import { isChosen, type ColumnChoice } from "../base/choice";
 import { SAVE_TYPES, type SaveType } from "../model/mainState";
 import { isProjectPath, lowerExtension, parentFolder } from "../base/paths";
 import {
@@ -36,18 +37,28 @@ function isProjectRefusal(path: string, message: unknown): boolean {
   return m.includes(".tvl") && m.includes("unsupported file type");
 }
 
-/** A refused load or selection empties the column list and says why (a project's refusal stays quiet). */
+/** A refused selection empties the column list and says why (a project's refusal stays quiet). */
 function takeRefusal(ctx: PageCtx, path: string, reply: Reply): void {
   if (isProjectRefusal(path, reply.message)) return;
   set(ctx, { columns: [] });
   showLookedUp(ctx, reply.message);
 }
 
-export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<void> {
+/**
+ * Loads a data file. A refusal says why and changes nothing else: the
+ * processor keeps the table it had, so the file chip, the sheet, the column
+ * list and the preview go on naming and showing that file (or none).
+ */
+export async function loadMasterFile(ctx: PageCtx, path: string, sheet?: string): Promise<boolean> {
   const reply = await ctx.gateway.send(masterFileRequest(path, sheet));
-  if (!reply) return;
-  if (isFailure(reply)) takeRefusal(ctx, path, reply);
-  else if (isOk(reply)) applyLoadedFile(ctx, reply, path);
+  if (!reply) return false;
+  if (isFailure(reply)) {
+    if (!isProjectRefusal(path, reply.message)) showLookedUp(ctx, reply.message);
+    return false;
+  }
+  if (!isOk(reply)) return false;
+  applyLoadedFile(ctx, reply, path);
+  return true;
 }
 
 /** Takes a load (or project open) reply: file, counts and previews replaced; filters and grouping kept. */
@@ -76,8 +87,11 @@ export function applyLoadedFile(ctx: PageCtx, reply: Reply, path: string): void 
 export async function changeSheet(ctx: PageCtx, sheet: string): Promise<void> {
   const path = get(ctx).masterPath;
   if (!path || !sheet) return;
+  const shown = get(ctx).activeSheet;
   set(ctx, { activeSheet: sheet });
-  await loadMasterFile(ctx, path, sheet);
+  const loaded = await loadMasterFile(ctx, path, sheet);
+  // Refused: the selector goes back to the sheet still loaded.
+  if (!loaded && get(ctx).activeSheet === sheet) set(ctx, { activeSheet: shown });
 }
 
 const headerTimers = new WeakMap<PageStore, ReturnType<typeof setTimeout>>();
@@ -153,10 +167,13 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
     return;
   }
   const reply = await ctx.gateway.send(applyFilterSetRequest(list));
-  if (!reply || !isOk(reply)) return;
+  if (!reply) return;
+  // A filter whose value cannot apply is refused by name; the filtered view stays as it was.
+  if (isFailure(reply)) return showLookedUpMarked(ctx, reply.message);
+  if (!isOk(reply)) return;
   tookFilterResult(ctx, reply);
   const column = get(ctx).filterColumn;
-  if (!isRealColumn(column)) {
+  if (!isChosen(column)) {
     takeColumnInfo(ctx, null);
     return;
   }
@@ -164,15 +181,13 @@ export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise
   if (info) takeColumnInfo(ctx, info);
 }
 
-/** "None" and the empty name stand for no column. */
-const isRealColumn = (column: string): boolean => column !== "" && column !== "None";
 
 /** The filter column's info and the filter names it offers (none without info). */
 const takeColumnInfo = (ctx: PageCtx, info: ColumnInfo | null): void =>
   set(ctx, { columnInfo: info, offeredFilterNames: listOf<string>(info?.col_filters) });
 
-export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
-  if (!get(ctx).masterPath || !isRealColumn(column)) return undefined;
+export async function fetchColumnInfo(ctx: PageCtx, column: ColumnChoice, which: "orig" | "curr"): Promise<ColumnInfo | undefined> {
+  if (!get(ctx).masterPath || !isChosen(column)) return undefined;
   // The facts of the current table are those of the filtered one: after a
   // grouping the processor's view holds the grouped result, so it goes back first.
   const request = columnInfoRequest(column, which);
@@ -183,7 +198,7 @@ export async function fetchColumnInfo(ctx: PageCtx, column: string, which: "orig
 
 export async function convertColumnType(ctx: PageCtx, target: "numeric" | "text" | "date" | "original"): Promise<void> {
   const column = get(ctx).filterColumn;
-  if (!isRealColumn(column)) return;
+  if (!isChosen(column)) return;
   const reply = await ctx.gateway.send(convertColTypeRequest(column, target));
   if (!reply || !isOk(reply)) return;
   takeColumnInfo(ctx, readColumnInfo(reply));
@@ -219,7 +234,7 @@ export async function sendGrouping(ctx: PageCtx, request: Request, opts: TakeOpt
     return false;
   }
   if (!isOk(reply)) return false;
-  tookGrouping(ctx, reply, opts);
+  tookGrouping(ctx, request, reply, opts);
   return true;
 }
 

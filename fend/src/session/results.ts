@@ -3,9 +3,10 @@
 // and the row modes. Flows call these named steps; the rules that keep the
 // copy in step with the processor live here once.
 import { get, set, type PageCtx, type PageState } from "./pageStore";
-import { isOk, type Reply } from "../native/backend";
+import { isOk, type Reply, type Request } from "../native/backend";
 import { readColumns, readShown } from "./replies";
 import { texts } from "../base/values";
+import { pivotValueColumns } from "../model/groupRequests";
 import { emptySliceCache, type DataPreview, type RowMode, type SliceCache, type View } from "../model/mainState";
 
 
@@ -89,9 +90,14 @@ export function tookFilterResult(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}
   }));
 }
 
-/** A grouping reply: taken into the grouped view and shown, with the result columns a pivot made. */
-export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): void {
+/**
+ * A grouping reply: taken into the grouped view and shown, with the result
+ * columns a pivot made, named from the request that made them (the builder
+ * may have changed meanwhile).
+ */
+export function tookGrouping(ctx: PageCtx, request: Request, reply: Reply, opts: TakeOpts = {}): void {
   const { preview, stats } = readShown(reply);
+  const { names, naming } = pivotValueColumns(request, texts(preview?.columns));
   set(ctx, (s) => ({
     groupedPreview: preview,
     preview,
@@ -100,7 +106,8 @@ export function tookGrouping(ctx: PageCtx, reply: Reply, opts: TakeOpts = {}): v
     ...(opts.keepRowModes ? {} : { rememberedRowMode: { ...s.rememberedRowMode, grouped: s.rowMode } }),
     previewView: "grouped",
     sliceCache: { ...s.sliceCache, grouped: emptySliceCache() },
-    pivotResultColumns: s.pivotColumns.length > 0 ? texts(preview?.columns).filter((c) => !s.groupBy.includes(c)) : [],
+    pivotResultColumns: names,
+    pivotResultNaming: naming,
   }));
 }
 

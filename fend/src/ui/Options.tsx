@@ -1,6 +1,7 @@
 "use client";
 // Option lists several selectors share.
 import { SAVE_TYPES } from "../base/saveTypes";
+import { choiceOption, NOTHING_OPTION } from "../base/choice";
 
 /** One option per name, the name as value and text. */
 export function NameOptions({ names }: { names: readonly string[] }) {
@@ -8,6 +9,20 @@ export function NameOptions({ names }: { names: readonly string[] }) {
     <>
       {names.map((name) => (
         <option key={name} value={name}>
+          {name}
+        </option>
+      ))}
+    </>
+  );
+}
+
+/** A column picker's options: "nothing chosen" with its text, then one per column (see base/choice). */
+export function ColumnOptions({ names, none }: { names: readonly string[]; none: string }) {
+  return (
+    <>
+      <option value={NOTHING_OPTION}>{none}</option>
+      {names.map((name) => (
+        <option key={name} value={choiceOption(name)}>
           {name}
         </option>
       ))}

@@ -139,7 +139,8 @@ describe("opening a project", () => {
     expect([s.previewView, ctx.gateway.state.getState().view]).toEqual(["grouped", "grouped"]);
     expect(s.preview).toBe(s.groupedPreview);
     expect(s.groupedStats).toEqual([2, 4]);
-    expect(s.pivotResultColumns).toEqual(["2023", "2024", "Total"]);
+    // The total column is added after having and ordering, so neither can name it.
+    expect(s.pivotResultColumns).toEqual(["2023", "2024"]);
     expect(s.rememberedRowMode).toEqual({ filtered: "full", grouped: "full" });
     expect(s.toastMessage).toBe("");
   });

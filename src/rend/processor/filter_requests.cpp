@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "filters/apply.h"
 #include "filters/computed_columns.h"
 #include "filters/filter_set.h"
@@ -12,8 +15,52 @@
 #include "processor/envelope.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
+#include "table/col_type.h"
 
 namespace tavlin::processor {
+
+namespace {
+
+std::string entry_text(const JsonValue& entry, const char* key) {
+  if (!entry.is_object()) return "";
+  auto it = entry.find(key);
+  return it != entry.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool is_comparison(std::string_view name) {
+  for (std::string_view c : {"= equals", "!= not equals", "< less than", "<= less than or equals", "> greater than",
+                             ">= greater or equals"})
+    if (name == c) return true;
+  return false;
+}
+
+// The engine passes a filter whose value cannot apply as an unchanged table,
+// which the user cannot tell from a filter that kept every row: say which
+// entry cannot apply instead. A missing column or an unknown name stays the
+// engine's own (nothing to tell from the value).
+std::optional<std::string> unusable_entry(const Table& table, const JsonValue& entry) {
+  const std::string name = entry_text(entry, "name");
+  const std::string column = entry_text(entry, "column");
+  const std::string value = entry_text(entry, "value");
+  const std::optional<size_t> col = table.col_idx(column);
+  if (!col) return std::nullopt;
+  const std::string quoted = "\"" + value + "\"";
+  if (is_comparison(name)) {
+    const std::vector<std::string> terms = filters::split_trimmed(value, ',');
+    const std::string_view ref = text::trim(terms.front());
+    if (!num::is_numeric_text(ref) && !table::is_date_text(ref))
+      return "Filter \"" + name + "\" on " + column + " needs a number or a date, not " + quoted;
+  } else if (name == "replace") {
+    if (filters::parse_replace_pairs(value).empty())
+      return "Filter \"replace\" on " + column + " needs old : new pairs, not " + quoted;
+  } else if (name == "math") {
+    if (table::infer_col_type(table, *col) == ColType::Date)
+      return "Filter \"math\" cannot apply to the date column " + column;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   DfState& df = *p.df;
@@ -23,7 +70,13 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   // Every filter set starts again from base; the state changes only at the end.
   check_copy(*df.base, df.selected_columns.empty() ? df.base->col_count() : df.selected_columns.size());
   Table result = df.selected_columns.empty() ? df.base->clone() : df.base->select_cols(df.selected_columns);
-  apply_filters_to_table(result, entries);
+  // One entry at a time, so that each is checked against the table the ones before it left.
+  for (const JsonValue& entry : entries) {
+    if (auto why = unusable_entry(result, entry)) return err500(*why);
+    JsonValue one = JsonValue::array();
+    one.push_back(entry);
+    apply_filters_to_table(result, one);
+  }
   JsonValue reply = ok_reply();
   add_stats_and_preview(reply, result);
   df.filtered = std::move(result);

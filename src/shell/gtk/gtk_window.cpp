@@ -115,6 +115,22 @@ Status GtkWindowHandle::set_size(double width, double height) {
   if (auto s = alive(); !s) return s;
   const auto [cw, ch] = chrome_size();
   const int w = px(width) + cw, h = px(height) + ch;
+  if (!normal_size_) {
+    int nw = 0, nh = 0;
+    gtk_window_get_size(window_, &nw, &nh);
+    if (requested_size_) std::tie(nw, nh) = *requested_size_;  // asked for, not yet followed
+    normal_size_ = std::make_pair(nw, nh);
+  }
+  gtk_window_resize(window_, std::max(1, w), std::max(1, h));
+  requested_size_ = std::make_pair(std::max(1, w), std::max(1, h));
+  return ok_status();
+}
+
+Status GtkWindowHandle::restore_size() {
+  if (auto s = alive(); !s) return s;
+  if (!normal_size_) return ok_status();
+  const auto [w, h] = *normal_size_;
+  normal_size_.reset();
   gtk_window_resize(window_, std::max(1, w), std::max(1, h));
   requested_size_ = std::make_pair(std::max(1, w), std::max(1, h));
   return ok_status();

@@ -26,6 +26,7 @@ class GtkWindowHandle : public Window {
   Status show() override;
   Status set_focus() override;
   Status set_size(double width, double height) override;
+  Status restore_size() override;
   Status center() override;
   Status set_position(double x, double y) override;
   Status set_min_size(std::optional<std::pair<double, double>> size) override;
@@ -45,6 +46,7 @@ class GtkWindowHandle : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   std::optional<std::pair<double, double>> min_size_, max_size_;
   std::optional<std::pair<int, int>> requested_size_;  // last set_size, until the window follows
+  std::optional<std::pair<int, int>> normal_size_;     // the size before the page's first set_size
   gulong state_handler_ = 0;
 };
 

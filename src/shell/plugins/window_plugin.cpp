@@ -25,7 +25,7 @@ Result<std::pair<double, double>> size_args(const Invocation& inv, const JsonVal
 
 bool WindowPlugin::handle(AppHandle& app, std::string_view command, const Invocation& inv,
                           const ResponderPtr& reply) {
-  if (command != "set_size" && command != "center" && command != "set_position" &&
+  if (command != "set_size" && command != "restore_size" && command != "center" && command != "set_position" &&
       command != "set_min_size" && command != "set_max_size")
     return false;
   Window* w = app.window(label_);
@@ -36,6 +36,8 @@ bool WindowPlugin::handle(AppHandle& app, std::string_view command, const Invoca
     auto size = size_args(inv, inv.args, false);
     if (!size) return reply->reject(size.error().message()), true;
     done = w->set_size(size->first, size->second);
+  } else if (command == "restore_size") {
+    done = w->restore_size();
   } else if (command == "center") {
     done = w->center();
   } else if (command == "set_position") {

@@ -114,11 +114,26 @@ void run_checks(shell::App& app) {
   save_screenshot(window, view, fs::path(TAVLIN_BINARY_DIR) / "shell-window.png");
 
   // The page area takes the size the page asks for.
+  const JsonValue normal = value_of(view, "[window.innerWidth, window.innerHeight]");
+  ASSERT_NE(normal, JsonValue::array({620, 240}));
   value_of(view, "window.__TAVLIN__.window.getCurrentWindow().setSize(620, 240)");
   EXPECT_TRUE(wait_until([&] {
     return value_of(view, "[window.innerWidth, window.innerHeight]") == JsonValue::array({620, 240});
   })) << value_of(view, "[window.innerWidth, window.innerHeight]").dump();
   value_of(view, "window.__TAVLIN__.window.getCurrentWindow().center()");
+
+  // A second size the page asks for keeps the user's own size to go back to.
+  value_of(view, "window.__TAVLIN__.window.getCurrentWindow().setSize(620, 560)");
+  EXPECT_TRUE(wait_until([&] {
+    return value_of(view, "[window.innerWidth, window.innerHeight]") == JsonValue::array({620, 560});
+  })) << value_of(view, "[window.innerWidth, window.innerHeight]").dump();
+  value_of(view, "window.__TAVLIN__.window.getCurrentWindow().restoreSize()");
+  EXPECT_TRUE(wait_until([&] { return value_of(view, "[window.innerWidth, window.innerHeight]") == normal; }))
+      << value_of(view, "[window.innerWidth, window.innerHeight]").dump() << " not back to " << normal.dump();
+  // With nothing set since, a restore leaves the size alone.
+  value_of(view, "window.__TAVLIN__.window.getCurrentWindow().restoreSize()");
+  pump(0.3);
+  EXPECT_EQ(value_of(view, "[window.innerWidth, window.innerHeight]"), normal);
 
   // Maximize from the menu toggles (the window manager answers).
   choose_menu(app.gtk_application(), "maximize");

@@ -379,6 +379,7 @@ export const enManual = {
   footer: {
     needHelp: "Need more help?",
     contactSupport: "Contact support",
+    helpElsewhere: "The support address cannot be opened. For help, see the project's documentation (README.md) that comes with the program.",
   },
 };
 

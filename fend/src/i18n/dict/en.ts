@@ -19,6 +19,7 @@ export const enInterface = {
   labels: {
     working: "Working…",
     file: "File",
+    noFile: "No file loaded",
     preview: "Preview",
     filtered: "Filtered",
     grouped: "Grouped",
@@ -115,6 +116,7 @@ export const enInterface = {
     selectFilter: "Please select a filter",
     filterExists: "Filter already exists for this column",
     groupByExists: "Column already in group by list",
+    groupEntriesDropped: "Having and order-by entries naming a column the grouping no longer makes were removed",
     noColumnsSelected: "No columns selected",
     HeaderRowSetTo: "Header row set to",
     EnterNewColName: "Enter new column name",
@@ -215,6 +217,23 @@ export const enInterface = {
     noValue: "No value",
     selectExistingColumns: "Select existing columns to populate new column values",
     doubleClickToDelete: "Double click to delete",
+  },
+
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "Settings",
+    sortOrder: "Sort order",
+    join: "Join",
+    operator: "Operator",
+    aggregation: "Aggregation",
+    resultName: "Result name",
+    direction: "Direction",
+    quickSet: "Set to apply",
+    newFileName: "New file name",
+    fileType: "File type",
+    searchSets: "Search sets",
+    newName: "New name",
+    savedSets: "Saved sets",
   },
 
   newColumn: {

@@ -364,6 +364,7 @@ export const jaDocs: DocsTexts = {
     footer: {
       needHelp: "さらにサポートが必要ですか?",
       contactSupport: "サポートに問い合わせる",
+      helpElsewhere: "サポートのアドレスを開けません。ヘルプは、プログラムに付属するプロジェクトの説明書 (README.md) をご覧ください。",
     },
   },
 

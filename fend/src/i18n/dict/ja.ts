@@ -20,6 +20,7 @@ export const jaInterface: InterfaceTexts = {
   labels: {
     working: "処理中…",
     file: "ファイル",
+    noFile: "ファイルが読み込まれていません",
     preview: "プレビュー",
     filtered: "フィルター結果",
     grouped: "グループ結果",
@@ -115,6 +116,7 @@ export const jaInterface: InterfaceTexts = {
     selectFilter: "フィルターを選択してください",
     filterExists: "この列には同じフィルターがすでにあります",
     groupByExists: "この列はすでにグループ化の一覧にあります",
+    groupEntriesDropped: "グループ化で作られなくなった列を指す集計条件と並べ替えの項目を削除しました",
     noColumnsSelected: "列が選択されていません",
     HeaderRowSetTo: "ヘッダー行の設定",
     EnterNewColName: "新しい列の名前を入力してください",
@@ -214,6 +216,23 @@ export const jaInterface: InterfaceTexts = {
     noValue: "値なし",
     selectExistingColumns: "新しい列の値に使う既存の列を選択してください",
     doubleClickToDelete: "ダブルクリックで削除",
+  },
+
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "設定",
+    sortOrder: "並べ替え順",
+    join: "結合",
+    operator: "演算子",
+    aggregation: "集計",
+    resultName: "結果の名前",
+    direction: "方向",
+    quickSet: "適用するセット",
+    newFileName: "新しいファイル名",
+    fileType: "ファイル形式",
+    searchSets: "セットを検索",
+    newName: "新しい名前",
+    savedSets: "保存済みセット",
   },
 
   newColumn: {

@@ -364,6 +364,7 @@ export const koDocs: DocsTexts = {
     footer: {
       needHelp: "도움이 더 필요하신가요?",
       contactSupport: "지원 문의",
+      helpElsewhere: "지원 주소를 열 수 없습니다. 도움이 필요하면 프로그램과 함께 제공되는 프로젝트 문서(README.md)를 참고하세요.",
     },
   },
 

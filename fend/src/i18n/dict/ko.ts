@@ -20,6 +20,7 @@ export const koInterface: InterfaceTexts = {
   labels: {
     working: "처리 중…",
     file: "파일",
+    noFile: "불러온 파일이 없습니다",
     preview: "미리보기",
     filtered: "필터 결과",
     grouped: "그룹 결과",
@@ -115,6 +116,7 @@ export const koInterface: InterfaceTexts = {
     selectFilter: "필터를 선택하세요",
     filterExists: "이 열에 같은 필터가 이미 있습니다",
     groupByExists: "이미 그룹 기준 목록에 있는 열입니다",
+    groupEntriesDropped: "그룹화에서 더 이상 만들지 않는 열을 가리키는 집계 조건과 정렬 항목을 삭제했습니다",
     noColumnsSelected: "선택한 열이 없습니다",
     HeaderRowSetTo: "헤더 행 설정",
     EnterNewColName: "새 열 이름을 입력하세요",
@@ -214,6 +216,23 @@ export const koInterface: InterfaceTexts = {
     noValue: "값 없음",
     selectExistingColumns: "새 열의 값을 채울 기존 열을 선택하세요",
     doubleClickToDelete: "두 번 클릭하면 삭제됩니다",
+  },
+
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "설정",
+    sortOrder: "정렬 순서",
+    join: "연결",
+    operator: "연산자",
+    aggregation: "집계",
+    resultName: "결과 이름",
+    direction: "방향",
+    quickSet: "적용할 세트",
+    newFileName: "새 파일 이름",
+    fileType: "파일 형식",
+    searchSets: "세트 검색",
+    newName: "새 이름",
+    savedSets: "저장된 세트",
   },
 
   newColumn: {

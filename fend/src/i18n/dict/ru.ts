@@ -20,6 +20,7 @@ export const ruInterface: InterfaceTexts = {
   labels: {
     working: "Выполняется…",
     file: "Файл",
+    noFile: "Файл не загружен",
     preview: "Просмотр",
     filtered: "Отфильтровано",
     grouped: "Сгруппировано",
@@ -115,6 +116,7 @@ export const ruInterface: InterfaceTexts = {
     selectFilter: "Выберите фильтр",
     filterExists: "Такой фильтр для этого столбца уже есть",
     groupByExists: "Столбец уже есть в списке группировки",
+    groupEntriesDropped: "Удалены условия HAVING и сортировки по столбцам, которых группировка больше не создаёт",
     noColumnsSelected: "Столбцы не выбраны",
     HeaderRowSetTo: "Строка заголовка",
     EnterNewColName: "Введите имя нового столбца",
@@ -214,6 +216,23 @@ export const ruInterface: InterfaceTexts = {
     noValue: "Нет значения",
     selectExistingColumns: "Выберите существующие столбцы для заполнения нового столбца",
     doubleClickToDelete: "Двойной щелчок — удалить",
+  },
+
+  // Accessible names of controls that show no label of their own.
+  controls: {
+    settings: "Настройки",
+    sortOrder: "Порядок сортировки",
+    join: "Связка",
+    operator: "Оператор",
+    aggregation: "Агрегирование",
+    resultName: "Имя результата",
+    direction: "Направление",
+    quickSet: "Набор для применения",
+    newFileName: "Новое имя файла",
+    fileType: "Тип файла",
+    searchSets: "Поиск наборов",
+    newName: "Новое имя",
+    savedSets: "Сохранённые наборы",
   },
 
   newColumn: {

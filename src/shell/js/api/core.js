@@ -39,6 +39,7 @@
   const currentWindow = Object.freeze({
     label: internals.metadata.windowLabel,
     setSize: (width, height) => invoke("plugin:window|set_size", { width, height }),
+    restoreSize: () => invoke("plugin:window|restore_size"),
     center: () => invoke("plugin:window|center"),
     setPosition: (x, y) => invoke("plugin:window|set_position", { x, y }),
     setMinSize: (width, height) => invoke("plugin:window|set_min_size", sizeArgs(width, height)),
