@@ -21,11 +21,20 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   if (!entries.is_array()) return err500("apply_filter_set must be an array");
 
   // Every filter set starts again from base; the state changes only at the end.
-  check_copy(*df.base, df.selected_columns.empty() ? df.base->col_count() : df.selected_columns.size());
-  Table result = df.selected_columns.empty() ? df.base->clone() : df.base->select_cols(df.selected_columns);
-  apply_filters_to_table(result, entries);
+  // Without a selection the filters read base and build only their result;
+  // a set that changes nothing shares base itself.
+  SharedTable result;
+  if (df.selected_columns.empty()) {
+    std::optional<Table> filtered = apply_filters_to_table(*df.base, entries);
+    result = filtered ? SharedTable(std::move(*filtered)) : df.base;
+  } else {
+    check_copy(*df.base, df.selected_columns.size());
+    Table selected = df.base->select_cols(df.selected_columns);
+    apply_filters_to_table(selected, entries);
+    result = std::move(selected);
+  }
   JsonValue reply = ok_reply();
-  add_stats_and_preview(reply, result);
+  add_stats_and_preview(reply, *result);
   df.filtered = std::move(result);
   df.view = df.filtered;
   return reply;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
+#include "base/budget.h"
 #include "base/number_text.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -145,6 +147,7 @@ Result<Table> filter_table(const Table& table, std::span<const JsonValue> entrie
     kept[s + 1] = count;
   });
   for (size_t s = 0; s < slices; ++s) kept[s + 1] += kept[s];
+  if (!budget::fits_beside_held(budget::table_bytes(kept[slices], table.col_count()))) throw std::bad_alloc();
   out.rows.resize(kept[slices]);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
