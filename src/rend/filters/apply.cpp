@@ -90,14 +90,14 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
   return FilterOutcome::unchanged();
 }
 
-// A copy of rows x cols cells of a table, refused before it is made when it
-// does not fit beside what is held.
-void check_room(size_t rows, size_t cols) {
-  if (!budget::fits_beside_held(budget::table_bytes(rows, cols))) throw std::bad_alloc();
+// A copy of `rows` rows storing `cells` cells, refused before it is made when
+// it does not fit beside what is held.
+void check_room(uint64_t rows, uint64_t cells, size_t cols) {
+  if (!budget::fits_beside_held(budget::stored_table_bytes(rows, cells, cols))) throw std::bad_alloc();
 }
 
 Table checked_clone(const Table& t) {
-  check_room(t.row_count(), t.col_count());
+  check_room(t.row_count(), t.stored_cells(), t.col_count());
   return t.clone();
 }
 
@@ -125,8 +125,13 @@ Table keep_flagged_copy(const Table& t, const RowMask& mask) {
   out.columns = t.columns;
   const size_t n = std::min(t.rows.size(), mask.size());
   size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) kept += mask[i] ? 1 : 0;
-  check_room(kept, t.col_count());
+  uint64_t cells = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (mask[i]) {
+      ++kept;
+      cells += t.rows[i].stored();
+    }
+  check_room(kept, cells, t.col_count());
   out.rows.reserve(kept);
   for (size_t i = 0; i < n; ++i)
     if (mask[i]) out.rows.push_back(t.rows[i]);
@@ -163,7 +168,7 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
   auto which = find_name(name);
   if (!which) return take();
   if (*which == Name::ConcatColumns) {
-    if (!owned) check_room(in.row_count(), in.col_count() + 1);
+    if (!owned) check_room(in.row_count(), in.stored_cells() + in.row_count(), in.col_count() + 1);
     return concat_columns(in, terms, target, yes);
   }
   const std::string col_name(column);

@@ -102,7 +102,7 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
 }
 
 Table sort_column(const Table& table, std::string_view column, bool ascending) {
-  if (!budget::fits_beside_held(budget::table_bytes(table.row_count(), table.col_count()))) throw std::bad_alloc();
+  if (!budget::fits_beside_held(table::cells_bytes(table))) throw std::bad_alloc();
   if (!table.col_idx(column)) return table.clone();
   return sort_column(table.clone(), column, ascending);
 }

@@ -69,10 +69,7 @@ void retain_rows(Table& table, Keep&& keep) {
 }
 
 // The cell at `col`, or null for a row shorter than the column list.
-inline const Cell& cell_at(const Row& row, size_t col) {
-  static const Cell null_cell;
-  return col < row.size() ? row[col] : null_cell;
-}
+inline const Cell& cell_at(const Row& row, size_t col) { return row[col]; }
 
 // Keeps the rows that satisfy the fold of the entries. Fails, with the table
 // unchanged, when an entry's column is not a column of the table.
