@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "filters/compare_filters.h"
 #include "filters/computed_columns.h"
 #include "filters/math_filter.h"
@@ -124,17 +125,34 @@ Table keep_flagged_copy(const Table& t, const RowMask& mask) {
   Table out;
   out.columns = t.columns;
   const size_t n = std::min(t.rows.size(), mask.size());
-  size_t kept = 0;
-  uint64_t cells = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (mask[i]) {
-      ++kept;
-      cells += t.rows[i].stored();
-    }
-  check_room(kept, cells, t.col_count());
-  out.rows.reserve(kept);
-  for (size_t i = 0; i < n; ++i)
-    if (mask[i]) out.rows.push_back(t.rows[i]);
+  if (n == 0) return out;
+  // Counted, then copied, in slices on several threads: each slice's rows go
+  // to their place after the rows the slices before it keep.
+  constexpr size_t kSliceRows = 16384;
+  const size_t slices = (n - 1) / kSliceRows + 1;
+  std::vector<size_t> kept(slices + 1, 0);
+  std::vector<uint64_t> cells(slices, 0);
+  parallel_for(slices, [&](size_t s) {
+    const size_t end = std::min(n, (s + 1) * kSliceRows);
+    for (size_t i = s * kSliceRows; i < end; ++i)
+      if (mask[i]) {
+        ++kept[s + 1];
+        cells[s] += t.rows[i].stored();
+      }
+  });
+  uint64_t all_cells = 0;
+  for (size_t s = 0; s < slices; ++s) {
+    kept[s + 1] += kept[s];
+    all_cells += cells[s];
+  }
+  check_room(kept[slices], all_cells, t.col_count());
+  out.rows.resize(kept[slices]);
+  parallel_for(slices, [&](size_t s) {
+    const size_t end = std::min(n, (s + 1) * kSliceRows);
+    size_t at = kept[s];
+    for (size_t i = s * kSliceRows; i < end; ++i)
+      if (mask[i]) out.rows[at++] = t.rows[i];
+  });
   return out;
 }
 
