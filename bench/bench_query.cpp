@@ -129,7 +129,7 @@ int main() {
   for (size_t r = 0; r < t.rows.size(); ++r) {
     std::string bucket = "b";
     num::append_uint(bucket, r % 50);
-    t.rows[r].push_back(Cell::string(bucket));
+    t.rows[r].set(t.columns.size() - 1, Cell::string(bucket));
   }
   size_t pivot_rows = 0;
   auto pivot = [&](const processor::GroupingPlan& plan) {

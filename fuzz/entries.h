@@ -24,7 +24,7 @@ inline void check(bool ok) {
 }
 
 inline void check_table(const Table& t) {
-  for (const auto& r : t.rows) check(r.size() == t.columns.size());
+  for (const auto& r : t.rows) check(r.stored() <= t.columns.size());
 }
 
 // A text file: decoded by its first bytes, read as comma- and tab-delimited.
@@ -44,7 +44,7 @@ inline void read_sheets(workbook::WorkbookReader& r) {
   for (size_t i = 0; i < r.sheet_names().size() && i < 4; ++i) {
     auto g = r.read_sheet(i);
     if (!g.ok()) continue;
-    for (const auto& row : g->rows) check(row.size() == g->width);
+    for (const auto& row : g->rows) check(row.stored() <= g->width);
   }
 }
 

@@ -495,7 +495,7 @@ Table every_kind_table(size_t rows) {
                                           "ctl\x01" "cr\r" "lf\n", "\xD0\x96\xF0\x9F\x98\x80", "7"};
   for (size_t i = 0; i < rows; ++i) {
     if (i % 13 == 5) {
-      t.rows.push_back(Row(t.columns.size()));
+      t.rows.push_back(Row(std::vector<Cell>(t.columns.size())));
       continue;
     }
     Cell num = i % 3 == 0 ? Cell::uint(i) : i % 3 == 1 ? Cell::integer(-static_cast<int64_t>(i)) : Cell::real(i + 0.1);
@@ -574,7 +574,7 @@ TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
   for (size_t i = 0; i < t.rows.size(); ++i) {
     ASSERT_TRUE(std::getline(lines, line)) << "row " << i;
     JsonValue want = JsonValue::array();
-    for (const Cell& c : t.rows[i]) want.push_back(openpyxl_value(c));
+    for (size_t j = 0; j < t.columns.size(); ++j) want.push_back(openpyxl_value(t.rows[i][j]));
     ASSERT_EQ(JsonValue::parse(line), want) << "row " << i;
   }
   EXPECT_FALSE(std::getline(lines, line));
@@ -588,7 +588,7 @@ TEST(SaveXlsx, SlicesFollowTheSizeOfTheirXml) {
   for (Row& row : t.rows) {
     std::string text(10000, ' ');
     for (char& c : text) c = static_cast<char>('a' + (seed = seed * 1103515245u + 12345u) % 26);
-    row[1] = S(text);
+    row.set(1, S(text));
   }
   const std::string whole = write_sliced(t, size_t{1} << 30, d + "/whole.xlsx");
   ASSERT_GT(whole.size(), 6000000u);

@@ -33,7 +33,7 @@ inline Table column_table(std::string_view cells, std::string name = "C") {
 inline JsonValue column_json(const Table& t, std::string_view name) {
   JsonValue out = JsonValue::array();
   auto idx = t.col_idx(name);
-  for (const Row& r : t.rows) out.push_back(idx && *idx < r.size() ? r[*idx].to_json() : JsonValue());
+  for (const Row& r : t.rows) out.push_back(idx ? r[*idx].to_json() : JsonValue());
   return out;
 }
 
@@ -41,7 +41,7 @@ inline JsonValue rows_json(const Table& t) {
   JsonValue out = JsonValue::array();
   for (const Row& r : t.rows) {
     JsonValue row = JsonValue::array();
-    for (const Cell& c : r) row.push_back(c.to_json());
+    for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     out.push_back(std::move(row));
   }
   return out;

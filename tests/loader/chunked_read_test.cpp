@@ -30,7 +30,6 @@ std::vector<std::string> reference(const std::string& text, char delimiter) {
   while (names.size() < rec->widest) names.push_back("Column" + std::to_string(names.size() + 1));
   t.columns = table::deduplicate_names(names);
   t.rows = rec->rows;
-  for (Row& r : t.rows) r.resize(rec->widest);
   for (size_t j = 0; j < t.columns.size(); ++j) t.convert_column_at(j);
   return dump_table(t);
 }

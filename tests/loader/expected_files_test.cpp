@@ -81,7 +81,7 @@ TEST(ExpectedFiles, LoadAsExpected) {
     ASSERT_EQ(t.row_count(), want["row_count"].get<size_t>());
     const JsonValue& rows = want["rows"];
     for (size_t i = 0; i < t.row_count(); ++i) {
-      ASSERT_EQ(t.rows[i].size(), t.columns.size());
+      ASSERT_LE(t.rows[i].stored(), t.columns.size());
       for (size_t j = 0; j < t.columns.size(); ++j)
         expect_cell(t.rows[i][j], rows[i][j], "row " + std::to_string(i) + " col " + std::to_string(j));
     }

@@ -182,7 +182,7 @@ TEST(Loader, NumericColumnsOfManyRows) {
   ASSERT_EQ(t->row_count(), rows);
   for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, size_t{20000}, rows - 1}) {
     const Row& r = t->rows[i];
-    ASSERT_EQ(r.size(), 3u);
+    ASSERT_LE(r.stored(), 3u);
     EXPECT_EQ(r[0], Cell::real(static_cast<double>(i) + 0.5)) << i;
     EXPECT_TRUE(r[1].is_string()) << i;
     if (i == 20000)

@@ -15,9 +15,9 @@ inline std::vector<std::string> dump_table(const Table& t) {
   for (const auto& c : t.columns) names.push_back(c);
   out.push_back(names.dump());
   for (const auto& r : t.rows) {
-    EXPECT_EQ(r.size(), t.columns.size());
+    EXPECT_LE(r.stored(), t.columns.size());
     JsonValue row = JsonValue::array();
-    for (const auto& c : r) row.push_back(c.to_json());
+    for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     out.push_back(row.dump());
   }
   return out;

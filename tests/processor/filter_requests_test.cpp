@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/budget.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -9,6 +10,7 @@ using testing::failure;
 using testing::keys_of;
 using testing::loaded;
 using testing::make_table;
+using testing::numbered_table;
 using testing::send;
 
 Table people() {
@@ -105,6 +107,50 @@ TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
       {"column":"City","name":"replace","value":"NYC:2024-01-01, LA:2024-01-02, nyc:2024-01-03"},
       {"column":"City","name":"math","value":"+1"}]})");
   EXPECT_EQ(reply, failure("Filter \"math\" cannot apply to the date column City"));
+}
+
+// Filters read base and build only the rows they keep: under a budget that
+// holds base and a quarter of it twice (the last result and the next one) but
+// not a second base, every filter that keeps a quarter succeeds, again and
+// again; what needs a whole copy is refused and changes nothing.
+TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
+  constexpr size_t kRows = 4000;
+  const std::string quarter = R"({"column":"id","name":"< less than","value":"1000","sort":"None"})";
+  const std::string sorted = R"({"column":"id","name":"None","value":"","sort":"DSC"})";
+  const std::string cond = R"({"column":"id","op":"<","value":"1000"})";
+  const std::string query = R"({"apply_sql_builder":true,"group_by":[],"result_cols":[],)";
+  struct Case {
+    std::string request;
+    size_t rows;  // 0: refused
+  } cases[] = {
+      {R"({"apply_filter_set":[)" + quarter + "]}", 1000},
+      {R"({"apply_filter_set":[)" + quarter + "," + quarter + "]}", 1000},
+      {R"({"apply_filter_set":[{"name":"None","sort":"None"}]})", kRows},
+      {R"({"apply_filter_set":[]})", kRows},
+      {query + R"("conditions":[)" + cond + R"(],"having":[],"order_by":[]})", 1000},
+      {query + R"("conditions":[],"having":[)" + cond + R"(],"order_by":[]})", 1000},
+      {query + R"("conditions":[],"having":[],"order_by":[]})", kRows},
+      {R"({"apply_filter_set":[)" + sorted + "]}", 0},
+      {R"({"apply_filter_set":[{"column":"id","name":"not in","value":"1","sort":"None"}]})", 0},
+      {query + R"("conditions":[],"having":[],"order_by":[{"column":"id","direction":"DESC"}]})", 0},
+  };
+  const uint64_t before = budget::held_bytes();
+  budget::ScopedLimit limit(before + budget::table_bytes(kRows, 2) + 2 * budget::table_bytes(kRows / 4, 2) + 4096);
+  Processor p = loaded(numbered_table(kRows));
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      const std::string view_before = p.process(R"({"get_full_preview":true})");
+      JsonValue reply = send(p, c.request);
+      if (c.rows == 0) {
+        EXPECT_EQ(reply, failure("Out of memory")) << c.request;
+        EXPECT_EQ(p.process(R"({"get_full_preview":true})"), view_before) << c.request;
+        continue;
+      }
+      ASSERT_EQ(reply["status"], "ok") << c.request << reply.dump();
+      EXPECT_EQ(p.df->view->row_count(), c.rows) << c.request;
+      EXPECT_EQ(p.df->view->rows.back()[0], Cell::uint(c.rows - 1)) << c.request;
+      EXPECT_EQ(p.df->base->row_count(), kRows);
+    }
 }
 
 TEST(FilterRequests, NewColumnKinds) {

@@ -34,7 +34,7 @@ std::vector<std::string> view_rows(const Processor& p) {
   std::vector<std::string> out;
   for (const Row& r : p.df->view->rows) {
     std::string s;
-    for (size_t i = 0; i < r.size(); ++i) s += (i ? "|" : "") + table::cell_as_str(r[i]);
+    for (size_t i = 0; i < p.df->view->col_count(); ++i) s += (i ? "|" : "") + table::cell_as_str(r[i]);
     out.push_back(s);
   }
   return out;

@@ -224,7 +224,7 @@ TEST(FullPreview, SlicedTextEqualsTheReplyObject) {
     std::memcpy(&d, &bits, sizeof d);
     Cell x = std::isfinite(d) ? Cell::real(d) : Cell::real(static_cast<double>(i) / 7);
     Row r{std::move(x), Cell::string(i % 3 ? "t\"" + std::to_string(i) : "")};
-    if (i % 1000 == 5) r.resize(1);
+    if (i % 1000 == 5) r.resize_stored(1);
     t.rows.push_back(std::move(r));
   }
   Processor p = testing::loaded(t);

@@ -52,7 +52,7 @@ inline std::string typed(const Cell& c) {
 
 inline std::string typed(const Row& r) {
   std::string s;
-  for (size_t i = 0; i < r.size(); ++i) s += (i ? " " : "") + typed(r[i]);
+  for (size_t i = 0; i < r.stored(); ++i) s += (i ? " " : "") + typed(r[i]);
   return s;
 }
 

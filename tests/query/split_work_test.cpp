@@ -31,7 +31,7 @@ Table mixed_table(size_t rows) {
   for (size_t r = 0; r < rows; ++r) {
     Row row = {keys[next(std::size(keys))], pivots[next(std::size(pivots))], seconds[next(std::size(seconds))],
                values[next(std::size(values))], values[next(std::size(values))]};
-    if (r % 11 == 5) row.resize(3);  // a short row reads null
+    if (r % 11 == 5) row.resize_stored(3);  // a short row reads null
     t.rows.push_back(std::move(row));
   }
   return t;

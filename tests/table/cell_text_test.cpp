@@ -83,7 +83,7 @@ TEST(TableOps, ConstColumnSelectLookup) {
   Table w;
   w.columns = {"a", "b", "c", "d", "e"};
   Row r{Cell::integer(1), Cell::integer(2), Cell::integer(3)};
-  EXPECT_EQ(w.row_to_obj(r).size(), 3u);
+  EXPECT_EQ(w.row_to_obj(r).size(), 5u);  // a short row reads null past its cells
   Table dup;
   dup.columns = {"a", "b", "a"};
   EXPECT_EQ(dup.row_to_obj({Cell::integer(1), Cell::integer(2), Cell::integer(3)}).dump(),

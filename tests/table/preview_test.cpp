@@ -64,11 +64,11 @@ TEST(RowsToObjects, Slices) {
       {3, SIZE_MAX, R"([{"n":4,"n2":"r4"},{"n":5,"n2":"r5"}])"},
   };
   for (const auto& c : cases) EXPECT_EQ(table::rows_to_objects(t, c.first, c.count).dump(), c.json);
-  // A short row gives only its members; a repeated name takes the later value if present.
+  // A short row reads null past its cells; a repeated name takes the later value.
   Table d;
   d.columns = {"a", "b", "a"};
   d.rows = {{Cell::integer(1), Cell::integer(2)}, {Cell::integer(1), Cell::integer(2), Cell()}};
-  EXPECT_EQ(table::rows_to_objects(d, 0, 2).dump(), R"([{"a":1,"b":2},{"a":null,"b":2}])");
+  EXPECT_EQ(table::rows_to_objects(d, 0, 2).dump(), R"([{"a":null,"b":2},{"a":null,"b":2}])");
 }
 
 TEST(ColumnInfo, Counts) {
@@ -148,16 +148,16 @@ TEST(ColumnInfo, SlicedPassEqualsOnePass) {
     for (size_t i = 0; i < rows; ++i) {
       Row r{mixed(i), Cell::string(i % 5 ? "2024-02-0" + std::to_string(1 + i % 9) : ""),
             Cell::string(std::to_string(i % 40) + ".5"), Cell::boolean(i % 3)};
-      if (i + 1 == rows) r[1] = Cell::string("not a date");  // decides in the last slice
-      if (i == 70000) r[2] = Cell::string("2024-01-01");
-      if (i % 7 == 3) r.resize(i % 4);  // short rows read as null
+      if (i + 1 == rows) r.set(1, Cell::string("not a date"));  // decides in the last slice
+      if (i == 70000) r.set(2, Cell::string("2024-01-01"));
+      if (i % 7 == 3) r.resize_stored(i % 4);  // short rows read as null
       t.rows.push_back(std::move(r));
     }
     for (size_t col = 0; col < t.columns.size(); ++col) {
       std::unordered_set<std::string> texts;
       uint64_t nulls = 0;
       for (const Row& r : t.rows) {
-        Cell c = col < r.size() ? r[col] : Cell();
+        Cell c = r[col];
         texts.insert(table::cell_as_str(c));
         nulls += table::is_empty_cell(c);
       }

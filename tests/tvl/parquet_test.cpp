@@ -169,7 +169,7 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
                       Cell::boolean(i % 2 == 0), Cell::string("2024-01-0" + std::to_string(1 + i % 9)),
                       Cell::string(i == 7 ? std::string(2 << 20, 'z') : "я"), Cell()});
   }
-  t.rows[1][0] = Cell::string("nan");  // stored as NaN
+  t.rows[1].set(0, Cell::string("nan"));  // stored as NaN
   std::string file = tt::temp_dir("parquet_oracle") + "/ours.parquet";
   tt::write_file(file, parquet_of(t));
   std::string cmd = "node " + oracle + "/read.mjs " + file;
@@ -461,7 +461,7 @@ TEST(Parquet, RowGroupsOfEverySizeMakeOneTable) {
   size_t r = 0;
   for (const auto& cols : groups) {
     for (size_t i = 0; i < cols[0].size(); ++i, ++r) {
-      ASSERT_EQ(t->rows[r].size(), 4u);
+      ASSERT_LE(t->rows[r].stored(), 4u);
       for (size_t c = 0; c < 4; ++c) ASSERT_EQ(t->rows[r][c], cell_of(cols[c], i)) << "row " << r << " col " << c;
     }
   }

@@ -118,13 +118,13 @@ TEST(ProjectFile, TypesFollowTheWholeColumn) {
     for (const Cell& cell : c.in) in.rows.push_back({cell});
     Table back = round_trip(in);
     std::vector<Cell> got;
-    for (const Row& r : back.rows) got.push_back(r.at(0));
+    for (const Row& r : back.rows) got.push_back(r[0]);
     EXPECT_EQ(got, c.out) << c.what;
   }
   // A text only in the second row group makes the whole column text.
   Table two = make({"n"}, {});
   two.rows.assign(tvl::kRowGroupRows + 2, Row{I(7)});
-  two.rows.back()[0] = S("x");
+  two.rows.back().set(0, S("x"));
   Table back = round_trip(two);
   ASSERT_EQ(back.rows.size(), two.rows.size());
   EXPECT_EQ(back.rows.front()[0], S("7"));
@@ -135,7 +135,7 @@ TEST(ProjectFile, TypesFollowTheWholeColumn) {
 TEST(ProjectFile, WideAndLongTables) {
   Table wide;
   for (int i = 0; i < 300; ++i) wide.columns.push_back("c" + std::to_string(i));
-  wide.rows.assign(3, Row(300, S("v")));
+  wide.rows.assign(3, Row(std::vector<Cell>(300, S("v"))));
   Table back = round_trip(wide);
   EXPECT_EQ(back.columns, wide.columns);
   EXPECT_EQ(back.rows, wide.rows);
@@ -145,7 +145,7 @@ TEST(ProjectFile, WideAndLongTables) {
   for (int i = 0; i < 120000; ++i)
     longt.rows.push_back({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell(),
                           i % 11 ? S(i % 3 ? "ab" : "c") : Cell(), i % 13 ? N(i % 2 ? -0.0 : 1.5) : Cell()});
-  longt.rows[5][0] = S(std::string(3 << 20, 'q'));
+  longt.rows[5].set(0, S(std::string(3 << 20, 'q')));
   back = round_trip(longt);
   ASSERT_EQ(back.rows.size(), longt.rows.size());
   EXPECT_EQ(back.rows, longt.rows);

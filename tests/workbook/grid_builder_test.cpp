@@ -12,9 +12,9 @@ namespace {
 std::vector<std::vector<std::string>> texts(const SheetGrid& g) {
   std::vector<std::vector<std::string>> out;
   for (const auto& r : g.rows) {
-    EXPECT_EQ(r.size(), g.width);
+    EXPECT_LE(r.stored(), g.width);
     std::vector<std::string> row;
-    for (const auto& c : r) row.push_back(c.is_null() ? "-" : table::cell_as_str(c));
+    for (size_t j = 0; j < g.width; ++j) row.push_back(r[j].is_null() ? "-" : table::cell_as_str(r[j]));
     out.push_back(row);
   }
   return out;
@@ -68,10 +68,10 @@ TEST(GridBuilder, EmptyAndOversized) {
   }
 }
 
-// The rectangle counts what its table takes: one row more than fits the
-// budget is refused as its cell arrives.
-TEST(GridBuilder, RangeCountsTheTablesSize) {
-  budget::ScopedLimit limit(budget::table_bytes(100000, 8));
+// The range counts what its rows and columns take beside the cells: one row
+// more than fits the budget is refused as its cell arrives.
+TEST(GridBuilder, RangeCountsItsRowsAndColumns) {
+  budget::ScopedLimit limit(budget::stored_table_bytes(100000, 0, 8));
   GridBuilder fits;
   ASSERT_TRUE(fits.add(0, 0, Cell::real(1)).ok());
   EXPECT_TRUE(fits.add(99999, 7, Cell::real(2)).ok());

@@ -81,7 +81,7 @@ inline std::vector<std::string> grid_rows(const workbook::SheetGrid& g) {
   std::vector<std::string> out;
   for (const auto& r : g.rows) {
     JsonValue row = JsonValue::array();
-    for (const auto& c : r) row.push_back(c.to_json());
+    for (size_t j = 0; j < g.width; ++j) row.push_back(r[j].to_json());
     out.push_back(row.dump());
   }
   return out;

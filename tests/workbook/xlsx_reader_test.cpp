@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/budget.h"
 #include "workbook/xlsx_fixture.h"
 #include "workbook/xlsx_sheet.h"
 
@@ -223,8 +224,6 @@ TEST(XlsxReader, BadSheetsFailWithAMessage) {
       {"cell reference", R"(<row r="1"><c r="1A"><v>1</v></c></row>)", "Invalid cell reference: 1A"},
       {"row number", R"(<row r="0"><c><v>1</v></c></row>)", "Invalid row number"},
       {"boolean", R"(<row r="1"><c r="A1" t="b"><v>yes</v></c></row>)", "Invalid boolean"},
-      {"range beyond memory", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
-       ""},
       {"column past XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "outside the 1,048,576 rows x 16,384 columns"},
       {"implied column past XFD", R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)", "outside"},
       {"cell row past the last", R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)", "outside"},
@@ -241,6 +240,16 @@ TEST(XlsxReader, BadSheetsFailWithAMessage) {
     ASSERT_FALSE(g.ok()) << c.what;
     EXPECT_NE(g.error().message().find(c.message_part), std::string::npos) << c.what << ": " << g.error().message();
   }
+  // Two far-apart cells whose range's rows and columns alone pass the budget.
+  budget::ScopedLimit limit(budget::stored_table_bytes(1048576, 0, 100));
+  Book b;
+  b.sheets = {{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="CW1048576"><v>1</v></c></row>)"}};
+  auto r = open_book("badsheet.xlsx", book_members(b));
+  ASSERT_TRUE(r);
+  auto g = r->read_sheet(0);
+  ASSERT_FALSE(g.ok());
+  EXPECT_NE(g.error().message().find("Sheet is too large to load (1048576 rows x 101 columns)"), std::string::npos)
+      << g.error().message();
 }
 
 // Large sheets are read in pieces on worker threads: the result must be the

@@ -39,7 +39,7 @@ TEST(FuzzRegressions, SavedInputsLoadOrFailCleanly) {
       for (size_t i = 0; i < (*wb)->sheet_names().size(); ++i) {
         auto g = (*wb)->read_sheet(i);
         if (g.ok()) {
-          for (const auto& row : g->rows) EXPECT_EQ(row.size(), g->width);
+          for (const auto& row : g->rows) EXPECT_LE(row.stored(), g->width);
         }
       }
     }

@@ -8,7 +8,7 @@
 inline std::string grid_text(const tavlin::workbook::SheetGrid& g) {
   std::string out;
   for (const auto& row : g.rows) {
-    for (const auto& c : row) out += (c.is_null() ? "null" : c.to_json().dump()) + ",";
+    for (size_t j = 0; j < g.width; ++j) out += (row[j].is_null() ? "null" : row[j].to_json().dump()) + ",";
     out += "\n";
   }
   return out;

@@ -28,7 +28,7 @@ JsonValue table_json(const Table& t) {
   JsonValue rows = JsonValue::array();
   for (const auto& r : t.rows) {
     JsonValue row = JsonValue::array();
-    for (const auto& c : r) row.push_back(c.to_json());
+    for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     rows.push_back(std::move(row));
   }
   return {{"columns", t.columns}, {"row_count", t.rows.size()}, {"rows", std::move(rows)}};

@@ -152,7 +152,7 @@ TEST(XlsReader, Biff5TextFollowsTheCodePage) {
     EXPECT_EQ((*wb)->sheet_names().at(0), c.text) << c.codepage;
     auto g = (*wb)->read_sheet(0);
     ASSERT_TRUE(g) << g.error().message();
-    EXPECT_EQ(g->rows.at(0).at(0).str(), c.text) << c.codepage;
+    EXPECT_EQ(g->rows.at(0)[0].str(), c.text) << c.codepage;
   }
 }
 

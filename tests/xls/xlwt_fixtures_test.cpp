@@ -27,9 +27,10 @@ class XlwtFixtures : public ::testing::Test {
   static inline bool ok_ = false;
 };
 
-JsonValue row_json(const Row& r) {
+// The row's cells over `width` columns.
+JsonValue row_json(const Row& r, size_t width = 5) {
   JsonValue out = JsonValue::array();
-  for (const auto& c : r) out.push_back(c.to_json());
+  for (size_t j = 0; j < width; ++j) out.push_back(r[j].to_json());
   return out;
 }
 
@@ -44,7 +45,7 @@ TEST_F(XlwtFixtures, CellsDatesStringsAndUsedRange) {
   EXPECT_EQ(row_json(t->rows[0]), JsonValue::parse(R"(["alpha", 1.0, "1/1/2024", true, null])"));
   EXPECT_EQ(row_json(t->rows[1]), JsonValue::parse(R"(["Ωmega ☃", 2.5, "1/1/2024", false, 7.25])"));
   EXPECT_EQ(t->rows[2][0].str(), std::string(9000, 'x'));
-  EXPECT_EQ(row_json(Row(t->rows[2].begin() + 1, t->rows[2].end())),
+  EXPECT_EQ(row_json(Row(std::vector<Cell>(t->rows[2].stored_cells().begin() + 1, t->rows[2].stored_cells().end())), 4),
             JsonValue::parse(R"([123456789.123, "1/10/1900", null, "rich text"])"));
   EXPECT_EQ(row_json(t->rows[3]), JsonValue::parse(R"([0.01, -1e300, null, null, null])"));
 }

@@ -140,9 +140,6 @@ TEST(XlsbReader, DamagedPartsFailClearly) {
        "Damaged xlsb workbook: cell lies outside the 1,048,576 rows x 16,384 columns of a sheet"},
       {"column beyond the sheet", with_sheet_part(rec(145) + row(0) + real(0, 1) + real(0xFFFFFFF0, 2)),
        "Damaged xlsb workbook: cell lies outside the 1,048,576 rows x 16,384 columns of a sheet"},
-      {"used range over the memory budget",
-       with_sheet_part(rec(145) + row(0) + real(0, 1) + row(1048575) + real(16383, 2)),
-       "Sheet is too large to load (1048576 rows x 16384 columns)"},
   };
   for (const auto& c : cases) {
     std::string got = failure(c.bytes);
@@ -165,16 +162,28 @@ TEST(XlsbReader, AbsurdStringCountIsCappedByTheData) {
   EXPECT_EQ(grid_text(*g), "\"only\",\n");
 }
 
-// A few kilobytes with cells at A1 and far down a wide last row: the used
-// rectangle's table passes the memory budget, so the sheet is refused while
-// its cells arrive instead of filling a grid.
-TEST(XlsbReader, FarApartCellsAreRefusedBeforeAnyGrid) {
-  budget::ScopedLimit limit(budget::table_bytes(1048576, 100));
-  uint32_t width = 1;
-  while (budget::table_fits(1048576, width)) ++width;
-  ASSERT_EQ(width, 101u);
-  std::string cells = row(0) + rk(0, (1u << 2) | 2) + row(1048575) + rk(width - 1, (2u << 2) | 2);
+// A few kilobytes with cells at A1 and far down a wide last row: the rows
+// store only their cells, so the whole sheet's range loads at little cost.
+TEST(XlsbReader, FarApartCellsCostOnlyThemselves) {
+  std::string cells = row(0) + real(0, 1) + row(1048575) + real(16383, 2);
+  auto g = read(package(one_sheet(cells)));
+  ASSERT_TRUE(g) << g.error().message();
+  EXPECT_EQ(g->width, 16384u);
+  ASSERT_EQ(g->rows.size(), 1048576u);
+  uint64_t stored = 0;
+  for (const Row& r : g->rows) stored += r.stored();
+  EXPECT_EQ(stored, 1u + 16384u);
+  EXPECT_EQ(g->rows[0][0], Cell::real(1));
+  EXPECT_EQ(g->rows.back()[16383], Cell::real(2));
+  EXPECT_TRUE(g->rows.back()[0].is_null());
+}
+
+// The rows and columns of the used range still count: when they alone pass
+// the budget, the sheet is refused while its cells arrive, before any grid.
+TEST(XlsbReader, FarApartCellsPastTheBudgetAreRefusedBeforeAnyGrid) {
+  budget::ScopedLimit limit(budget::stored_table_bytes(1048576, 0, 100));
+  std::string cells = row(0) + rk(0, (1u << 2) | 2) + row(1048575) + rk(100, (2u << 2) | 2);
   std::string bytes = package(one_sheet(cells));
   EXPECT_LT(bytes.size(), 5000u);
-  EXPECT_EQ(failure(bytes), "Sheet is too large to load (1048576 rows x " + std::to_string(width) + " columns)");
+  EXPECT_EQ(failure(bytes), "Sheet is too large to load (1048576 rows x 101 columns)");
 }

@@ -51,6 +51,15 @@ uint64_t table_bytes(uint64_t rows, uint64_t cols) {
   return all;
 }
 
+uint64_t stored_table_bytes(uint64_t rows, uint64_t cells, uint64_t cols) {
+  uint64_t all = 0, heads = 0, names = 0;
+  if (__builtin_mul_overflow(cells, kCellBytes, &all) || __builtin_mul_overflow(rows, kRowBytes, &heads) ||
+      __builtin_add_overflow(all, heads, &all) || __builtin_mul_overflow(cols, kColumnBytes, &names) ||
+      __builtin_add_overflow(all, names, &all))
+    return UINT64_MAX;
+  return all;
+}
+
 bool table_fits(uint64_t rows, uint64_t cols) { return table_bytes(rows, cols) <= max_bytes(); }
 
 uint64_t held_bytes() { return g_held.load(std::memory_order_relaxed); }

@@ -24,6 +24,9 @@ constexpr uint64_t kRowBytes = 40;
 constexpr uint64_t kColumnBytes = 1536;
 // Bytes of one table of rows x cols; UINT64_MAX when that overflows.
 uint64_t table_bytes(uint64_t rows, uint64_t cols);
+// The same for a table whose rows store `cells` cells in all (a row may stop
+// before its last column); UINT64_MAX when that overflows.
+uint64_t stored_table_bytes(uint64_t rows, uint64_t cells, uint64_t cols);
 // True when one table of rows x cols fits the budget on its own.
 bool table_fits(uint64_t rows, uint64_t cols);
 

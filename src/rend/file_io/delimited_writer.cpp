@@ -180,7 +180,6 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
   fmt.record(head, ncols, [&](size_t j) { fmt.text(head, table.columns[j]); });
   if (Status st = sink.write(head.view()); !st.ok()) return st;
 
-  static const Cell kNull;
   const size_t slices = (nrows + kSliceRows - 1) / kSliceRows;
   Spares<TextBuf> spare;
   Status written = ok_status();
@@ -196,11 +195,7 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
       const size_t end = std::min(nrows, (s + 1) * kSliceRows);
       for (size_t r = s * kSliceRows; r < end; ++r) {
         const Row& row = table.rows[r];
-        if (row.size() >= ncols) {
-          fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, row[j]); });
-        } else {
-          fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, j < row.size() ? row[j] : kNull); });
-        }
+        fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, row[j]); });
       }
       return out;
     });

@@ -215,7 +215,7 @@ class RowFormatter {
   void table_row(size_t r) {
     const Row& row = t_.rows[r];
     begin_row(r + 2);
-    size_t n = std::min(row.size(), t_.columns.size());
+    size_t n = std::min(row.stored(), t_.columns.size());  // the rest are null: no cell
     for (size_t j = 0; j < n; ++j) cell(j, row[j]);
     end_row();
   }
@@ -381,7 +381,7 @@ Status check_xlsx_limits(const Table& table) {
   std::atomic<bool> too_long{false};
   parallel_for((nrows + kCheckRows - 1) / kCheckRows, [&](size_t s) {
     for (size_t r = s * kCheckRows, end = std::min(nrows, r + kCheckRows); r < end && !too_long; ++r) {
-      for (const Cell& c : table.rows[r]) {
+      for (const Cell& c : table.rows[r].stored_cells()) {
         if ((c.is_string() && text_too_long(c.str())) || (c.is_json() && text_too_long(table::cell_as_str(c)))) {
           too_long = true;
           return;

@@ -1,8 +1,11 @@
 #include "filters/apply.h"
 
 #include <array>
+#include <new>
 #include <utility>
 
+#include "base/budget.h"
+#include "base/parallel.h"
 #include "filters/compare_filters.h"
 #include "filters/computed_columns.h"
 #include "filters/math_filter.h"
@@ -88,6 +91,17 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
   return FilterOutcome::unchanged();
 }
 
+// A copy of `rows` rows storing `cells` cells, refused before it is made when
+// it does not fit beside what is held.
+void check_room(uint64_t rows, uint64_t cells, size_t cols) {
+  if (!budget::fits_beside_held(budget::stored_table_bytes(rows, cells, cols))) throw std::bad_alloc();
+}
+
+Table checked_clone(const Table& t) {
+  check_room(t.row_count(), t.stored_cells(), t.col_count());
+  return t.clone();
+}
+
 std::vector<Cell> mask_cells(const RowMask& mask, size_t rows, std::string_view yes,
                              std::string_view no) {
   const Cell y = Cell::string(yes), n = Cell::string(no);
@@ -111,11 +125,34 @@ Table keep_flagged_copy(const Table& t, const RowMask& mask) {
   Table out;
   out.columns = t.columns;
   const size_t n = std::min(t.rows.size(), mask.size());
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) kept += mask[i] ? 1 : 0;
-  out.rows.reserve(kept);
-  for (size_t i = 0; i < n; ++i)
-    if (mask[i]) out.rows.push_back(t.rows[i]);
+  if (n == 0) return out;
+  // Counted, then copied, in slices on several threads: each slice's rows go
+  // to their place after the rows the slices before it keep.
+  constexpr size_t kSliceRows = 16384;
+  const size_t slices = (n - 1) / kSliceRows + 1;
+  std::vector<size_t> kept(slices + 1, 0);
+  std::vector<uint64_t> cells(slices, 0);
+  parallel_for(slices, [&](size_t s) {
+    const size_t end = std::min(n, (s + 1) * kSliceRows);
+    for (size_t i = s * kSliceRows; i < end; ++i)
+      if (mask[i]) {
+        ++kept[s + 1];
+        cells[s] += t.rows[i].stored();
+      }
+  });
+  uint64_t all_cells = 0;
+  for (size_t s = 0; s < slices; ++s) {
+    kept[s + 1] += kept[s];
+    all_cells += cells[s];
+  }
+  check_room(kept[slices], all_cells, t.col_count());
+  out.rows.resize(kept[slices]);
+  parallel_for(slices, [&](size_t s) {
+    const size_t end = std::min(n, (s + 1) * kSliceRows);
+    size_t at = kept[s];
+    for (size_t i = s * kSliceRows; i < end; ++i)
+      if (mask[i]) out.rows[at++] = t.rows[i];
+  });
   return out;
 }
 
@@ -123,7 +160,7 @@ Table keep_flagged_copy(const Table& t, const RowMask& mask) {
 // caller gave it away, else null (then `in` is copied as needed).
 Table finish(const Table& in, Table* owned, FilterOutcome&& out, const std::string& column,
              const std::optional<std::string>& target, std::string_view yes, std::string_view no) {
-  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : checked_clone(in); };
   switch (out.kind) {
     case FilterOutcome::Kind::Unchanged: return take();
     case FilterOutcome::Kind::Mask:
@@ -145,11 +182,13 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
                const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
                const std::optional<std::string>& target, std::string_view yes,
                std::string_view no) {
-  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : checked_clone(in); };
   auto which = find_name(name);
   if (!which) return take();
-  if (*which == Name::ConcatColumns)
+  if (*which == Name::ConcatColumns) {
+    if (!owned) check_room(in.row_count(), in.stored_cells() + in.row_count(), in.col_count() + 1);
     return concat_columns(in, terms, target, yes);
+  }
   const std::string col_name(column);
   if (*which == Name::Convert) {
     Table t = take();
@@ -187,7 +226,7 @@ Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::st
 Table apply_mask(const Table& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text) {
   if (!target) return keep_flagged_copy(table, mask);
-  return apply_mask(table.clone(), mask, target, true_text, false_text);
+  return apply_mask(checked_clone(table), mask, target, true_text, false_text);
 }
 
 Table apply_filter(const Table& table, std::string_view name, std::string_view column,

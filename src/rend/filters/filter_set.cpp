@@ -18,23 +18,50 @@ std::string member_text(const JsonValue& entry, const char* key, const char* fal
   return it->get<std::string>();
 }
 
+struct Entry {
+  std::string column, name, value, sort;
+  explicit Entry(const JsonValue& entry)
+      : column(member_text(entry, "column", "")),
+        name(member_text(entry, "name", "")),
+        value(member_text(entry, "value", "")),
+        sort(member_text(entry, "sort", "None")) {}
+  std::optional<std::vector<filters::ReplacePair>> pairs() const {
+    if (name == "replace") return filters::parse_replace_pairs(value);
+    return std::nullopt;
+  }
+};
+
 }  // namespace
 
 void apply_filters_to_table(Table& table, const JsonValue& entries) {
   if (!entries.is_array()) return;
   for (const JsonValue& entry : entries) {
-    const std::string column = member_text(entry, "column", "");
-    const std::string name = member_text(entry, "name", "");
-    const std::string value = member_text(entry, "value", "");
-    const std::string sort = member_text(entry, "sort", "None");
-
-    if (sort != "None") table = filters::sort_column(std::move(table), column, sort == "ASC");
-    if (name == "None") continue;
-    std::optional<std::vector<filters::ReplacePair>> pairs;
-    if (name == "replace") pairs = filters::parse_replace_pairs(value);
-    table = filters::apply_filter(std::move(table), name, column, filters::split_trimmed(value, ','),
-                                  pairs, std::nullopt, "", "");
+    const Entry e(entry);
+    if (e.sort != "None") table = filters::sort_column(std::move(table), e.column, e.sort == "ASC");
+    if (e.name == "None") continue;
+    table = filters::apply_filter(std::move(table), e.name, e.column, filters::split_trimmed(e.value, ','),
+                                  e.pairs(), std::nullopt, "", "");
   }
+}
+
+std::optional<Table> apply_filters_to_table(const Table& source, const JsonValue& entries) {
+  std::optional<Table> out;
+  if (!entries.is_array()) return out;
+  for (const JsonValue& entry : entries) {
+    const Entry e(entry);
+    if (e.sort != "None") {
+      out = out ? filters::sort_column(std::move(*out), e.column, e.sort == "ASC")
+                : filters::sort_column(source, e.column, e.sort == "ASC");
+    }
+    if (e.name == "None") continue;
+    const auto terms = filters::split_trimmed(e.value, ',');
+    if (out) {
+      out = filters::apply_filter(std::move(*out), e.name, e.column, terms, e.pairs(), std::nullopt, "", "");
+    } else {
+      out = filters::apply_filter(source, e.name, e.column, terms, e.pairs(), std::nullopt, "", "");
+    }
+  }
+  return out;
 }
 
 }  // namespace tavlin::processor

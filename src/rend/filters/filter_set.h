@@ -1,6 +1,8 @@
 #pragma once
 // Replay of a filter set: entries {column, name, value, sort} applied in order,
 // each on the table the earlier ones left.
+#include <optional>
+
 #include "base/json_value.h"
 #include "table/table.h"
 
@@ -10,5 +12,10 @@ namespace tavlin::processor {
 // name is "None"). Members missing or not strings read as "" ("None" for sort);
 // elements that are not objects do nothing; a non-array does nothing.
 void apply_filters_to_table(Table& table, const JsonValue& entries);
+// The same on a table that stays as it is: the first entry that does something
+// builds its result from `source` (a filter copies only the rows it keeps), the
+// later ones change that result. Nothing when no entry does anything. A copy
+// that does not fit the memory budget throws std::bad_alloc before it is made.
+std::optional<Table> apply_filters_to_table(const Table& source, const JsonValue& entries);
 
 }  // namespace tavlin::processor

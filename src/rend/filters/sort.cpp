@@ -1,9 +1,11 @@
 #include "filters/sort.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/budget.h"
 #include "base/index_sort.h"
 #include "base/number_text.h"
 #include "filters/cell_values.h"
@@ -100,6 +102,7 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
 }
 
 Table sort_column(const Table& table, std::string_view column, bool ascending) {
+  if (!budget::fits_beside_held(table::cells_bytes(table))) throw std::bad_alloc();
   if (!table.col_idx(column)) return table.clone();
   return sort_column(table.clone(), column, ascending);
 }

@@ -131,10 +131,10 @@ void convert_numeric_columns(Table& t) {
   parallel_for((t.rows.size() + kSlice - 1) / kSlice, [&](size_t slice) {
     const size_t end = std::min(t.rows.size(), (slice + 1) * kSlice);
     for (size_t i = slice * kSlice; i < end; ++i) {
-      Row& r = t.rows[i];
-      for (size_t j = 0; j < ncols && j < r.size(); ++j)
+      std::span<Cell> cells = t.rows[i].stored_cells();
+      for (size_t j = 0; j < ncols && j < cells.size(); ++j)
         if (numeric[j])
-          if (auto c = numeric_string_to_cell(r[j])) r[j] = std::move(*c);
+          if (auto c = numeric_string_to_cell(cells[j])) cells[j] = std::move(*c);
     }
   });
 }
@@ -210,7 +210,7 @@ void restore_text(std::string_view text, char delimiter, bool starts_text, const
     size_t j = 0;
     for (bool last = false; !last; ++j) {
       std::string_view v = reader.field(last);
-      if (row && j < undo.size() && undo[j] && j < row->size()) (*row)[j] = Cell::string(v);
+      if (row && j < undo.size() && undo[j] && j < row->stored()) row->set(j, Cell::string(v));
     }
     ++r;
   }
@@ -257,7 +257,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     blank.clear();
     for (bool last = false; !last;) {
       std::string_view v = reader.field(last);
-      const size_t j = fields.size();
+      const size_t j = fields.stored();
       if (header || (j < out.scans.size() && !out.scans[j].numeric)) {
         fields.push_back(Cell::string(v));
         blank.push_back(0);
@@ -271,7 +271,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
         fields.push_back(Cell::string(v));
         blank.push_back(0);
       }
-      if (fields.size() > limit) {
+      if (fields.stored() > limit) {
         out.failed = true;
         return;
       }
@@ -282,8 +282,8 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     }
     if (!header) {
       // What the record tells about each column's type, taken once it is whole.
-      if (fields.size() > out.scans.size()) out.scans.resize(fields.size());
-      for (size_t j = 0; j < fields.size(); ++j) {
+      if (fields.stored() > out.scans.size()) out.scans.resize(fields.stored());
+      for (size_t j = 0; j < fields.stored(); ++j) {
         ColumnScan& scan = out.scans[j];
         if (!scan.numeric || blank[j]) continue;
         scan.any = true;
@@ -294,11 +294,11 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
           scan.stored = true;
         }
       }
-      bytes += sizeof(Row) + fields.size() * sizeof(Cell);
+      bytes += sizeof(Row) + fields.stored() * sizeof(Cell);
     }
     // Rows hold exactly their cells.
-    if (fields.capacity() != fields.size()) fields.shrink_to_fit();
-    hint = fields.size();
+    if (fields.capacity() != fields.stored()) fields.shrink_to_fit();
+    hint = fields.stored();
     out.rows.push_back(std::move(fields));
     out.widest = std::max(out.widest, hint);
     header = false;
@@ -606,14 +606,14 @@ std::optional<AppError> take_rows(std::vector<Chunk>& chunks, size_t total, Deli
     for (Row& r : c.rows) {
       if (!header_taken) {
         header_taken = true;
-        rec.header.reserve(r.size());
-        for (const Cell& cell : r) rec.header.emplace_back(cell.str());
+        rec.header.reserve(r.stored());
+        for (const Cell& cell : r.stored_cells()) rec.header.emplace_back(cell.str());
         continue;
       }
       // The budget as a row-by-row read counts it: each row reserved for as
       // many cells as the one before.
-      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().size();
-      bytes += sizeof(Row) + grown_capacity(hint, r.size()) * sizeof(Cell);
+      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().stored();
+      bytes += sizeof(Row) + grown_capacity(hint, r.stored()) * sizeof(Cell);
       if (bytes > max_bytes) {
         rec = DelimitedRecords();
         return AppError("File is too large to load");
@@ -670,10 +670,10 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
     row.reserve(hint);
     for (bool last = false; !last;) {
       row.push_back(Cell::string(reader.field(last)));
-      if (row.size() > limit) return too_many_columns(limit);
+      if (row.stored() > limit) return too_many_columns(limit);
     }
-    if (row.size() > out.widest) out.widest = row.size();
-    hint = row.size();
+    if (row.stored() > out.widest) out.widest = row.stored();
+    hint = row.stored();
     bytes += sizeof(Row) + row.capacity() * sizeof(Cell);
     if (bytes > max_bytes) return AppError("File is too large to load");
   }
@@ -706,8 +706,9 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
 
 namespace {
 
-// The table of the records: names, rows padded to the full width, numeric
-// columns converted (unless the reader did it already).
+// The table of the records: names, numeric columns converted (unless the
+// reader did it already). A record with fewer fields stays short: its missing
+// cells read as null.
 Result<Table> records_table(DelimitedRecords& rec, bool converted) {
   Table t;
   if (!rec.has_header) return t;
@@ -719,8 +720,6 @@ Result<Table> records_table(DelimitedRecords& rec, bool converted) {
   while (names.size() < width) names.push_back("Column" + std::to_string(names.size() + 1));
   t.columns = deduplicate_names(names);
   t.rows = std::move(rec.rows);
-  for (Row& r : t.rows)
-    if (r.size() < width) r.resize(width);
   if (!converted) convert_numeric_columns(t);
   return t;
 }

@@ -96,17 +96,13 @@ Result<Table> load_workbook(const std::string& path, const std::optional<std::st
   std::vector<std::string> names;
   names.reserve(g.width);
   for (size_t j = 0; j < g.width; ++j) {
-    std::string name = j < g.rows[0].size() ? excel_cell_str(g.rows[0][j]) : std::string();
+    std::string name = excel_cell_str(g.rows[0][j]);
     if (text::trim(name).empty()) name = "Column" + std::to_string(j + 1);
     names.push_back(std::move(name));
   }
   t.columns = deduplicate_names(names);
   t.rows.reserve(g.rows.size() - 1);
-  for (size_t i = 1; i < g.rows.size(); ++i) {
-    Row& r = g.rows[i];
-    r.resize(g.width);
-    t.rows.push_back(std::move(r));
-  }
+  for (size_t i = 1; i < g.rows.size(); ++i) t.rows.push_back(std::move(g.rows[i]));
   return t;
 }
 

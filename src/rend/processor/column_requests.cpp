@@ -70,16 +70,25 @@ std::optional<ConvertedColumn> convert_aside(const Table& t, const std::string& 
   ConvertedColumn c{nullptr, *col, Table{}};
   c.cells.columns = {name};
   c.cells.rows.reserve(t.rows.size());
-  for (const Row& r : t.rows) c.cells.rows.push_back(Row{*col < r.size() ? r[*col] : Cell()});
+  for (const Row& r : t.rows) c.cells.rows.push_back(r[*col].is_null() ? Row{} : Row{r[*col]});
   c.cells.force_convert_column(name, target);
   return c;
+}
+
+// Room in the short rows that a converted cell will lengthen, so that the
+// commit allocates nothing.
+void make_room(std::vector<ConvertedColumn>& converted) {
+  for (ConvertedColumn& c : converted) {
+    std::vector<Row>& rows = c.table->rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].stored() <= c.col && !c.cells.rows[i][0].is_null()) rows[i].reserve(c.col + 1);
+  }
 }
 
 void commit(std::vector<ConvertedColumn>& converted) noexcept {
   for (ConvertedColumn& c : converted) {
     std::vector<Row>& rows = c.table->rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (c.col < rows[i].size()) rows[i][c.col] = std::move(c.cells.rows[i][0]);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].set(c.col, c.cells.rows[i][0]);
   }
 }
 
@@ -112,6 +121,7 @@ void convert_everywhere(DfState& df, const std::string& name, std::string_view t
     for (SharedTable* o : g.others) *o = *g.first;
     converted.push_back(std::move(*g.converted));
   }
+  make_room(converted);
   commit(converted);
 }
 

@@ -12,7 +12,7 @@
 namespace tavlin::processor {
 namespace {
 
-uint64_t cells_bytes(const Table& t) { return budget::table_bytes(t.row_count(), t.col_count()); }
+uint64_t cells_bytes(const Table& t) { return table::cells_bytes(t); }
 
 // Texts longer than a cell, each in its own block (header and allocator
 // overhead included). Copies share them, so only a loaded table counts them.
@@ -24,7 +24,7 @@ uint64_t long_text_bytes(const Table& t) {
     uint64_t sum = 0;
     const size_t end = std::min(rows, (b + 1) * kBlock);
     for (size_t i = b * kBlock; i < end; ++i)
-      for (const Cell& c : t.rows[i]) {
+      for (const Cell& c : t.rows[i].stored_cells()) {
         if (c.is_string()) {
           const size_t n = c.str().size();
           if (n > 15) sum += n + 24;
@@ -56,7 +56,15 @@ Table& SharedTable::edit_shared_by(size_t holders) {
   return held_->table;
 }
 
-uint64_t copy_bytes(const Table& t, size_t cols) { return budget::table_bytes(t.row_count(), cols); }
+uint64_t copy_bytes(const Table& t, size_t cols) {
+  // No more cells than the rows store now, or than rows x cols; a column
+  // added to every row one more each.
+  const uint64_t rows = t.row_count();
+  uint64_t cells = t.stored_cells(), most = 0;
+  if (__builtin_mul_overflow(rows, uint64_t{cols}, &most)) most = UINT64_MAX;
+  if (cols > t.col_count()) cells += rows * (cols - t.col_count());
+  return budget::stored_table_bytes(rows, std::min(cells, most), cols);
+}
 
 void check_copy(const Table& t, size_t cols) {
   if (!budget::fits_beside_held(copy_bytes(t, cols))) throw OutOfBudget();
@@ -97,8 +105,8 @@ Table apply_header_row(const Table& orig, uint64_t n) {
   if (n == 0 || n > orig.row_count()) return orig.clone();
   const Row& header = orig.rows[n - 1];
   std::vector<std::string> names;
-  names.reserve(header.size());
-  for (size_t i = 0; i < header.size(); ++i) {
+  names.reserve(orig.col_count());
+  for (size_t i = 0; i < orig.col_count(); ++i) {
     std::string name = table::cell_as_str(header[i]);
     if (text::trim(name).empty()) name = "Unnamed" + std::to_string(i);
     names.push_back(std::move(name));

@@ -59,8 +59,8 @@ class SharedTable {
   std::shared_ptr<Held> held_;
 };
 
-// Bytes a copy of `t` with `cols` columns takes: its rows of cells (the
-// texts are shared with `t`).
+// Bytes a copy of `t` with `cols` columns takes at most: its rows of cells
+// (the texts are shared with `t`).
 uint64_t copy_bytes(const Table& t, size_t cols);
 // Throws OutOfBudget unless a copy of `t` with `cols` columns fits beside
 // what is held.

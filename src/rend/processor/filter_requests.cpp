@@ -68,17 +68,27 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   if (!entries.is_array()) return err500("apply_filter_set must be an array");
 
   // Every filter set starts again from base; the state changes only at the end.
-  check_copy(*df.base, df.selected_columns.empty() ? df.base->col_count() : df.selected_columns.size());
-  Table result = df.selected_columns.empty() ? df.base->clone() : df.base->select_cols(df.selected_columns);
-  // One entry at a time, so that each is checked against the table the ones before it left.
+  // Without a selection the filters read base and build only their result;
+  // a set that changes nothing shares base itself. One entry at a time, so
+  // that each is checked against the table the ones before it left.
+  std::optional<Table> out;
+  if (!df.selected_columns.empty()) {
+    check_copy(*df.base, df.selected_columns.size());
+    out = df.base->select_cols(df.selected_columns);
+  }
   for (const JsonValue& entry : entries) {
-    if (auto why = unusable_entry(result, entry)) return err500(*why);
+    const Table& now = out ? *out : *df.base;
+    if (auto why = unusable_entry(now, entry)) return err500(*why);
     JsonValue one = JsonValue::array();
     one.push_back(entry);
-    apply_filters_to_table(result, one);
+    if (out)
+      apply_filters_to_table(*out, one);
+    else
+      out = apply_filters_to_table(*df.base, one);
   }
+  SharedTable result = out ? SharedTable(std::move(*out)) : df.base;
   JsonValue reply = ok_reply();
-  add_stats_and_preview(reply, result);
+  add_stats_and_preview(reply, *result);
   df.filtered = std::move(result);
   df.view = df.filtered;
   return reply;

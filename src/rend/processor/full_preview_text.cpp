@@ -116,15 +116,12 @@ std::vector<Member> members_of(const std::vector<std::string>& columns) {
   return members;
 }
 
-void append_row(std::string& out, const Row& row, const std::vector<Member>& members, size_t width) {
-  const size_t n = std::min(row.size(), width);
+// Every row is as wide as the table (cells it does not store are null).
+void append_row(std::string& out, const Row& row, const std::vector<Member>& members) {
   out.push_back('{');
   bool first = true;
   for (const Member& m : members) {
-    if (m.cols.front() >= n) continue;
-    size_t col = m.cols.front();
-    for (size_t c : m.cols)
-      if (c < n) col = c;
+    const size_t col = m.cols.back();
     if (!first) out.push_back(',');
     first = false;
     out += m.key;
@@ -189,15 +186,8 @@ uint64_t full_preview_text_floor(const Table& view) {
     const size_t end = std::min(rows, (i + 1) * kSliceRows);
     for (size_t r = i * kSliceRows; r < end; ++r) {
       const Row& row = view.rows[r];
-      const size_t n = std::min(row.size(), width);
-      sum += row_frame[n] + 1;
-      for (const Member& m : members) {
-        if (m.cols.front() >= n) break;
-        size_t col = m.cols.front();
-        for (size_t c : m.cols)
-          if (c < n) col = c;
-        sum += cell_text_floor(row[col]);
-      }
+      sum += row_frame[width] + 1;
+      for (const Member& m : members) sum += cell_text_floor(row[m.cols.back()]);
     }
     sums[i] = sum;
   });
@@ -224,7 +214,6 @@ std::string full_preview_reply_text(const Table& view) {
   out += R"(],"rows":[)";
   const std::vector<Member> members = members_of(view.columns);
   const size_t rows = view.rows.size();
-  const size_t width = view.columns.size();
   // Rows are written in slices on the worker pool and appended to the reply
   // in order; only a bounded number of slice texts exist beside the reply.
   // Small slices, so that no thread waits long for a slow one.
@@ -256,9 +245,9 @@ std::string full_preview_reply_text(const Table& view) {
       const size_t end = std::min(rows, first + kSliceRows);
       for (size_t r = first; r < end; ++r) {
         // Each row is its own block: fetch one a few rows ahead.
-        if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].data());
+        if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].stored_data());
         if (r) text.push_back(',');
-        append_row(text, view.rows[r], members, width);
+        append_row(text, view.rows[r], members);
       }
       slice_bytes.store(text.size(), std::memory_order_relaxed);
       return text;

@@ -52,17 +52,34 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
     work = std::move(filtered.value());
     source = &work;
   }
+  // Without grouping or pivoting, conditions on groups are conditions on rows.
+  std::span<const JsonValue> having_left = having;
   if (k != 0) {
     auto grouped = pivoting ? pivot_table(*source, group_by, pivot_columns, pivot_sorts, specs)
                             : group_table(*source, group_by, specs);
     if (!grouped) return err500(grouped.error().message());
     work = std::move(grouped.value());
   } else if (conditions.empty()) {
-    check_copy(*df.base);
-    work = df.base->clone();
+    if (!having.empty() && !pivoting) {
+      auto filtered = filter_table(*df.base, having);
+      if (!filtered) return err500("Having failed: " + filtered.error().message());
+      work = std::move(filtered.value());
+      having_left = {};
+    } else if (having.empty() && order_by.empty()) {
+      // The result is base itself: shared, not copied.
+      JsonValue reply = ok_reply();
+      add_stats_and_preview(reply, *df.base);
+      df.grouped = df.base;
+      df.view = df.grouped;
+      return reply;
+    } else {
+      check_copy(*df.base);
+      work = df.base->clone();
+    }
   }
 
-  if (auto r = apply_sql_having(work, having, specs, pivoting, k); !r) return err500("Having failed: " + r.error().message());
+  if (auto r = apply_sql_having(work, having_left, specs, pivoting, k); !r)
+    return err500("Having failed: " + r.error().message());
   if (auto r = apply_sql_order(work, order_by); !r) return err500(r.error().message());
   if (k != 0) {
     if (total_column) add_total_column(work, k, specs);

@@ -103,7 +103,7 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
       df.apply_sel_cols(std::move(sel));
     }
     const JsonValue& entries = member(set, "filter_sets");
-    if (entries.is_array()) apply_filters_to_table(df.view.edit(), entries);
+    if (std::optional<Table> filtered = apply_filters_to_table(*df.view, entries)) df.view = std::move(*filtered);
   }
 
   std::string out = paths::rename_if_exists(build_save_path(*master, new_name));

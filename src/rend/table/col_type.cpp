@@ -115,8 +115,6 @@ constexpr std::array<std::string_view, 8> kDateFormats = {
     "%Y-%m-%d", "%Y-%-m-%-d", "%d.%m.%Y", "%-d.%-m.%Y",
     "%m/%d/%Y", "%-m/%-d/%Y", "%d/%m/%Y", "%-d/%-m/%Y"};
 
-const Cell kNullCell;
-
 }  // namespace
 
 bool TypeInference::add(const Cell& c) {
@@ -181,7 +179,7 @@ ColType infer_col_type(std::span<const Cell* const> cells) {
 ColType infer_col_type(const Table& t, size_t col) {
   TypeInference inf;
   for (const Row& r : t.rows)
-    if (!inf.add(col < r.size() ? r[col] : kNullCell)) break;
+    if (!inf.add(r[col])) break;
   return inf.result();
 }
 
@@ -214,8 +212,8 @@ bool Table::convert_column_at(size_t col) {
   if (col >= columns.size()) return false;
   if (table::infer_col_type(*this, col) != ColType::Number) return false;
   for (Row& r : rows) {
-    if (col >= r.size()) continue;
-    if (auto c = table::numeric_string_to_cell(r[col])) r[col] = std::move(*c);
+    if (col >= r.stored()) continue;
+    if (auto c = table::numeric_string_to_cell(r[col])) r.set(col, std::move(*c));
   }
   return true;
 }
@@ -227,8 +225,7 @@ void Table::force_convert_column(const std::string& name, std::string_view targe
   if (target == "text") {
     std::string buf;
     for (Row& r : rows) {
-      if (r.size() < columns.size()) r.resize(columns.size());
-      Cell& c = r[col];
+      Cell& c = r.slot(col);
       if (c.is_string()) continue;
       buf.clear();
       if (c.is_number())
@@ -239,8 +236,8 @@ void Table::force_convert_column(const std::string& name, std::string_view targe
     }
   } else if (target == "numeric") {
     for (Row& r : rows) {
-      if (col >= r.size()) continue;
-      if (auto c = table::numeric_string_to_cell(r[col])) r[col] = std::move(*c);
+      if (col >= r.stored()) continue;
+      if (auto c = table::numeric_string_to_cell(r[col])) r.set(col, std::move(*c));
     }
   }
   // "date" keeps the cells; any other target does nothing.

@@ -32,8 +32,8 @@ RowObjectBuilder::RowObjectBuilder(const std::vector<std::string>& columns) : co
 JsonValue RowObjectBuilder::build(const Row& row) const {
   JsonValue obj = JsonValue::object();
   auto& members = obj.get_ref<JsonValue::object_t&>();
-  size_t n = std::min(row.size(), columns_.size());
-  members.reserve(std::min(n, members_));
+  const size_t n = columns_.size();
+  members.reserve(members_);
   for (size_t i = 0; i < n; ++i) {
     if (first_[i])
       members.emplace_back(columns_[i], row[i].to_json());
@@ -103,8 +103,6 @@ struct SliceCounts {
   std::vector<std::vector<Keyed>> parts;
   TextArena arena;
 };
-
-const Cell kMissing;
 
 // Drops a slice's repeated texts before they reach the partitions, which
 // keeps columns of few values in the cache. New texts are copied.
@@ -180,10 +178,10 @@ void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCoun
     // Each row is its own block: fetch the cell a few rows ahead.
     if (r + kAhead < end) {
       const Row& ahead = t.rows[r + kAhead];
-      if (col < ahead.size()) __builtin_prefetch(ahead.data() + col);
+      if (col < ahead.stored()) __builtin_prefetch(ahead.stored_data() + col);
     }
     const Row& row = t.rows[r];
-    const Cell& c = col < row.size() ? row[col] : kMissing;
+    const Cell& c = row[col];
     if (inferring) inferring = out.inference.add(c);
     // Tag tests rather than kind(): this loop runs once per cell.
     if (c.is_string()) {

@@ -1,5 +1,8 @@
 #include "table/table.h"
 
+#include <algorithm>
+
+#include "base/budget.h"
 #include "base/number_text.h"
 #include "base/text.h"
 #include "table/preview.h"
@@ -14,6 +17,21 @@ std::optional<size_t> Table::col_idx(std::string_view name) const {
 
 JsonValue Table::row_to_obj(const Row& row) const { return table::RowObjectBuilder(columns).build(row); }
 
+const Cell Row::kNull;
+
+bool Row::operator==(const Row& o) const {
+  const size_t n = std::max(cells_.size(), o.cells_.size());
+  for (size_t i = 0; i < n; ++i)
+    if (!((*this)[i] == o[i])) return false;
+  return true;
+}
+
+uint64_t Table::stored_cells() const {
+  uint64_t n = 0;
+  for (const Row& r : rows) n += r.stored();
+  return n;
+}
+
 Table Table::select_cols(const std::vector<std::string>& names) const {
   Table out;
   out.columns = names;
@@ -22,9 +40,12 @@ Table Table::select_cols(const std::vector<std::string>& names) const {
   for (const auto& n : names) pos.push_back(col_idx(n));
   out.rows.reserve(rows.size());
   for (const Row& r : rows) {
+    // Up to the last selected column the row stores.
+    size_t width = pos.size();
+    while (width > 0 && (!pos[width - 1] || *pos[width - 1] >= r.stored())) --width;
     Row nr;
-    nr.reserve(pos.size());
-    for (const auto& p : pos) nr.push_back(p && *p < r.size() ? r[*p] : Cell());
+    nr.reserve(width);
+    for (size_t i = 0; i < width; ++i) nr.push_back(pos[i] ? r[*pos[i]] : Cell());
     out.rows.push_back(std::move(nr));
   }
   return out;
@@ -33,17 +54,11 @@ Table Table::select_cols(const std::vector<std::string>& names) const {
 void Table::add_const_column(const std::string& name, std::string_view value) {
   Cell v = Cell::string(value);
   if (auto idx = col_idx(name)) {
-    for (Row& r : rows) {
-      if (r.size() <= *idx) r.resize(columns.size());
-      r[*idx] = v;
-    }
+    for (Row& r : rows) r.set(*idx, v);
     return;
   }
   columns.push_back(name);
-  for (Row& r : rows) {
-    r.resize(columns.size() - 1);
-    r.push_back(v);
-  }
+  for (Row& r : rows) r.set(columns.size() - 1, v);
 }
 
 namespace table {
@@ -76,6 +91,10 @@ std::string_view cell_text_view(const Cell& c, std::string& buf) {
   buf.clear();
   append_cell_text(buf, c);
   return buf;
+}
+
+uint64_t cells_bytes(const Table& t) {
+  return budget::stored_table_bytes(t.row_count(), t.stored_cells(), t.col_count());
 }
 
 bool is_empty_cell(const Cell& c) {

@@ -1,10 +1,14 @@
 #pragma once
-// Table: column names and rows of cells. Every row holds one cell per column.
+// Table: column names and rows of cells. A row holds up to one cell per
+// column; the cells it does not store are null.
 // Copies are deep in meaning (cells are immutable values).
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json_value.h"
@@ -12,7 +16,69 @@
 
 namespace tavlin {
 
-using Row = std::vector<Cell>;
+// One row of a table: its cells up to its last stored one. A row may be
+// shorter than the table's columns; every cell past its stored end reads as
+// null, so a sparse sheet costs the cells it has, not its rectangle. The width
+// of a row is always its table's column count, never what it stores: reads
+// take any column, writes go through the named calls below.
+class Row {
+ public:
+  Row() = default;
+  Row(std::initializer_list<Cell> cells) : cells_(cells) {}
+  explicit Row(std::vector<Cell> cells) noexcept : cells_(std::move(cells)) {}
+
+  // The cell at column c; null past the stored end.
+  const Cell& operator[](size_t c) const { return c < cells_.size() ? cells_[c] : kNull; }
+
+  // Cells stored: columns 0 .. stored() - 1.
+  size_t stored() const { return cells_.size(); }
+  std::span<const Cell> stored_cells() const { return cells_; }
+  std::span<Cell> stored_cells() { return cells_; }
+  const Cell* stored_data() const { return cells_.data(); }
+
+  // Writes the cell at column c, growing the row as needed. A null past the
+  // stored end is not stored: the row reads the same without it.
+  void set(size_t c, Cell cell) {
+    if (c < cells_.size()) {
+      cells_[c] = std::move(cell);
+    } else if (!cell.is_null()) {
+      cells_.resize(c + 1);
+      cells_[c] = std::move(cell);
+    }
+  }
+  // The stored cell at column c to change in place; the row grows to hold it.
+  Cell& slot(size_t c) {
+    if (c >= cells_.size()) cells_.resize(c + 1);
+    return cells_[c];
+  }
+  // Appends a cell at column stored().
+  void push_back(Cell c) { cells_.push_back(std::move(c)); }
+  template <class... A>
+  Cell& emplace_back(A&&... a) {
+    return cells_.emplace_back(std::forward<A>(a)...);
+  }
+  void reserve(size_t n) { cells_.reserve(n); }
+  size_t capacity() const { return cells_.capacity(); }
+  // Stores exactly n cells: drops the cells from column n on, or stores nulls
+  // up to it.
+  void resize_stored(size_t n) { cells_.resize(n); }
+  // Drops the stored nulls at the end.
+  void trim_nulls() {
+    size_t n = cells_.size();
+    while (n > 0 && cells_[n - 1].is_null()) --n;
+    cells_.resize(n);
+  }
+  void clear() { cells_.clear(); }
+  // Gives back memory a row holds beyond its stored cells.
+  void shrink_to_fit() { cells_.shrink_to_fit(); }
+
+  // Same cell at every column (stored nulls and missing ones are alike).
+  bool operator==(const Row& o) const;
+
+ private:
+  static const Cell kNull;
+  std::vector<Cell> cells_;
+};
 
 struct Table {
   std::vector<std::string> columns;
@@ -21,14 +87,16 @@ struct Table {
   Table clone() const { return *this; }
   size_t row_count() const { return rows.size(); }
   size_t col_count() const { return columns.size(); }
+  // Cells the rows store (at most rows x columns).
+  uint64_t stored_cells() const;
 
   // First column whose name equals `name` byte for byte.
   std::optional<size_t> col_idx(std::string_view name) const;
-  // Object of column name -> cell over the first min(row, columns) positions;
-  // a repeated name keeps its first place and takes the later value.
+  // Object of column name -> cell over every column; a repeated name keeps
+  // its first place and takes the later value.
   JsonValue row_to_obj(const Row& row) const;
-  // New table with the given columns in the given order; a missing name or a
-  // short row gives null cells.
+  // New table with the given columns in the given order; a missing name
+  // gives null cells. Rows stay as short as their cells allow.
   Table select_cols(const std::vector<std::string>& names) const;
   // Overwrites the first column of that name with string cells, or appends one.
   void add_const_column(const std::string& name, std::string_view value);
@@ -54,6 +122,11 @@ void append_cell_text(std::string& out, const Cell& c);
 // The text of a string cell without copying, or the text of another cell built
 // in `buf`.
 std::string_view cell_text_view(const Cell& c, std::string& buf);
+
+// What the table costs the memory budget as rows of cells: the cells its rows
+// store, each row's own cost and the columns (texts longer than a cell not
+// counted).
+uint64_t cells_bytes(const Table& t);
 
 // Null, or a string that is blank after Unicode trimming.
 bool is_empty_cell(const Cell& c);

@@ -107,8 +107,6 @@ class WatchedSink final : public formats::ByteSink {
   bool failed_ = false;
 };
 
-const Cell kNull;
-
 }  // namespace
 
 namespace {
@@ -121,7 +119,7 @@ Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_
   std::string buf;
   for (size_t r = begin; r < end; ++r) {
     const Row& row = table.rows[r];
-    push_cell(col, kind, c < row.size() ? row[c] : kNull, buf);
+    push_cell(col, kind, row[c], buf);
   }
   return col;
 }
@@ -154,7 +152,7 @@ FirstPass infer_and_gather(const Table& table, size_t c, size_t first_end) {
   const size_t n = table.rows.size();
   for (size_t r = 0; r < n; ++r) {
     const Row& row = table.rows[r];
-    const Cell& cell = c < row.size() ? row[c] : kNull;
+    const Cell& cell = row[c];
     if (inferring && !inference.add(cell)) inferring = false;  // certainly text from here
     if (guessing && r < first_end) {
       if (guess != ColumnKind::Other) {
@@ -368,9 +366,12 @@ class SliceBuilder {
     return reader.read(n, receivers_[cur], (built + kRowTask - 1) / kRowTask, [&](size_t task) {
       const size_t end = std::min(built, (task + 1) * kRowTask);
       for (size_t r = task * kRowTask; r < end; ++r) {
+        // Up to the row's last cell that is not null: the rest read as null.
+        size_t width = done.size();
+        while (width > 0 && done[width - 1].at(r).is_null()) --width;
         Row& row = t_.rows[base + r];
-        row.reserve(ncols_);
-        for (CellSlice& s : done) row.push_back(std::move(s.at(r)));
+        row.reserve(width);
+        for (size_t c = 0; c < width; ++c) row.push_back(std::move(done[c].at(r)));
       }
     });
   }

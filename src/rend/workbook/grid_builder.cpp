@@ -24,13 +24,22 @@ Status GridBuilder::charge(uint64_t cells) {
   return ok_status();
 }
 
+namespace {
+
+AppError too_large(uint64_t height, uint64_t width) {
+  return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
+                  " columns)");
+}
+
+}  // namespace
+
+// The range's rows and columns themselves (the cells are charged as they come).
 Status GridBuilder::check_range() const {
   if (min_row_ > max_row_) return ok_status();
   const uint64_t height = uint64_t{max_row_} - min_row_ + 1;
   const uint64_t width = uint64_t{max_col_} - min_col_ + 1;
-  if (budget::table_fits(height, width)) return ok_status();
-  return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
-                  " columns)");
+  if (budget::stored_table_bytes(height, 0, width) <= budget::max_bytes()) return ok_status();
+  return too_large(height, width);
 }
 
 void GridBuilder::append(GridBuilder&& later) {
@@ -196,25 +205,34 @@ Result<SheetGrid> GridBuilder::finish() {
   const uint64_t first_row = rows_.front().row;
   const uint64_t height = uint64_t{rows_.back().row} - first_row + 1;
   const uint64_t width = uint64_t{max_col_} - min_col + 1;
-  if (!budget::table_fits(height, width))
-    return AppError("Sheet is too large to load (" + std::to_string(height) + " rows x " + std::to_string(width) +
-                    " columns)");
+  // Each row stores its cells from the range's first column to its last
+  // cell; rows without cells and the cells past a row's last cost nothing.
+  auto stored_end = [&](const PendingRow& r) -> uint64_t {
+    size_t n = r.cells.size();
+    while (n > 0 && r.cells[n - 1].is_null()) --n;
+    const uint64_t end = uint64_t{r.first_col} + n;
+    return end > min_col ? end - min_col : 0;
+  };
+  uint64_t cells = 0;
+  for (const PendingRow& r : rows_) cells += stored_end(r);
+  if (budget::stored_table_bytes(height, cells, width) > budget::max_bytes()) return too_large(height, width);
 
   grid.first_row = static_cast<uint32_t>(first_row);
   grid.first_col = min_col;
   grid.width = static_cast<size_t>(width);
   grid.rows.reserve(height);
   for (auto& r : rows_) {
-    while (grid.rows.size() < r.row - first_row) grid.rows.emplace_back(grid.width);
+    grid.rows.resize(r.row - first_row);
+    const size_t end = static_cast<size_t>(stored_end(r));
     if (r.first_col == min_col) {
-      r.cells.resize(grid.width);
-      grid.rows.push_back(std::move(r.cells));
+      r.cells.resize(end);
+      grid.rows.emplace_back(std::move(r.cells));
     } else {
       // Room left of the range (a row grown leftwards) holds no cell.
-      Row row(grid.width);
+      std::vector<Cell> row(end);
       const size_t skip = r.first_col < min_col ? min_col - r.first_col : 0;
-      for (size_t i = skip; i < r.cells.size(); ++i) row[r.first_col + i - min_col] = std::move(r.cells[i]);
-      grid.rows.push_back(std::move(row));
+      for (size_t i = skip; r.first_col + i - min_col < end; ++i) row[r.first_col + i - min_col] = std::move(r.cells[i]);
+      grid.rows.emplace_back(std::move(row));
     }
     std::vector<Cell>().swap(r.cells);
   }

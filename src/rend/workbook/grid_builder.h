@@ -1,8 +1,9 @@
 #pragma once
-// Collects a sheet's cells as a reader finds them and makes the dense used
-// range (SheetGrid) at the end. The used rectangle is checked against the
-// memory budget, with every copy of the table the processor may keep, as each
-// cell widens it: a few far-apart cells are refused before any grid is made.
+// Collects a sheet's cells as a reader finds them and makes the used range
+// (SheetGrid) at the end, each row holding its cells up to its last one. The
+// cells held and the rows and columns of the used range are checked against
+// the memory budget as they grow: a sheet whose cells do not fit is refused
+// before any grid is made, while a few far-apart cells cost only themselves.
 // Shared by the xlsx, xls and xlsb readers.
 #include <atomic>
 #include <cstdint>
@@ -31,8 +32,8 @@ class GridBuilder {
   Status add(uint32_t row, uint32_t col, Cell cell);
   // Counts memory the cells hold beyond themselves (text of their own).
   Status charge_bytes(uint64_t bytes) { return charge((bytes + sizeof(Cell) - 1) / sizeof(Cell)); }
-  // The used range; "Sheet is too large to load ..." when rows x columns
-  // exceed the budget (checked before the grid is made).
+  // The used range; "Sheet is too large to load ..." when its rows and the
+  // cells they store exceed the budget (checked before the grid is made).
   Result<SheetGrid> finish();
   // Takes over all cells of `later` (cells read after this builder's), as if
   // they had been added here. Both must share the byte count, or neither.

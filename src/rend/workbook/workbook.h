@@ -14,7 +14,8 @@ namespace tavlin::workbook {
 // The used range of one sheet: the smallest rectangle holding every cell that
 // has a value. Cells are already in their table form: numbers, strings,
 // booleans; date-time cells as their date text (date::excel_datetime_str);
-// errors and empty cells as null. Every row has exactly `width` cells.
+// errors and empty cells as null. A row stores its cells up to its last one
+// that is not null (none for a row without cells); the rest read as null.
 struct SheetGrid {
   uint32_t first_row = 0;  // 0-based position of the range in the sheet
   uint32_t first_col = 0;

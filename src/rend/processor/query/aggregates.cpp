@@ -106,10 +106,9 @@ SourceValues::SourceValues(std::span<const ResolvedSpec> specs, size_t rows) {
 }
 
 void SourceValues::read_numbers(uint32_t r, const Row& row) {
-  static const Cell null_cell;
   for (Column& c : columns) {
     if (!c.need_number) continue;
-    std::optional<double> x = filters::cell_number(c.col < row.size() ? row[c.col] : null_cell);
+    std::optional<double> x = filters::cell_number(row[c.col]);
     c.has_number[r] = x.has_value();
     c.number[r] = x.value_or(0.0);
   }
@@ -120,9 +119,7 @@ std::vector<RowKeys> SourceValues::text_keys(const Table& table) {
   for (Column& c : columns) {
     if (!c.need_text_id) continue;
     keys.push_back({{c.col}, [&table, &c, buf = std::string()](uint32_t r) mutable {
-                      static const Cell null_cell;
-                      const Row& row = table.rows[r];
-                      return c.texts.intern(key_text(c.col < row.size() ? row[c.col] : null_cell, buf));
+                      return c.texts.intern(key_text(table.rows[r][c.col], buf));
                     }, {}});
   }
   return keys;
@@ -193,11 +190,10 @@ SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> spe
 SlotAggregates::~SlotAggregates() = default;
 
 void SlotAggregates::add(uint32_t slot, uint32_t r) {
-  static const Cell null_cell;
   std::string buf;
   const Row* row = reads_cells_ ? &table_.rows[r] : nullptr;
   for (Source& src : sources_) {
-    if (src.need_cell) src.cell = src.col < row->size() ? &(*row)[src.col] : &null_cell;
+    if (src.need_cell) src.cell = &(*row)[src.col];
     if (src.values) {
       if (src.need_number) {
         src.number.reset();
@@ -289,7 +285,7 @@ Cell SlotAggregates::result(uint32_t slot, size_t s) const {
       if (r == kNoRow) return Cell::string("");
       const Row& row = table_.rows[r];
       size_t col = sources_[st.source].col;
-      return col < row.size() ? row[col] : Cell();
+      return row[col];
     }
     case Agg::Concatenate:
     case Agg::ConcatenateDistinct:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
+#include "base/budget.h"
 #include "base/number_text.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -138,13 +140,21 @@ Result<Table> filter_table(const Table& table, std::span<const JsonValue> entrie
   // Test every row, then copy the kept ones, each slice to its place.
   std::vector<uint8_t> keep(n);
   std::vector<size_t> kept(slices + 1, 0);
+  std::vector<uint64_t> cells(slices, 0);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
     size_t count = 0;
-    for (size_t r = begin; r < end; ++r) count += keep[r] = p.value().keep(table.rows[r]) ? 1 : 0;
+    for (size_t r = begin; r < end; ++r) {
+      count += keep[r] = p.value().keep(table.rows[r]) ? 1 : 0;
+      if (keep[r]) cells[s] += table.rows[r].stored();
+    }
     kept[s + 1] = count;
   });
   for (size_t s = 0; s < slices; ++s) kept[s + 1] += kept[s];
+  uint64_t kept_cells = 0;
+  for (uint64_t c : cells) kept_cells += c;
+  if (!budget::fits_beside_held(budget::stored_table_bytes(kept[slices], kept_cells, table.col_count())))
+    throw std::bad_alloc();
   out.rows.resize(kept[slices]);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);

@@ -69,10 +69,7 @@ void retain_rows(Table& table, Keep&& keep) {
 }
 
 // The cell at `col`, or null for a row shorter than the column list.
-inline const Cell& cell_at(const Row& row, size_t col) {
-  static const Cell null_cell;
-  return col < row.size() ? row[col] : null_cell;
-}
+inline const Cell& cell_at(const Row& row, size_t col) { return row[col]; }
 
 // Keeps the rows that satisfy the fold of the entries. Fails, with the table
 // unchanged, when an entry's column is not a column of the table.
@@ -80,7 +77,8 @@ Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
 
 // The same over a table that stays unchanged: the rows that satisfy the fold,
 // tested in slices of `slice_rows` on several threads and copied in order
-// into a new table with the same columns.
+// into a new table with the same columns. Throws std::bad_alloc, before
+// copying, when the kept rows do not fit the memory budget beside what is held.
 Result<Table> filter_table(const Table& table, std::span<const JsonValue> entries,
                            size_t slice_rows = size_t{1} << 16);
 

@@ -51,7 +51,7 @@ Result<Table> group_table(const Table& table, const std::vector<std::string>& gr
     Row row;
     row.reserve(out.columns.size());
     const Row& first = table.rows[first_row[g]];
-    for (size_t c : key_cols.value()) row.push_back(c < first.size() ? first[c] : Cell());
+    for (size_t c : key_cols.value()) row.push_back(first[c]);
     const SlotAggregates& group_aggs = *aggs[parts.part[g]];
     for (size_t s = 0; s < specs.size(); ++s) row.push_back(group_aggs.result(parts.local[g], s));
     out.rows.push_back(std::move(row));

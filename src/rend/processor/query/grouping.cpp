@@ -14,10 +14,9 @@ KeyTuples::KeyTuples(std::vector<size_t> cols)
     : cols_(std::move(cols)), texts_(cols_.size()), pairs_(cols_.empty() ? 0 : cols_.size() - 1) {}
 
 uint32_t KeyTuples::intern(const Row& row, bool& is_new) {
-  static const Cell null_cell;
   uint32_t id = 0;
   for (size_t c = 0; c < cols_.size(); ++c) {
-    const Cell& cell = cols_[c] < row.size() ? row[cols_[c]] : null_cell;
+    const Cell& cell = row[cols_[c]];
     uint32_t t = texts_[c].intern(key_text(cell, buf_));
     id = c == 0 ? t : pairs_[c - 1].intern(id, t);
   }

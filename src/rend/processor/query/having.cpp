@@ -42,7 +42,6 @@ Status apply_sql_having(Table& table, std::span<const JsonValue> entries, std::s
         return conds[i].matches(cell_at(r, single->pos));
       NumberSum sum;
       for (size_t p : std::get<HavingColumn::Sum>(targets[i].target).positions) {
-        if (p >= r.size()) continue;
         if (auto x = filters::cell_number(r[p])) sum.add(*x);
       }
       return conds[i].matches(round4_cell(sum.value()));

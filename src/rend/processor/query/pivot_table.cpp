@@ -23,11 +23,10 @@ class PivotKeys {
     bool is_new = false;
     uint32_t t = tuples_.intern(row, is_new);
     if (!is_new) return key_of_tuple_[t];
-    static const Cell null_cell;
     joined_.clear();
     for (size_t i = 0; i < cols_.size(); ++i) {
       if (i > 0) joined_ += " | ";
-      joined_ += key_text(cols_[i] < row.size() ? row[cols_[i]] : null_cell, buf_);
+      joined_ += key_text(row[cols_[i]], buf_);
     }
     uint32_t k = texts_.intern(joined_);
     if (k == first_row.size()) first_row.push_back(r);
@@ -75,13 +74,12 @@ std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std
   if (!any) return order;
 
   std::vector<SortKeys> per_col(cols.size());
-  static const Cell null_cell;
   for (size_t p = 0; p < cols.size(); ++p) {
     if (dirs[p] == "None") continue;
     per_col[p].reserve(keys.size());
     for (uint32_t k = 0; k < keys.size(); ++k) {
       const Row& row = table.rows[keys.first_row[k]];
-      per_col[p].add(cols[p] < row.size() ? row[cols[p]] : null_cell);
+      per_col[p].add(row[cols[p]]);
     }
   }
   table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
@@ -173,7 +171,7 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
     Row row;
     row.reserve(width);
     const Row& first = table.rows[first_row[g]];
-    for (size_t c : key_cols.value()) row.push_back(c < first.size() ? first[c] : Cell());
+    for (size_t c : key_cols.value()) row.push_back(first[c]);
     const PairIds& group_pairs = pairs[parts.part[g]];
     const SlotAggregates& group_aggs = *aggs[parts.part[g]];
     for (uint32_t k : order) {

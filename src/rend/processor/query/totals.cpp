@@ -25,11 +25,10 @@ void add_total_column(Table& table, size_t key_count, std::span<const JsonValue>
     NumberSum sum;
     for (size_t i = 0; i < flags.size(); ++i) {
       size_t c = key_count + i;
-      if (flags[i] || c >= row.size()) continue;
+      if (flags[i]) continue;
       if (auto x = filters::cell_number(row[c])) sum.add(*x);
     }
-    if (row.size() < table.columns.size() - 1) row.resize(table.columns.size() - 1);
-    row.push_back(round4_cell(sum.value()));
+    row.set(table.columns.size() - 1, round4_cell(sum.value()));
   }
 }
 
@@ -49,7 +48,6 @@ void add_total_row(Table& table, size_t key_count, std::span<const JsonValue> sp
     } else {
       NumberSum sum;
       for (const Row& row : table.rows) {
-        if (c >= row.size()) continue;
         if (auto x = filters::cell_number(row[c])) sum.add(*x);
       }
       total.push_back(round4_cell(sum.value()));
