@@ -37,6 +37,17 @@ uint64_t long_text_bytes(const Table& t) {
   return total.load();
 }
 
+// Bytes a copy of `t` with `cols` columns takes at most.
+uint64_t copy_bytes(const Table& t, size_t cols) {
+  // No more cells than the rows store now, or than rows x cols; a column
+  // added to every row one more each.
+  const uint64_t rows = t.row_count();
+  uint64_t cells = t.stored_cells(), most = 0;
+  if (__builtin_mul_overflow(rows, uint64_t{cols}, &most)) most = UINT64_MAX;
+  if (cols > t.col_count()) cells += rows * (cols - t.col_count());
+  return budget::stored_table_bytes(rows, std::min(cells, most), cols);
+}
+
 }  // namespace
 
 SharedTable::SharedTable(Table t, uint64_t extra_bytes) {
@@ -56,27 +67,18 @@ Table& SharedTable::edit_shared_by(size_t holders) {
   return held_->table;
 }
 
-uint64_t copy_bytes(const Table& t, size_t cols) {
-  // No more cells than the rows store now, or than rows x cols; a column
-  // added to every row one more each.
-  const uint64_t rows = t.row_count();
-  uint64_t cells = t.stored_cells(), most = 0;
-  if (__builtin_mul_overflow(rows, uint64_t{cols}, &most)) most = UINT64_MAX;
-  if (cols > t.col_count()) cells += rows * (cols - t.col_count());
-  return budget::stored_table_bytes(rows, std::min(cells, most), cols);
-}
-
 void check_copy(const Table& t, size_t cols) {
   if (!budget::fits_beside_held(copy_bytes(t, cols))) throw OutOfBudget();
 }
 
+Table checked_select(const Table& t, const std::vector<std::string>& names) {
+  check_copy(t, names.size());
+  return t.select_cols(names);
+}
+
 DfState DfState::from_loaded_table(Table table) {
   const uint64_t texts = long_text_bytes(table);
-  DfState s;
-  s.orig = SharedTable(std::move(table), texts);
-  s.base = s.orig;
-  s.view = s.orig;
-  return s;
+  return holding(std::move(table), texts);
 }
 
 Result<DfState> DfState::load(Table table) {
@@ -84,6 +86,10 @@ Result<DfState> DfState::load(Table table) {
   if (!budget::fits_beside_held(cells)) return AppError(std::string(kTooLarge));
   const uint64_t texts = long_text_bytes(table);
   if (texts > UINT64_MAX - cells || !budget::fits_beside_held(cells + texts)) return AppError(std::string(kTooLarge));
+  return holding(std::move(table), texts);
+}
+
+DfState DfState::holding(Table table, uint64_t texts) {
   DfState s;
   s.orig = SharedTable(std::move(table), texts);
   s.base = s.orig;
@@ -130,8 +136,7 @@ void DfState::set_header_row(uint64_t n) {
 }
 
 void DfState::apply_sel_cols(std::vector<std::string> names) {
-  check_copy(*base, names.size());
-  SharedTable new_view(base->select_cols(names));
+  SharedTable new_view(checked_select(*base, names));
   selected_columns = std::move(names);
   filtered = new_view;
   view = std::move(new_view);

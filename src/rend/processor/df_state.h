@@ -59,13 +59,12 @@ class SharedTable {
   std::shared_ptr<Held> held_;
 };
 
-// Bytes a copy of `t` with `cols` columns takes at most: its rows of cells
-// (the texts are shared with `t`).
-uint64_t copy_bytes(const Table& t, size_t cols);
-// Throws OutOfBudget unless a copy of `t` with `cols` columns fits beside
-// what is held.
+// Throws OutOfBudget unless a copy of `t` with `cols` columns (its rows of
+// cells; the texts are shared with `t`) fits beside what is held.
 void check_copy(const Table& t, size_t cols);
 inline void check_copy(const Table& t) { check_copy(t, t.col_count()); }
+// `t` with only the columns `names`, once check_copy allows it.
+Table checked_select(const Table& t, const std::vector<std::string>& names);
 
 struct DfState {
   SharedTable orig{Table{}};  // as loaded; never changed
@@ -102,6 +101,10 @@ struct DfState {
   // The view and the filtered result become the named base columns in the
   // given order. Every name must be a column of base.
   void apply_sel_cols(std::vector<std::string> names);
+
+ private:
+  // orig, base and the view as one table whose long texts take `texts` bytes.
+  static DfState holding(Table table, uint64_t texts);
 };
 
 // The table of a header row change: row n (from 1) of `orig` gives the names.

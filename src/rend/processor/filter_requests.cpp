@@ -73,8 +73,7 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   // that each is checked against the table the ones before it left.
   std::optional<Table> out;
   if (!df.selected_columns.empty()) {
-    check_copy(*df.base, df.selected_columns.size());
-    out = df.base->select_cols(df.selected_columns);
+    out = checked_select(*df.base, df.selected_columns);
   }
   for (const JsonValue& entry : entries) {
     const Table& now = out ? *out : *df.base;
