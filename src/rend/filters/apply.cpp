@@ -212,6 +212,11 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
 
 }  // namespace
 
+bool is_comparison(std::string_view name) {
+  const std::optional<Name> n = find_name(name);
+  return n && *n >= Name::Equals && *n <= Name::GreaterEq;
+}
+
 Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text) {
   Table t = std::move(table);

@@ -20,6 +20,9 @@ namespace tavlin::filters {
 using Terms = std::vector<std::string>;
 using RowMask = std::vector<uint8_t>;  // one flag per row, non-zero = set
 
+// A comparison filter's name ("= equals" ... ">= greater or equals").
+bool is_comparison(std::string_view name);
+
 Table apply_filter(const Table& table, std::string_view name, std::string_view column,
                    const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
                    const std::optional<std::string>& target, std::string_view true_text,

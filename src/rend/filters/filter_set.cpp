@@ -18,25 +18,23 @@ std::string member_text(const JsonValue& entry, const char* key, const char* fal
   return it->get<std::string>();
 }
 
-struct Entry {
-  std::string column, name, value, sort;
-  explicit Entry(const JsonValue& entry)
-      : column(member_text(entry, "column", "")),
-        name(member_text(entry, "name", "")),
-        value(member_text(entry, "value", "")),
-        sort(member_text(entry, "sort", "None")) {}
-  std::optional<std::vector<filters::ReplacePair>> pairs() const {
-    if (name == "replace") return filters::parse_replace_pairs(value);
-    return std::nullopt;
-  }
-};
-
 }  // namespace
+
+FilterEntry::FilterEntry(const JsonValue& entry)
+    : column(member_text(entry, "column", "")),
+      name(member_text(entry, "name", "")),
+      value(member_text(entry, "value", "")),
+      sort(member_text(entry, "sort", "None")) {}
+
+std::optional<std::vector<filters::ReplacePair>> FilterEntry::pairs() const {
+  if (name == "replace") return filters::parse_replace_pairs(value);
+  return std::nullopt;
+}
 
 void apply_filters_to_table(Table& table, const JsonValue& entries) {
   if (!entries.is_array()) return;
   for (const JsonValue& entry : entries) {
-    const Entry e(entry);
+    const FilterEntry e(entry);
     if (e.sort != "None") table = filters::sort_column(std::move(table), e.column, e.sort == "ASC");
     if (e.name == "None") continue;
     table = filters::apply_filter(std::move(table), e.name, e.column, filters::split_trimmed(e.value, ','),
@@ -48,7 +46,7 @@ std::optional<Table> apply_filters_to_table(const Table& source, const JsonValue
   std::optional<Table> out;
   if (!entries.is_array()) return out;
   for (const JsonValue& entry : entries) {
-    const Entry e(entry);
+    const FilterEntry e(entry);
     if (e.sort != "None") {
       out = out ? filters::sort_column(std::move(*out), e.column, e.sort == "ASC")
                 : filters::sort_column(source, e.column, e.sort == "ASC");

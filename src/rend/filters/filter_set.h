@@ -3,10 +3,23 @@
 // each on the table the earlier ones left.
 #include <optional>
 
+#include <string>
+#include <vector>
+
 #include "base/json_value.h"
+#include "filters/filter_value.h"
 #include "table/table.h"
 
 namespace tavlin::processor {
+
+// One entry of a filter set. Members missing or not strings read as ""
+// ("None" for sort).
+struct FilterEntry {
+  std::string column, name, value, sort;
+  explicit FilterEntry(const JsonValue& entry);
+  // The "old : new" pairs of a replace filter; nothing for other names.
+  std::optional<std::vector<filters::ReplacePair>> pairs() const;
+};
 
 // Sorts (unless sort is "None"; ascending only for "ASC"), then filters (unless
 // name is "None"). Members missing or not strings read as "" ("None" for sort);

@@ -21,37 +21,25 @@ namespace tavlin::processor {
 
 namespace {
 
-std::string entry_text(const JsonValue& entry, const char* key) {
-  if (!entry.is_object()) return "";
-  auto it = entry.find(key);
-  return it != entry.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-bool is_comparison(std::string_view name) {
-  for (std::string_view c : {"= equals", "!= not equals", "< less than", "<= less than or equals", "> greater than",
-                             ">= greater or equals"})
-    if (name == c) return true;
-  return false;
-}
-
 // The engine passes a filter whose value cannot apply as an unchanged table,
 // which the user cannot tell from a filter that kept every row: say which
 // entry cannot apply instead. A missing column or an unknown name stays the
 // engine's own (nothing to tell from the value).
-std::optional<std::string> unusable_entry(const Table& table, const JsonValue& entry) {
-  const std::string name = entry_text(entry, "name");
-  const std::string column = entry_text(entry, "column");
-  const std::string value = entry_text(entry, "value");
+std::optional<std::string> unusable_entry(const Table& table, const JsonValue& json) {
+  const FilterEntry entry(json);
+  const std::string& name = entry.name;
+  const std::string& column = entry.column;
+  const std::string& value = entry.value;
   const std::optional<size_t> col = table.col_idx(column);
   if (!col) return std::nullopt;
   const std::string quoted = "\"" + value + "\"";
-  if (is_comparison(name)) {
+  if (filters::is_comparison(name)) {
     const std::vector<std::string> terms = filters::split_trimmed(value, ',');
     const std::string_view ref = text::trim(terms.front());
     if (!num::is_numeric_text(ref) && !table::is_date_text(ref))
       return "Filter \"" + name + "\" on " + column + " needs a number or a date, not " + quoted;
   } else if (name == "replace") {
-    if (filters::parse_replace_pairs(value).empty())
+    if (entry.pairs()->empty())
       return "Filter \"replace\" on " + column + " needs old : new pairs, not " + quoted;
   } else if (name == "math") {
     if (table::infer_col_type(table, *col) == ColType::Date)
