@@ -1,6 +1,7 @@
 // The multi-level header of a pivot result: one row per pivot column over the
 // blocks of result columns, then a row naming each block's results.
 import type { ResultEntry } from "../model/groupState";
+import { resultAlias } from "../model/groupRequests";
 
 export interface HeaderCell {
   label: string;
@@ -14,7 +15,6 @@ export interface PivotHeader {
   tops: number[];
 }
 
-const resultAlias = (r: ResultEntry): string => r.name.trim() || `${r.column} ${r.agg}`;
 const resultLabel = (r: ResultEntry): string => r.name.trim() || r.agg;
 
 /** The header for the shown columns, or null when the plain header is drawn. */

@@ -181,6 +181,16 @@ describe("full mode window", () => {
     return Object.assign(ctx, { box });
   }
 
+  /** Animation frames held until the test runs them, then a scroll to `top` whose window waits for its frame. */
+  async function scrolledWithHeldFrames(ctx: Awaited<ReturnType<typeof inFull>>, top: number): Promise<(() => void)[]> {
+    const frames: (() => void)[] = [];
+    setPreviewFrame(ctx, (cb) => frames.push(cb));
+    ctx.box.scrollTop = top;
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80);
+    return frames;
+  }
+
   it("steady scrolling fetches at most every 80 ms, and once more where it stops", async () => {
     const ctx = await inFull();
     // A wheel that never pauses: an event every 20 ms for 200 ms.
@@ -198,11 +208,7 @@ describe("full mode window", () => {
 
   it("a scroll made while a window is out is fetched when it comes back, and the old rows stay meanwhile", async () => {
     const ctx = await inFull();
-    const frames: (() => void)[] = [];
-    setPreviewFrame(ctx, (cb) => frames.push(cb));
-    ctx.box.scrollTop = 14000;
-    onPreviewScroll(ctx);
-    await vi.advanceTimersByTimeAsync(80);
+    const frames = await scrolledWithHeldFrames(ctx, 14000);
     ctx.box.scrollTop = 21000; // scrolled on while the window is out
     onPreviewScroll(ctx);
     await vi.advanceTimersByTimeAsync(80);
@@ -219,11 +225,7 @@ describe("full mode window", () => {
   it("switching views while a window is out still fills the new view", async () => {
     const ctx = await inFull();
     set(ctx, (s) => ({ rememberedRowMode: { ...s.rememberedRowMode, grouped: "full" } }));
-    const frames: (() => void)[] = [];
-    setPreviewFrame(ctx, (cb) => frames.push(cb));
-    ctx.box.scrollTop = 14000;
-    onPreviewScroll(ctx);
-    await vi.advanceTimersByTimeAsync(80); // the filtered window waits for its frame
+    const frames = await scrolledWithHeldFrames(ctx, 14000); // the filtered window waits for its frame
     const switching = switchView(ctx, "grouped");
     while (frames.length) {
       frames.shift()!();
@@ -235,11 +237,7 @@ describe("full mode window", () => {
 
   it("the window's arrival leaves a scroll under way alone, and a scroll to rows held asks nothing", async () => {
     const ctx = await inFull();
-    const frames: (() => void)[] = [];
-    setPreviewFrame(ctx, (cb) => frames.push(cb));
-    ctx.box.scrollTop = 14000;
-    onPreviewScroll(ctx);
-    await vi.advanceTimersByTimeAsync(80);
+    const frames = await scrolledWithHeldFrames(ctx, 14000);
     ctx.box.scrollTop = 14100; // still gliding while the window is out
     frames.shift()!();
     await settle();
