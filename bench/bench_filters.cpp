@@ -53,7 +53,7 @@ void BM_FilterSet(benchmark::State& state) {
     Table t = g_table->clone();
     state.ResumeTiming();
     processor::apply_filters_to_table(t, set);
-    benchmark::DoNotOptimize(t.rows.data());
+    benchmark::DoNotOptimize(t.row_count());
   }
 }
 
@@ -63,7 +63,7 @@ void BM_MathTimesTwo(benchmark::State& state) {
     Table t = g_table->clone();
     state.ResumeTiming();
     t = filters::apply_filter(std::move(t), "math", "amount", {"*2"}, std::nullopt, std::nullopt, "", "");
-    benchmark::DoNotOptimize(t.rows.data());
+    benchmark::DoNotOptimize(t.row_count());
   }
 }
 
@@ -73,7 +73,7 @@ void BM_CalculatedColumn(benchmark::State& state) {
     Table t = g_table->clone();
     state.ResumeTiming();
     filters::add_calculated_column(t, {"quantity", "unit_price", "discount"}, {"*", "-"}, std::string("calc"));
-    benchmark::DoNotOptimize(t.rows.data());
+    benchmark::DoNotOptimize(t.row_count());
   }
 }
 

@@ -126,10 +126,14 @@ int main() {
 
   // A pivot column of 50 distinct values: the order id modulo 50.
   t.columns.push_back("bucket");
-  for (size_t r = 0; r < t.rows.size(); ++r) {
-    std::string bucket = "b";
-    num::append_uint(bucket, r % 50);
-    t.rows[r].set(t.columns.size() - 1, Cell::string(bucket));
+  {
+    ColumnBuilder b;
+    for (size_t r = 0; r < t.row_count(); ++r) {
+      std::string bucket = "b";
+      num::append_uint(bucket, r % 50);
+      b.push(Cell::string(bucket));
+    }
+    t.put_column(t.columns.size() - 1, b.finish());
   }
   size_t pivot_rows = 0;
   auto pivot = [&](const processor::GroupingPlan& plan) {

@@ -78,9 +78,7 @@ int main() {
   // xlsx at 200,000 rows (a prefix of the table) and at the full row count.
   size_t small_rows = std::min<size_t>(200000, t.row_count());
   {
-    Table head;
-    head.columns = t.columns;
-    head.rows.assign(t.rows.begin(), t.rows.begin() + static_cast<std::ptrdiff_t>(small_rows));
+    Table head = t.slice_rows(0, small_rows);
     Saved x = save(head, dir.file("head.xlsx"));
     double hc = static_cast<double>(head.row_count() * head.col_count());
     std::printf("xlsx %zu rows:\n", small_rows);

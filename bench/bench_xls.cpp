@@ -63,10 +63,10 @@ std::string ensure_xlsb(size_t rows) {
   };
   std::string cells = xlsb_test::row(0);
   for (uint32_t j = 0; j < t.columns.size(); ++j) cells += xlsb_test::isst(j, shared(t.columns[j]));
-  for (size_t i = 0; i < t.rows.size(); ++i) {
+  for (size_t i = 0; i < t.row_count(); ++i) {
     cells += xlsb_test::row(static_cast<uint32_t>(i + 1));
-    for (uint32_t j = 0; j < t.rows[i].stored(); ++j) {
-      const Cell& c = t.rows[i][j];
+    for (uint32_t j = 0; j < t.col_count(); ++j) {
+      const Cell& c = t.at(i, j);
       if (c.is_null()) continue;
       if (j == 10 || j == 11) {
         std::string_view s = c.str();

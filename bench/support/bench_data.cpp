@@ -132,7 +132,8 @@ Table make_orders_table(size_t rows) {
   t.columns = {"order_id", "order_code", "customer", "city",     "country", "category", "quantity",
                "unit_price", "discount", "amount",   "order_date", "ship_date", "delivered", "rating",
                "score",    "email",      "phone",    "comment",  "tags",    "zip"};
-  t.rows.reserve(rows);
+  std::vector<ColumnBuilder> cols(t.columns.size());
+  for (ColumnBuilder& b : cols) b.reserve(rows);
   Rng rng{20261217};
   const int64_t start = date::days_from_civil(2015, 1, 1);
   std::string s;
@@ -203,8 +204,10 @@ Table make_orders_table(size_t rows) {
       r.push_back(Cell::string(s));
     }
     r.push_back(Cell::uint(rng.below(100000)));
-    t.rows.push_back(std::move(r));
+    for (size_t j = 0; j < cols.size(); ++j) cols[j].push(r[j]);
   }
+  t.set_row_count(rows);
+  for (size_t j = 0; j < cols.size(); ++j) t.put_column(j, cols[j].finish());
   return t;
 }
 

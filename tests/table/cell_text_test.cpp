@@ -72,21 +72,22 @@ TEST(TableOps, ConstColumnSelectLookup) {
   t.add_const_column("a", "x");
   EXPECT_EQ(t.columns, std::vector<std::string>{"a"});
   t.columns = {"name", "b"};
-  t.rows = {{Cell::string("p"), Cell::integer(1)}, {Cell::string("q"), Cell::integer(2)}};
+  t.assign_rows({{Cell::string("p"), Cell::integer(1)}, {Cell::string("q"), Cell::integer(2)}});
   EXPECT_FALSE(t.col_idx("Name"));
   t.add_const_column("name", "z");
   EXPECT_EQ(t.columns[0], "name");
-  EXPECT_EQ(t.rows[1][0].str(), "z");
+  EXPECT_EQ(t.at(1, 0).str(), "z");
   Table s = t.select_cols({"b", "b"});
   ASSERT_EQ(s.columns.size(), 2u);
-  EXPECT_EQ(s.rows[1][0], s.rows[1][1]);
+  EXPECT_EQ(s.at(1, 0), s.at(1, 1));
   Table w;
   w.columns = {"a", "b", "c", "d", "e"};
-  Row r{Cell::integer(1), Cell::integer(2), Cell::integer(3)};
-  EXPECT_EQ(w.row_to_obj(r).size(), 5u);  // a short row reads null past its cells
+  w.push_row({Cell::integer(1), Cell::integer(2), Cell::integer(3)});
+  EXPECT_EQ(w.row_to_obj(w.row(0)).size(), 5u);  // a short row reads null past its cells
   Table dup;
   dup.columns = {"a", "b", "a"};
-  EXPECT_EQ(dup.row_to_obj({Cell::integer(1), Cell::integer(2), Cell::integer(3)}).dump(),
+  dup.push_row({Cell::integer(1), Cell::integer(2), Cell::integer(3)});
+  EXPECT_EQ(dup.row_to_obj(dup.row(0)).dump(),
             R"({"a":3,"b":2})");
 }
 

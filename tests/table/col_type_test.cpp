@@ -23,7 +23,7 @@ ColType infer(const std::vector<Cell>& cells) {
 Table one_column(std::vector<Cell> cells) {
   Table t;
   t.columns = {"c"};
-  for (Cell& c : cells) t.rows.push_back({std::move(c)});
+  for (Cell& c : cells) t.push_row({std::move(c)});
   return t;
 }
 
@@ -71,7 +71,7 @@ TEST(ColType, Inference) {
 TEST(ColType, InferenceOverShortRows) {
   Table t;
   t.columns = {"a", "b"};
-  t.rows = {{Cell::integer(1), Cell::boolean(true)}, {Cell::integer(3)}};
+  t.assign_rows({{Cell::integer(1), Cell::boolean(true)}, {Cell::integer(3)}});
   EXPECT_EQ(table::infer_col_type(t, 1), ColType::Text);  // the missing cell reads as null
 }
 
@@ -145,11 +145,11 @@ TEST(ColType, ConvertColumn) {
     Table t = one_column(cases[i].cells);
     EXPECT_EQ(t.convert_column("c"), cases[i].result) << "case " << i;
     Table want = one_column(cases[i].after);
-    EXPECT_EQ(t.rows, want.rows) << "case " << i;
+    EXPECT_EQ(t.to_rows(), want.to_rows()) << "case " << i;
   }
   Table t = one_column({S("1")});
   EXPECT_FALSE(t.convert_column("C"));
-  EXPECT_EQ(t.rows[0][0], S("1"));
+  EXPECT_EQ(t.at(0, 0), S("1"));
 }
 
 TEST(ColType, ForceConvert) {
@@ -170,11 +170,11 @@ TEST(ColType, ForceConvert) {
   for (const auto& c : cases) {
     Table t = one_column(c.cells);
     t.force_convert_column("c", c.target);
-    EXPECT_EQ(t.rows, one_column(c.after).rows) << c.target;
+    EXPECT_EQ(t.to_rows(), one_column(c.after).to_rows()) << c.target;
   }
   Table t = one_column({S("4")});
   t.force_convert_column("missing", "numeric");
-  EXPECT_EQ(t.rows[0][0], S("4"));
+  EXPECT_EQ(t.at(0, 0), S("4"));
 }
 
 TEST(ColType, FilterLists) {

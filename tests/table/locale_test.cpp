@@ -31,10 +31,10 @@ TEST(NumberTextUnderLocale, CommaDecimalLocaleChangesNothing) {
 
   Table t;
   t.columns = {"x"};
-  t.rows = {{Cell::string(" 3.25 ")}, {Cell::string("4,5")}};
+  t.assign_rows({{Cell::string(" 3.25 ")}, {Cell::string("4,5")}});
   EXPECT_EQ(t.column_info("x")["dtype"], "object");  // 4,5 is no number
-  t.rows[1].set(0, Cell::string("1e2"));
+  t.set(1, 0, Cell::string("1e2"));
   EXPECT_TRUE(t.convert_column("x"));
-  EXPECT_EQ(t.rows[0][0], Cell::real(3.25));
+  EXPECT_EQ(t.at(0, 0), Cell::real(3.25));
   EXPECT_EQ(table::compact_json(table::rows_to_objects(t, 0, 2)), R"([{"x":3.25},{"x":100.0}])");
 }

@@ -12,7 +12,7 @@ namespace {
 Table numbered(size_t rows) {
   Table t;
   t.columns = {"n", "n2"};
-  for (size_t i = 1; i <= rows; ++i) t.rows.push_back({Cell::uint(i), Cell::string("r" + std::to_string(i))});
+  for (size_t i = 1; i <= rows; ++i) t.push_row({Cell::uint(i), Cell::string("r" + std::to_string(i))});
   return t;
 }
 
@@ -39,13 +39,13 @@ TEST(Preview, Caps) {
 
 TEST(Preview, NoColumnsAndRepeatedNames) {
   Table t;
-  t.rows.resize(25);
+  t.set_row_count(25);
   JsonValue p = t.preview_data();
   EXPECT_EQ(p.dump(), R"({"columns":[],"rows":[{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]})");
   Table d;
   d.columns = {"a", "b", "a", "c"};
   for (int i = 0; i < 21; ++i)
-    d.rows.push_back({Cell::integer(1), Cell::integer(2), Cell::integer(3), Cell::real(2.5)});
+    d.push_row({Cell::integer(1), Cell::integer(2), Cell::integer(3), Cell::real(2.5)});
   p = d.preview_data();
   EXPECT_EQ(p["rows"][0].dump(), R"({"a":3,"b":2,"c":2.5})");
   EXPECT_EQ(p["rows"][10].dump(), R"({"a":"...","b":"...","c":"..."})");
@@ -67,7 +67,7 @@ TEST(RowsToObjects, Slices) {
   // A short row reads null past its cells; a repeated name takes the later value.
   Table d;
   d.columns = {"a", "b", "a"};
-  d.rows = {{Cell::integer(1), Cell::integer(2)}, {Cell::integer(1), Cell::integer(2), Cell()}};
+  d.assign_rows({{Cell::integer(1), Cell::integer(2)}, {Cell::integer(1), Cell::integer(2), Cell()}});
   EXPECT_EQ(table::rows_to_objects(d, 0, 2).dump(), R"([{"a":null,"b":2},{"a":null,"b":2}])");
 }
 
@@ -75,8 +75,12 @@ TEST(ColumnInfo, Counts) {
   auto info = [](std::vector<Cell> cells) {
     Table t;
     t.columns = {"c"};
-    for (Cell& c : cells) t.rows.push_back({std::move(c)});
-    return t.column_info("c");
+    for (Cell& c : cells) t.push_row({std::move(c)});
+    JsonValue plain = t.column_info("c");
+    // The same cells stored once per value give the same counts.
+    Table coded = Table::from_rows(t.columns, t.to_rows());
+    EXPECT_EQ(coded.column_info("c"), plain);
+    return plain;
   };
   struct Case {
     std::vector<Cell> cells;
@@ -100,7 +104,7 @@ TEST(ColumnInfo, Counts) {
   // Many distinct values (the set grows) and long texts.
   Table big;
   big.columns = {"c"};
-  for (int i = 0; i < 50000; ++i) big.rows.push_back({i % 2 ? Cell::integer(i / 2) : Cell::string(std::string(20, 'x') + std::to_string(i))});
+  for (int i = 0; i < 50000; ++i) big.push_row({i % 2 ? Cell::integer(i / 2) : Cell::string(std::string(20, 'x') + std::to_string(i))});
   EXPECT_EQ(big.column_info("c")["unique_count"].get<uint64_t>(), 50000u);
 }
 
@@ -145,18 +149,20 @@ TEST(ColumnInfo, SlicedPassEqualsOnePass) {
   for (size_t rows : {0u, 1u, 65535u, 65536u, 65537u, 140001u}) {
     Table t;
     t.columns = {"mixed", "dates", "numeric", "bools"};
+    std::vector<Row> built;
     for (size_t i = 0; i < rows; ++i) {
       Row r{mixed(i), Cell::string(i % 5 ? "2024-02-0" + std::to_string(1 + i % 9) : ""),
             Cell::string(std::to_string(i % 40) + ".5"), Cell::boolean(i % 3)};
       if (i + 1 == rows) r.set(1, Cell::string("not a date"));  // decides in the last slice
       if (i == 70000) r.set(2, Cell::string("2024-01-01"));
       if (i % 7 == 3) r.resize_stored(i % 4);  // short rows read as null
-      t.rows.push_back(std::move(r));
+      built.push_back(std::move(r));
     }
+    t.assign_rows(built);
     for (size_t col = 0; col < t.columns.size(); ++col) {
       std::unordered_set<std::string> texts;
       uint64_t nulls = 0;
-      for (const Row& r : t.rows) {
+      for (RowRef r : t.rows()) {
         Cell c = r[col];
         texts.insert(table::cell_as_str(c));
         nulls += table::is_empty_cell(c);
@@ -176,7 +182,7 @@ TEST(ColumnInfo, TextsLongerThanACopyBlock) {
   t.columns = {"c"};
   const std::string a(70000, 'a'), b(200000, 'b');
   for (const std::string& s : {a, std::string("x"), b, a, std::string("y"), b, std::string("x")})
-    t.rows.push_back({Cell::string(s)});
+    t.push_row({Cell::string(s)});
   EXPECT_EQ(t.column_info("c")["unique_count"].get<uint64_t>(), 4u);
 }
 

@@ -148,6 +148,41 @@ bool Cell::operator==(const Cell& o) const {
   return false;
 }
 
+bool Cell::same_as(const Cell& o) const {
+  const uint8_t t = tag();
+  if (t != o.tag()) return false;
+  if (t == kTagLong) return str() == o.str();
+  return std::memcmp(raw_, o.raw_, sizeof raw_) == 0;
+}
+
+uint64_t Cell::bits_hash() const {
+  auto mix = [](uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  };
+  const uint8_t t = tag();
+  if (t == kTagLong) {
+    std::string_view s = str();
+    uint64_t h = 0xcbf29ce484222325ULL ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = mix(h ^ w);
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    return mix(h ^ w ^ t);
+  }
+  uint64_t a, b;
+  std::memcpy(&a, raw_, 8);
+  std::memcpy(&b, raw_ + 8, 8);
+  return mix(a ^ mix(b));
+}
+
 void Cell::copy_from(const Cell& o) noexcept {
   std::memcpy(raw_, o.raw_, sizeof raw_);
   if (tag() == kTagLong) {

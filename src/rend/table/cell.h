@@ -75,6 +75,11 @@ class Cell {
 
   // Same kind and same value (floats compared by value, so -0.0 == 0.0).
   bool operator==(const Cell& o) const;
+  // Stores the same: same kind and bits (-0.0 is not 0.0), texts by their
+  // bytes; a boxed JSON value only as itself. What a column may store once.
+  bool same_as(const Cell& o) const;
+  // A hash that agrees with same_as.
+  uint64_t bits_hash() const;
 
  private:
   static constexpr uint8_t kTagNull = 0, kTagBool = 1, kTagUInt = 2, kTagInt = 3, kTagFloat = 4,

@@ -178,8 +178,7 @@ ColType infer_col_type(std::span<const Cell* const> cells) {
 
 ColType infer_col_type(const Table& t, size_t col) {
   TypeInference inf;
-  for (const Row& r : t.rows)
-    if (!inf.add(r[col])) break;
+  t.column(col).visit_values(t.row_count(), [&](const Cell& c) { return inf.add(c); });
   return inf.result();
 }
 
@@ -211,10 +210,9 @@ bool Table::convert_column(const std::string& name) {
 bool Table::convert_column_at(size_t col) {
   if (col >= columns.size()) return false;
   if (table::infer_col_type(*this, col) != ColType::Number) return false;
-  for (Row& r : rows) {
-    if (col >= r.stored()) continue;
-    if (auto c = table::numeric_string_to_cell(r[col])) r.set(col, std::move(*c));
-  }
+  if (col < data.size()) data[col].update_values([](Cell& v) {
+    if (auto c = table::numeric_string_to_cell(v)) v = std::move(*c);
+  });
   return true;
 }
 
@@ -223,22 +221,23 @@ void Table::force_convert_column(const std::string& name, std::string_view targe
   if (!idx) return;
   size_t col = *idx;
   if (target == "text") {
+    // Every row becomes text, a missing cell too ("").
+    Column& cells = column(col);
+    if (cells.stored() < nrows_) cells.resize_stored(nrows_);
     std::string buf;
-    for (Row& r : rows) {
-      Cell& c = r.slot(col);
-      if (c.is_string()) continue;
+    cells.update_values([&](Cell& c) {
+      if (c.is_string()) return;
       buf.clear();
       if (c.is_number())
         num::append_float(buf, c.number_as_double());
       else
         table::append_cell_text(buf, c);
       c = Cell::string(buf);
-    }
+    });
   } else if (target == "numeric") {
-    for (Row& r : rows) {
-      if (col >= r.stored()) continue;
-      if (auto c = table::numeric_string_to_cell(r[col])) r.set(col, std::move(*c));
-    }
+    if (col < data.size()) data[col].update_values([](Cell& v) {
+      if (auto c = table::numeric_string_to_cell(v)) v = std::move(*c);
+    });
   }
   // "date" keeps the cells; any other target does nothing.
 }

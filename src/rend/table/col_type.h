@@ -12,7 +12,7 @@
 
 namespace tavlin {
 
-struct Table;
+class Table;
 
 enum class ColType : uint8_t { Number = 0, Date = 1, Bool = 2, Text = 3 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/number_text.h"
 #include "base/parallel.h"
@@ -29,20 +30,6 @@ RowObjectBuilder::RowObjectBuilder(const std::vector<std::string>& columns) : co
   }
 }
 
-JsonValue RowObjectBuilder::build(const Row& row) const {
-  JsonValue obj = JsonValue::object();
-  auto& members = obj.get_ref<JsonValue::object_t&>();
-  const size_t n = columns_.size();
-  members.reserve(members_);
-  for (size_t i = 0; i < n; ++i) {
-    if (first_[i])
-      members.emplace_back(columns_[i], row[i].to_json());
-    else
-      (members.begin() + member_[i])->second = row[i].to_json();
-  }
-  return obj;
-}
-
 JsonValue RowObjectBuilder::uniform(const JsonValue& value) const {
   JsonValue obj = JsonValue::object();
   auto& members = obj.get_ref<JsonValue::object_t&>();
@@ -54,13 +41,13 @@ JsonValue RowObjectBuilder::uniform(const JsonValue& value) const {
 
 JsonValue rows_to_objects(const Table& t, size_t first, size_t count) {
   JsonValue out = JsonValue::array();
-  size_t total = t.rows.size();
+  size_t total = t.row_count();
   if (first >= total) return out;
   size_t end = first + std::min(count, total - first);
   RowObjectBuilder builder(t.columns);
   auto& items = out.get_ref<JsonValue::array_t&>();
   items.reserve(end - first);
-  for (size_t i = first; i < end; ++i) items.push_back(builder.build(t.rows[i]));
+  for (size_t i = first; i < end; ++i) items.push_back(builder.build(t.row(i)));
   return out;
 }
 
@@ -143,7 +130,7 @@ class SliceSet {
   std::vector<uint32_t> slots_;
 };
 
-void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCounts& out) {
+void count_slice(const Column& cells, size_t first, size_t end, SliceCounts& out) {
   bool inferring = true;
   char buf[num::kFloatTextMax];
   std::string other;  // arrays and objects
@@ -154,7 +141,6 @@ void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCoun
   SliceSet local;
   bool use_local = true;
   constexpr size_t kProbe = 4096;
-  constexpr size_t kAhead = 16;
   // `keep`: the text lives in `buf` or `other` and must be copied when kept.
   auto insert = [&](std::string_view s, bool keep) {
     if (s.empty()) {
@@ -175,13 +161,7 @@ void count_slice(const Table& t, size_t col, size_t first, size_t end, SliceCoun
       local.clear();
       use_local = false;
     }
-    // Each row is its own block: fetch the cell a few rows ahead.
-    if (r + kAhead < end) {
-      const Row& ahead = t.rows[r + kAhead];
-      if (col < ahead.stored()) __builtin_prefetch(ahead.stored_data() + col);
-    }
-    const Row& row = t.rows[r];
-    const Cell& c = row[col];
+    const Cell& c = cells[r];
     if (inferring) inferring = out.inference.add(c);
     // Tag tests rather than kind(): this loop runs once per cell.
     if (c.is_string()) {
@@ -239,20 +219,54 @@ uint64_t distinct_in_part(const std::vector<SliceCounts>& slices, size_t part) {
   return distinct;
 }
 
+// The counts of a coded column: each value in use is looked at once and
+// weighed by its rows.
+ColumnCounts coded_counts(const Column& cells, size_t rows) {
+  std::span<const Cell> dict = cells.dictionary();
+  std::vector<uint64_t> uses(dict.size(), 0);
+  const size_t n = std::min(rows, cells.stored());
+  for (size_t r = 0; r < n; ++r) ++uses[cells.codes()[r]];
+  uses[0] += rows - n;  // rows past the stored end are null
+  ColumnCounts out;
+  TypeInference inference;
+  bool inferring = true, empty_text = false;
+  std::unordered_set<std::string> texts;
+  std::string buf;
+  for (size_t k = 0; k < dict.size(); ++k) {
+    if (uses[k] == 0) continue;
+    const Cell& c = dict[k];
+    if (inferring) inferring = inference.add(c);
+    if (c.is_null()) {
+      out.nulls += uses[k];
+      empty_text = true;
+      continue;
+    }
+    if (c.is_string() && is_empty_cell(c)) out.nulls += uses[k];
+    std::string_view s = cell_text_view(c, buf);
+    if (s.empty()) empty_text = true;
+    else texts.emplace(s);
+  }
+  out.type = inference.result();
+  out.unique = texts.size() + (empty_text ? 1 : 0);
+  return out;
+}
+
 }  // namespace
 
 ColumnCounts column_counts(const Table& t, size_t col) {
+  const Column& cells = t.column(col);
+  if (cells.coded()) return coded_counts(cells, t.row_count());
   // Slices of rows are read on several threads; their texts are then
   // deduplicated one hash partition per task, in sets small enough for the cache.
   constexpr size_t kSliceRows = 16384;
-  const size_t rows = t.rows.size();
+  const size_t rows = t.row_count();
   const size_t slice_count = std::max<size_t>(1, (rows + kSliceRows - 1) / kSliceRows);
   const size_t part_count = slice_count == 1 ? 1 : 64;
   std::vector<SliceCounts> slices(slice_count);
   parallel_for(slice_count, [&](size_t i) {
     SliceCounts& s = slices[i];
     s.parts.resize(part_count);
-    count_slice(t, col, std::min(rows, i * kSliceRows), std::min(rows, (i + 1) * kSliceRows), s);
+    count_slice(cells, std::min(rows, i * kSliceRows), std::min(rows, (i + 1) * kSliceRows), s);
   });
   std::vector<uint64_t> distinct(part_count);
   parallel_for(part_count, [&](size_t p) { distinct[p] = distinct_in_part(slices, p); });
@@ -276,7 +290,7 @@ ColumnCounts column_counts(const Table& t, size_t col) {
 JsonValue Table::preview_data() const {
   JsonValue out = JsonValue::object();
   out["columns"] = columns;
-  size_t n = rows.size();
+  size_t n = row_count();
   if (n <= 20) {
     out["rows"] = table::rows_to_objects(*this, 0, n);
     return out;
@@ -285,10 +299,10 @@ JsonValue Table::preview_data() const {
   JsonValue list = JsonValue::array();
   auto& items = list.get_ref<JsonValue::array_t&>();
   items.reserve(23);
-  for (size_t i = 0; i < 10; ++i) items.push_back(builder.build(rows[i]));
+  for (size_t i = 0; i < 10; ++i) items.push_back(builder.build(row(i)));
   JsonValue ellipsis = builder.uniform("...");
   for (int i = 0; i < 3; ++i) items.push_back(ellipsis);
-  for (size_t i = n - 10; i < n; ++i) items.push_back(builder.build(rows[i]));
+  for (size_t i = n - 10; i < n; ++i) items.push_back(builder.build(row(i)));
   out["rows"] = std::move(list);
   return out;
 }

@@ -17,11 +17,27 @@ namespace tavlin::table {
 class RowObjectBuilder {
  public:
   explicit RowObjectBuilder(const std::vector<std::string>& columns);
-  JsonValue build(const Row& row) const;
+  JsonValue build(const Row& row) const { return build_from(row); }
+  JsonValue build(RowRef row) const { return build_from(row); }
   // The object mapping every name (once) to the same value.
   JsonValue uniform(const JsonValue& value) const;
 
  private:
+  template <class R>
+  JsonValue build_from(const R& row) const {
+    JsonValue obj = JsonValue::object();
+    auto& members = obj.get_ref<JsonValue::object_t&>();
+    const size_t n = columns_.size();
+    members.reserve(members_);
+    for (size_t i = 0; i < n; ++i) {
+      if (first_[i])
+        members.emplace_back(columns_[i], row[i].to_json());
+      else
+        (members.begin() + member_[i])->second = row[i].to_json();
+    }
+    return obj;
+  }
+
   const std::vector<std::string>& columns_;
   std::vector<uint32_t> member_;  // per column: its member's position
   std::vector<uint8_t> first_;    // per column: 1 when it is the first of its name

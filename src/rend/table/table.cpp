@@ -4,6 +4,7 @@
 
 #include "base/budget.h"
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "table/preview.h"
 
@@ -15,9 +16,10 @@ std::optional<size_t> Table::col_idx(std::string_view name) const {
   return std::nullopt;
 }
 
-JsonValue Table::row_to_obj(const Row& row) const { return table::RowObjectBuilder(columns).build(row); }
+JsonValue Table::row_to_obj(RowRef row) const { return table::RowObjectBuilder(columns).build(row); }
 
 const Cell Row::kNull;
+const Column Table::kNoCells;
 
 bool Row::operator==(const Row& o) const {
   const size_t n = std::max(cells_.size(), o.cells_.size());
@@ -26,39 +28,156 @@ bool Row::operator==(const Row& o) const {
   return true;
 }
 
-uint64_t Table::stored_cells() const {
+Row RowRef::to_row() const {
+  const size_t width = std::min(t_->columns.size(), t_->data.size());
+  size_t last = width;
+  while (last > 0 && (*this)[last - 1].is_null()) --last;
+  Row out;
+  out.reserve(last);
+  for (size_t c = 0; c < last; ++c) out.push_back((*this)[c]);
+  return out;
+}
+
+Table Table::from_rows(std::vector<std::string> names, const std::vector<Row>& rows) {
+  Table t(std::move(names), 0);
+  t.assign_rows(rows);
+  return t;
+}
+
+void Table::assign_rows(const std::vector<Row>& rows) {
+  size_t width = 0;
+  for (const Row& r : rows) width = std::max(width, r.stored());
+  std::vector<Column> cols(width);
+  parallel_for(width, [&](size_t c) {
+    ColumnBuilder b;
+    b.reserve(rows.size());
+    for (const Row& r : rows) b.push(r[c]);
+    cols[c] = b.finish();
+  });
+  data = std::move(cols);
+  nrows_ = rows.size();
+}
+
+std::vector<Row> Table::to_rows() const {
+  std::vector<Row> out;
+  out.reserve(nrows_);
+  for (RowRef r : rows()) out.push_back(r.to_row());
+  return out;
+}
+
+Column& Table::column(size_t c) {
+  if (c >= data.size()) data.resize(c + 1);
+  return data[c];
+}
+
+void Table::set(size_t r, size_t c, Cell v) {
+  if (r >= nrows_) nrows_ = r + 1;
+  if (v.is_null() && c >= data.size()) return;
+  column(c).set(r, std::move(v));
+}
+
+void Table::push_row(const Row& row) {
+  const size_t r = nrows_++;
+  for (size_t c = 0; c < row.stored(); ++c)
+    if (!row[c].is_null()) column(c).set(r, row[c]);
+}
+
+void Table::set_row_count(size_t n) {
+  if (n < nrows_)
+    for (Column& c : data)
+      if (c.stored() > n) c.resize_stored(n), c.trim_nulls();
+  nrows_ = n;
+}
+
+void Table::erase_column(size_t c) {
+  if (c < data.size()) data.erase(data.begin() + static_cast<std::ptrdiff_t>(c));
+  if (c < columns.size()) columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(c));
+}
+
+void Table::insert_column(size_t at, std::string name, Column cells) {
+  at = std::min(at, columns.size());
+  if (!cells.empty() || at < data.size()) {
+    if (data.size() < at) data.resize(at);
+    data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), std::move(cells));
+  }
+  columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+}
+
+void Table::put_column(size_t c, Column cells) {
+  if (cells.stored() > nrows_) cells.resize_stored(nrows_), cells.trim_nulls();
+  if (c >= columns.size()) {
+    columns.resize(c + 1);
+  }
+  column(c) = std::move(cells);
+}
+
+Table Table::gather(std::span<const uint32_t> idx) const {
+  Table out(columns, idx.size());
+  out.data.resize(data.size());
+  parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].gather(idx); });
+  return out;
+}
+
+Table Table::keep(std::span<const uint8_t> mask, size_t kept) const {
+  Table out(columns, kept);
+  out.data.resize(data.size());
+  parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].keep(mask, kept); });
+  return out;
+}
+
+Table Table::slice_rows(size_t from, size_t to) const {
+  to = std::min(to, nrows_);
+  from = std::min(from, to);
+  Table out(columns, to - from);
+  out.data.resize(data.size());
+  parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].slice(from, to); });
+  return out;
+}
+
+void Table::permute(std::span<const uint32_t> order) {
+  for (Column& c : data) c = c.gather(order);
+  nrows_ = order.size();
+}
+
+uint64_t Table::bytes() const {
   uint64_t n = 0;
-  for (const Row& r : rows) n += r.stored();
+  for (const Column& c : data) n += c.bytes();
   return n;
 }
 
+uint64_t Table::gathered_bytes(uint64_t n) const {
+  uint64_t all = 0;
+  for (const Column& c : data) all += c.gathered_bytes(n);
+  return all;
+}
+
+bool Table::operator==(const Table& o) const {
+  if (columns != o.columns || nrows_ != o.nrows_) return false;
+  const size_t n = std::max(data.size(), o.data.size());
+  for (size_t c = 0; c < n; ++c)
+    if (!(column(c) == o.column(c))) return false;
+  return true;
+}
+
 Table Table::select_cols(const std::vector<std::string>& names) const {
-  Table out;
-  out.columns = names;
-  std::vector<std::optional<size_t>> pos;
-  pos.reserve(names.size());
-  for (const auto& n : names) pos.push_back(col_idx(n));
-  out.rows.reserve(rows.size());
-  for (const Row& r : rows) {
-    // Up to the last selected column the row stores.
-    size_t width = pos.size();
-    while (width > 0 && (!pos[width - 1] || *pos[width - 1] >= r.stored())) --width;
-    Row nr;
-    nr.reserve(width);
-    for (size_t i = 0; i < width; ++i) nr.push_back(pos[i] ? r[*pos[i]] : Cell());
-    out.rows.push_back(std::move(nr));
-  }
+  Table out(names, nrows_);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (auto c = col_idx(names[i]); c && !column(*c).empty()) out.column(i) = column(*c);
   return out;
 }
 
 void Table::add_const_column(const std::string& name, std::string_view value) {
+  ColumnBuilder b;
   Cell v = Cell::string(value);
+  b.reserve(nrows_);
+  for (size_t r = 0; r < nrows_; ++r) b.push(v);
+  Column col = b.finish();
   if (auto idx = col_idx(name)) {
-    for (Row& r : rows) r.set(*idx, v);
+    column(*idx) = std::move(col);
     return;
   }
   columns.push_back(name);
-  for (Row& r : rows) r.set(columns.size() - 1, v);
+  column(columns.size() - 1) = std::move(col);
 }
 
 namespace table {
@@ -93,9 +212,7 @@ std::string_view cell_text_view(const Cell& c, std::string& buf) {
   return buf;
 }
 
-uint64_t cells_bytes(const Table& t) {
-  return budget::stored_table_bytes(t.row_count(), t.stored_cells(), t.col_count());
-}
+uint64_t cells_bytes(const Table& t) { return t.bytes() + budget::stored_table_bytes(0, 0, t.col_count()); }
 
 bool is_empty_cell(const Cell& c) {
   if (c.is_null()) return true;

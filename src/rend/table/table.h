@@ -1,6 +1,6 @@
 #pragma once
-// Table: column names and rows of cells. A row holds up to one cell per
-// column; the cells it does not store are null.
+// Table: column names and the cells of each column. Row: a row of cells built
+// or copied apart from a table.
 // Copies are deep in meaning (cells are immutable values).
 #include <cstddef>
 #include <initializer_list>
@@ -13,10 +13,11 @@
 
 #include "base/json_value.h"
 #include "table/cell.h"
+#include "table/column.h"
 
 namespace tavlin {
 
-// One row of a table: its cells up to its last stored one. A row may be
+// One row of cells: its cells up to its last stored one. A row may be
 // shorter than the table's columns; every cell past its stored end reads as
 // null, so a sparse sheet costs the cells it has, not its rectangle. The width
 // of a row is always its table's column count, never what it stores: reads
@@ -80,23 +81,116 @@ class Row {
   std::vector<Cell> cells_;
 };
 
-struct Table {
+class Table;
+
+// A row of a table read in place: cell c is the table's cell (r, c).
+class RowRef {
+ public:
+  RowRef(const Table& t, size_t r) : t_(&t), r_(r) {}
+  inline const Cell& operator[](size_t c) const;
+  size_t index() const { return r_; }
+  // A copy of the row's cells up to its last non-null one.
+  Row to_row() const;
+
+ private:
+  const Table* t_;
+  size_t r_;
+};
+
+// The rows of a table, read in place.
+class RowRange {
+ public:
+  class iterator {
+   public:
+    using value_type = RowRef;
+    using difference_type = std::ptrdiff_t;
+    iterator(const Table* t, size_t r) : t_(t), r_(r) {}
+    RowRef operator*() const { return RowRef(*t_, r_); }
+    iterator& operator++() {
+      ++r_;
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return r_ == o.r_; }
+    bool operator!=(const iterator& o) const { return r_ != o.r_; }
+
+   private:
+    const Table* t_;
+    size_t r_;
+  };
+  RowRange(const Table& t, size_t n) : t_(&t), n_(n) {}
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  RowRef operator[](size_t r) const { return RowRef(*t_, r); }
+  iterator begin() const { return iterator(t_, 0); }
+  iterator end() const { return iterator(t_, n_); }
+
+ private:
+  const Table* t_;
+  size_t n_;
+};
+
+// Column names and the cells of every column, held by column (see Column).
+// `data` has at most one column per name: a name without one reads as null.
+// Copies share dictionaries, never anything that changes.
+class Table {
+ public:
   std::vector<std::string> columns;
-  std::vector<Row> rows;
+  std::vector<Column> data;
+
+  Table() = default;
+  Table(std::vector<std::string> names, size_t rows) : columns(std::move(names)), nrows_(rows) {}
+  // The table of these rows (each as short as it likes).
+  static Table from_rows(std::vector<std::string> names, const std::vector<Row>& rows);
 
   Table clone() const { return *this; }
-  size_t row_count() const { return rows.size(); }
+  size_t row_count() const { return nrows_; }
   size_t col_count() const { return columns.size(); }
-  // Cells the rows store (at most rows x columns).
-  uint64_t stored_cells() const;
+
+  const Cell& at(size_t r, size_t c) const { return c < data.size() ? data[c][r] : Column::null_cell(); }
+  RowRef row(size_t r) const { return RowRef(*this, r); }
+  RowRange rows() const { return RowRange(*this, nrows_); }
+  std::vector<Row> to_rows() const;
+
+  // The cells of column c (an empty column for a name without cells).
+  const Column& column(size_t c) const { return c < data.size() ? data[c] : kNoCells; }
+  // Column c to change; the storage grows to hold it.
+  Column& column(size_t c);
+  // Writes the cell (r, c); rows grow to hold r.
+  void set(size_t r, size_t c, Cell v);
+  // Appends a row.
+  void push_row(const Row& row);
+  // Grows with null rows, or drops the rows from n on.
+  void set_row_count(size_t n);
+  // Replaces the rows, keeping the names.
+  void assign_rows(const std::vector<Row>& rows);
+  // Removes / inserts a column with its cells.
+  void erase_column(size_t c);
+  void insert_column(size_t at, std::string name, Column cells = Column());
+  // Puts the cells as column c (a new last column when c == col_count()).
+  void put_column(size_t c, Column cells);
+
+  // Rows idx[0], idx[1], ... (a new table; dictionaries shared).
+  Table gather(std::span<const uint32_t> idx) const;
+  // The rows whose mask byte is set, in order; `kept` is how many are.
+  Table keep(std::span<const uint8_t> mask, size_t kept) const;
+  // Rows [from, to).
+  Table slice_rows(size_t from, size_t to) const;
+  // Reorders the rows in place: row i becomes old row order[i] (a permutation),
+  // one column at a time.
+  void permute(std::span<const uint32_t> order);
+
+  // Memory the cells hold (texts longer than a cell not counted).
+  uint64_t bytes() const;
+  // What gathering n rows allocates.
+  uint64_t gathered_bytes(uint64_t n) const;
 
   // First column whose name equals `name` byte for byte.
   std::optional<size_t> col_idx(std::string_view name) const;
   // Object of column name -> cell over every column; a repeated name keeps
   // its first place and takes the later value.
-  JsonValue row_to_obj(const Row& row) const;
+  JsonValue row_to_obj(RowRef row) const;
   // New table with the given columns in the given order; a missing name
-  // gives null cells. Rows stay as short as their cells allow.
+  // gives null cells.
   Table select_cols(const std::vector<std::string>& names) const;
   // Overwrites the first column of that name with string cells, or appends one.
   void add_const_column(const std::string& name, std::string_view value);
@@ -111,7 +205,16 @@ struct Table {
   // Preview and column information (defined in preview.cpp).
   JsonValue preview_data() const;
   JsonValue column_info(const std::string& name) const;
+
+  // Same names, same row count, same cell everywhere.
+  bool operator==(const Table& o) const;
+
+ private:
+  static const Column kNoCells;
+  size_t nrows_ = 0;
 };
+
+inline const Cell& RowRef::operator[](size_t c) const { return t_->at(r_, c); }
 
 namespace table {
 
@@ -123,9 +226,8 @@ void append_cell_text(std::string& out, const Cell& c);
 // in `buf`.
 std::string_view cell_text_view(const Cell& c, std::string& buf);
 
-// What the table costs the memory budget as rows of cells: the cells its rows
-// store, each row's own cost and the columns (texts longer than a cell not
-// counted).
+// What the table costs the memory budget: its cells and its columns (texts
+// longer than a cell not counted).
 uint64_t cells_bytes(const Table& t);
 
 // Null, or a string that is blank after Unicode trimming.

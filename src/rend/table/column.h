@@ -1,0 +1,156 @@
+#pragma once
+// Column: one column's cells, held by column. Values that repeat are stored
+// once in a dictionary and each row keeps a 4-byte code; a column whose values
+// are mostly distinct keeps its cells as they are. Rows past a column's
+// stored end read as null, so a column without cells costs nothing and a
+// sparse sheet costs its columns up to their last cell.
+// A dictionary is never changed once a second column shares it: rows taken
+// from a column (a filter, a sort) keep its dictionary and copy only codes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "table/cell.h"
+
+namespace tavlin {
+
+class Column {
+ public:
+  Column() = default;
+  // Plain column of these cells, one per row from row 0.
+  explicit Column(std::vector<Cell> cells);
+
+  // The cell at row r; null past the stored end.
+  const Cell& operator[](size_t r) const {
+    if (r < codes_.size()) return dict_cells_[codes_[r]];
+    if (r < cells_.size()) return cells_[r];
+    return null_cell();
+  }
+  static const Cell& null_cell();
+
+  // Rows stored: 0 .. stored() - 1; every later row reads as null.
+  size_t stored() const { return codes_.empty() ? cells_.size() : codes_.size(); }
+  bool empty() const { return codes_.empty() && cells_.empty(); }
+  // Held as codes into a dictionary.
+  bool coded() const { return !codes_.empty(); }
+
+  // Writes the cell at row r, storing rows up to it as needed (a null past the
+  // stored end is not stored).
+  void set(size_t r, Cell c);
+  // Stores exactly n rows: drops rows from n on, or stores nulls up to it.
+  void resize_stored(size_t n);
+  // Drops the stored nulls at the end.
+  void trim_nulls();
+
+  // Changes every stored value in place by `f(Cell&)`; f must depend on the
+  // value alone, as it runs once per distinct value of a coded column.
+  // Stored nulls are values too.
+  template <class F>
+  void update_values(F&& f) {
+    if (coded()) {
+      own_dictionary();
+      for (size_t k = 1; k < dict_->size(); ++k) f((*dict_)[k]);
+      Cell from_null;
+      f(from_null);
+      if (!from_null.is_null()) recode_nulls(std::move(from_null));
+      dict_cells_ = dict_->data();
+    } else {
+      for (Cell& c : cells_) f(c);
+    }
+  }
+  // Calls f(const Cell&) for the values of rows [0, rows): once per value in
+  // use for a coded column, once per row for a plain one, and for null when
+  // rows past the stored end are asked for. Stops when f returns false. For
+  // work where neither order nor repeats matter.
+  template <class F>
+  void visit_values(size_t rows, F&& f) const {
+    const size_t n = std::min(rows, stored());
+    bool nulls = rows > n;
+    if (coded()) {
+      std::vector<uint8_t> used(dict_->size(), 0);
+      for (size_t r = 0; r < n; ++r) used[codes_[r]] = 1;
+      for (size_t k = 0; k < used.size(); ++k)
+        if (used[k] && !f(dict_cells_[k])) return;
+    } else {
+      for (size_t r = 0; r < n; ++r)
+        if (!f(cells_[r])) return;
+    }
+    if (nulls) f(null_cell());
+  }
+
+  // The distinct values a coded column may hold (a value may repeat) and its
+  // codes; empty spans for a plain column.
+  std::span<const Cell> dictionary() const { return dict_ ? std::span<const Cell>(*dict_) : std::span<const Cell>(); }
+  std::span<const uint32_t> codes() const { return codes_; }
+  // The stored cells of a plain column (empty for a coded one).
+  std::span<const Cell> plain_cells() const { return cells_; }
+  // The stored cells to change in place; a coded column turns plain first.
+  std::span<Cell> cells_to_change();
+
+  // The rows idx[0], idx[1], ... of this column, in that order (indexes past
+  // the stored end give null). A coded column shares its dictionary.
+  Column gather(std::span<const uint32_t> idx) const;
+  // The rows whose mask byte is set, in order; `kept` is how many are.
+  Column keep(std::span<const uint8_t> mask, size_t kept) const;
+  // Rows [from, to).
+  Column slice(size_t from, size_t to) const;
+
+  // Memory the column holds: codes, dictionary cells, plain cells (texts
+  // longer than a cell not counted). A shared dictionary counts in full.
+  uint64_t bytes() const;
+  // What gathering n rows of this column allocates.
+  uint64_t gathered_bytes(uint64_t n) const;
+
+  // Compared cell by cell over the longer stored length.
+  bool operator==(const Column& o) const;
+
+ private:
+  friend class ColumnBuilder;
+  void own_dictionary();
+  void to_plain();
+  // Stored nulls read as `v` from now on (code 0 stays null).
+  void recode_nulls(Cell v);
+
+  std::vector<uint32_t> codes_;              // coded: one per stored row
+  std::shared_ptr<std::vector<Cell>> dict_;  // coded: code 0 is always null
+  const Cell* dict_cells_ = nullptr;         // dict_->data(), for reads
+  std::vector<Cell> cells_;                  // plain: one per stored row
+};
+
+// Builds a column row by row, storing each distinct value once while values
+// repeat, and turning plain when most are distinct.
+class ColumnBuilder {
+ public:
+  ColumnBuilder();
+  ~ColumnBuilder();
+  ColumnBuilder(ColumnBuilder&&) noexcept;
+  ColumnBuilder& operator=(ColumnBuilder&&) noexcept;
+
+  // Appends a cell at row size().
+  void push(Cell&& c);
+  void push(const Cell& c) { push(Cell(c)); }
+  void push_nulls(size_t n);
+  // Appends every row of a column (its stored rows, then `rows` - stored nulls).
+  void append(const Column& c, size_t rows);
+  size_t size() const { return rows_; }
+  // Room for n rows.
+  void reserve(size_t n);
+  // The column (trailing nulls not stored); the builder is left empty.
+  Column finish();
+
+ private:
+  struct Index;
+  uint32_t intern(Cell&& c);
+  void go_plain();
+
+  size_t rows_ = 0;
+  size_t nulls_ = 0;  // nulls pushed since the last stored cell
+  bool plain_ = false;
+  Column col_;
+  std::unique_ptr<Index> index_;
+};
+
+}  // namespace tavlin

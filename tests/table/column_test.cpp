@@ -1,0 +1,116 @@
+#include "table/column.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavlin {
+namespace {
+
+Cell S(const std::string& s) { return Cell::string(s); }
+
+Column build(const std::vector<Cell>& cells) {
+  ColumnBuilder b;
+  for (const Cell& c : cells) b.push(c);
+  return b.finish();
+}
+
+void expect_reads(const Column& col, const std::vector<Cell>& cells) {
+  for (size_t r = 0; r < cells.size() + 3; ++r) {
+    const Cell& want = r < cells.size() ? cells[r] : Column::null_cell();
+    ASSERT_TRUE(col[r].same_as(want)) << "row " << r;
+  }
+}
+
+TEST(Column, StoresRepeatsOnceAndMostlyDistinctValuesPlain) {
+  const std::string long_text(40, 'q');
+  std::vector<Cell> few, distinct, signs;
+  for (int i = 0; i < 10000; ++i) {
+    few.push_back(i % 3 == 0 ? Cell() : i % 3 == 1 ? S(long_text) : Cell::uint(7));
+    distinct.push_back(S("id" + std::to_string(i)));
+  }
+  few.push_back(Cell());  // trailing nulls are not stored
+  // -0.0 equals 0.0 but prints apart: both are kept.
+  signs = {Cell::real(0.0), Cell::real(-0.0), Cell::real(0.0), S("0")};
+
+  Column a = build(few), b = build(distinct), c = build(signs);
+  EXPECT_TRUE(a.coded());
+  EXPECT_EQ(a.dictionary().size(), 3u);  // null, the text, 7
+  EXPECT_EQ(a.stored(), few.size() - 2);
+  EXPECT_FALSE(b.coded());
+  EXPECT_LT(a.bytes(), b.bytes() / 3);
+  expect_reads(a, few);
+  expect_reads(b, distinct);
+  expect_reads(c, signs);
+}
+
+TEST(Column, TakenRowsShareTheDictionaryAndChangesStayApart) {
+  std::vector<Cell> cells;
+  for (int i = 0; i < 100; ++i) cells.push_back(S("v" + std::to_string(i % 4)));
+  Column base = build(cells);
+  const std::vector<uint32_t> idx = {99, 0, 500, 3};
+  Column some = base.gather(idx);
+  EXPECT_EQ(some.dictionary().data(), base.dictionary().data());
+  expect_reads(some, {S("v3"), S("v0"), Cell(), S("v3")});
+
+  some.set(1, S("new"));
+  some.update_values([](Cell& v) {
+    if (v.is_string()) v = S(std::string(v.str()) + "!");
+  });
+  expect_reads(some, {S("v3!"), S("new!"), Cell(), S("v3!")});
+  expect_reads(base, cells);  // the shared dictionary never changed
+
+  std::vector<uint8_t> mask(100, 0);
+  mask[2] = mask[5] = 1;
+  expect_reads(base.keep(mask, 2), {S("v2"), S("v1")});
+  expect_reads(base.slice(98, 200), {S("v2"), S("v3")});
+}
+
+TEST(Column, ValueUpdatesReachNullRows) {
+  Column col = build({S("a"), Cell(), S("a"), Cell()});
+  col.resize_stored(4);  // the last null is stored too
+  int calls = 0;
+  col.update_values([&](Cell& v) {
+    ++calls;
+    if (v.is_null()) v = S("");
+  });
+  EXPECT_EQ(calls, 2);  // "a" and null, once each
+  expect_reads(col, {S("a"), S(""), S("a"), S("")});
+  col.set(0, Cell());  // a null written later is null again
+  expect_reads(col, {Cell(), S(""), S("a"), S("")});
+}
+
+TEST(Column, PiecesJoinAsIfPushedOneByOne) {
+  std::vector<Cell> all;
+  ColumnBuilder whole, joined;
+  for (int piece = 0; piece < 4; ++piece) {
+    ColumnBuilder b;
+    const size_t rows = piece == 1 ? 6000 : 50;  // piece 1 turns plain
+    for (size_t i = 0; i < rows; ++i) {
+      Cell c = piece == 1 ? S("u" + std::to_string(i)) : i % 5 == 0 ? Cell() : S("k" + std::to_string(i % 7));
+      all.push_back(c);
+      whole.push(c);
+      b.push(std::move(c));
+    }
+    const size_t padded = piece == 2 ? 10 : 0;  // rows past the piece's stored end
+    for (size_t i = 0; i < padded; ++i) all.push_back(Cell()), whole.push(Cell());
+    joined.append(b.finish(), rows + padded);
+  }
+  Column a = whole.finish(), b = joined.finish();
+  EXPECT_TRUE(a == b);
+  expect_reads(b, all);
+}
+
+TEST(Column, ValuesVisitedOnceWithNullPastTheEnd) {
+  Column col = build({S("x"), S("y"), S("x")});
+  std::vector<std::string> seen;
+  col.visit_values(5, [&](const Cell& v) {
+    seen.push_back(v.is_null() ? "<null>" : std::string(v.str()));
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"x", "y", "<null>"}));
+}
+
+}  // namespace
+}  // namespace tavlin
