@@ -24,7 +24,8 @@ inline void check(bool ok) {
 }
 
 inline void check_table(const Table& t) {
-  for (const auto& r : t.rows) check(r.stored() <= t.columns.size());
+  check(t.data.size() <= t.columns.size());
+  for (const auto& c : t.data) check(c.stored() <= t.row_count());
 }
 
 // A text file: decoded by its first bytes, read as comma- and tab-delimited.

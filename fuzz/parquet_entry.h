@@ -45,7 +45,8 @@ inline void parquet(const uint8_t* data, size_t size) {
   auto t = tvl::parquet_to_table(bytes);
   if (!t.ok()) return;
   for (const auto& name : t->columns) check_parquet(text::is_valid_utf8(name));
-  for (const auto& row : t->rows) check_parquet(row.stored() <= t->columns.size());
+  check_parquet(t->data.size() <= t->columns.size());
+  for (const auto& c : t->data) check_parquet(c.stored() <= t->row_count());
 }
 
 }  // namespace tavlin::fuzz

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/number_text.h"
+#include "file_io/delimited_writer.h"
 #include "file_io/output_file.h"
 #include "file_io/save_table.h"
 #include "file_io/xlsx_writer.h"
@@ -46,12 +47,12 @@ Cell S(std::string_view s) { return Cell::string(s); }
 Table sample() {
   Table t;
   t.columns = {"id", "text, with comma", "q\"uote", ""};
-  t.rows = {
+  t.assign_rows({
       {Cell::uint(1), S("  leading spaces"), Cell::real(3.0), Cell()},
       {Cell::integer(-5), S("line\nbreak"), Cell::boolean(true), S("")},
       {Cell::real(0.30000000000000004), S("cr\rhere"), Cell::boolean(false), S("tab\there")},
       {Cell::uint(18446744073709551615ull), Cell::from_json(JsonValue::parse(R"([1,"a"])")), S("x\"y"), S("7")},
-  };
+  });
   return t;
 }
 
@@ -88,13 +89,13 @@ TEST(SaveDelimited, EmptyRecordsAndShapes) {
     const char* file;
     const char* bytes;
   } cases[] = {
-      {{{"a"}, {{Cell()}, {S("")}}}, "one.csv", "a\n\"\"\n\"\"\n"},
-      {{{"a", "b"}, {{Cell(), Cell()}}}, "two.csv", "a,b\n,\n"},
-      {{{"a", "b"}, {{Cell(), Cell()}}}, "two.tsv", "a\tb\n\t\n"},
-      {{{"a", "b"}, {}}, "names.csv", "a,b\n"},
-      {{{}, {}}, "nothing.csv", "\"\"\n"},
-      {{{"a", "b"}, {{S("x")}}}, "short.csv", "a,b\nx,\n"},  // a short row reads as nulls
-      {{{"\xC3\xA9"}, {{S("\xD0\x96")}}}, "utf8.csv", "\xC3\xA9\n\xD0\x96\n"},  // no BOM
+      {Table::from_rows({"a"}, {{Cell()}, {S("")}}), "one.csv", "a\n\"\"\n\"\"\n"},
+      {Table::from_rows({"a", "b"}, {{Cell(), Cell()}}), "two.csv", "a,b\n,\n"},
+      {Table::from_rows({"a", "b"}, {{Cell(), Cell()}}), "two.tsv", "a\tb\n\t\n"},
+      {Table::from_rows({"a", "b"}, {}), "names.csv", "a,b\n"},
+      {Table::from_rows({}, {}), "nothing.csv", "\"\"\n"},
+      {Table::from_rows({"a", "b"}, {{S("x")}}), "short.csv", "a,b\nx,\n"},  // a short row reads as nulls
+      {Table::from_rows({"\xC3\xA9"}, {{S("\xD0\x96")}}), "utf8.csv", "\xC3\xA9\n\xD0\x96\n"},  // no BOM
   };
   for (auto& c : cases) {
     auto r = table::save_table(c.t, d + "/" + c.file);
@@ -114,7 +115,7 @@ TEST(SaveDelimited, ManyRowsKeepTheirOrder) {
     std::string expected = "n,s,x\n";
     for (size_t i = 0; i < rows; ++i) {
       std::string s = i % 3 ? "r" + std::to_string(i) : "q\"" + std::to_string(i);
-      t.rows.push_back({Cell::uint(i), S(s), i % 5 ? Cell::real(static_cast<double>(i) / 4) : Cell()});
+      t.push_row({Cell::uint(i), S(s), i % 5 ? Cell::real(static_cast<double>(i) / 4) : Cell()});
       expected += std::to_string(i) + "," + (i % 3 ? s : "\"q\"\"" + std::to_string(i) + "\"") + ",";
       if (i % 5) expected += num::format_float(static_cast<double>(i) / 4);
       expected += "\n";
@@ -149,7 +150,7 @@ TEST(SaveDelimited, FloatTextIsTheShortestRoundTrip) {
   t.columns = {"x"};
   std::string expected = "x\n";
   for (double x : xs) {
-    t.rows.push_back({Cell::real(x)});
+    t.push_row({Cell::real(x)});
     expected += num::format_float(x) + "\n";
   }
   auto saved = table::save_table(t, temp_dir("save_floats") + "/f.csv");
@@ -283,7 +284,7 @@ TEST(SaveTable, FailedWriteLeavesNoFile) {
   std::string d = temp_dir("save_partial");
   Table big;
   big.columns = {"a"};
-  for (int i = 0; i < 100000; ++i) big.rows.push_back({S("some text that fills the file")});
+  for (int i = 0; i < 100000; ++i) big.push_row({S("some text that fills the file")});
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -307,7 +308,7 @@ TEST(SaveXlsx, LimitsAreCheckedBeforeAnyFileExists) {
   const std::string text_msg = "String exceeds Excel's limit of 32,767 characters.";
   Table tall;
   tall.columns = {};
-  tall.rows.resize(1048576);  // the names take one sheet row
+  tall.set_row_count(1048576);  // the names take one sheet row
   auto r = table::save_table(tall, d + "/tall.xlsx");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), rows_msg);
@@ -318,7 +319,7 @@ TEST(SaveXlsx, LimitsAreCheckedBeforeAnyFileExists) {
   EXPECT_EQ(r.error().message(), rows_msg);
   Table text;
   text.columns = {"a"};
-  text.rows = {{S(std::string(32767, 'x'))}, {S(std::string(32768, 'x'))}};
+  text.assign_rows({{S(std::string(32767, 'x'))}, {S(std::string(32768, 'x'))}});
   r = table::save_table(text, d + "/text.xlsx");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), text_msg);
@@ -333,8 +334,8 @@ TEST(SaveXlsx, LimitsAreCheckedBeforeAnyFileExists) {
   wide_letters.columns = {"a"};
   std::string e;
   for (int i = 0; i < 32767; ++i) e += "\xC3\xA9";
-  wide_letters.rows = {{S(e)}};
-  tall.rows.resize(1048575);
+  wide_letters.assign_rows({{S(e)}});
+  tall.set_row_count(1048575);
   EXPECT_TRUE(table::save_table(wide_letters, d + "/ok.xlsx").ok());
   EXPECT_TRUE(table::save_table(tall, d + "/tall.xlsx").ok());
 }
@@ -360,7 +361,7 @@ TEST(SaveXlsx, OpenpyxlReadsEveryCellKind) {
   std::string d = temp_dir("save_xlsx");
   Table t;
   t.columns = {"num", "", "text", "mixed"};
-  t.rows = {
+  t.assign_rows({
       {Cell::uint(7), S("7"), S("a & <b> > c"), Cell::boolean(true)},
       {Cell::real(0.30000000000000004), S(""), S("  spaced  "), Cell::boolean(false)},
       {Cell::real(1e300), Cell(), S("ctl\x01" "cr\r" "lf\n" "tab\t"), Cell::integer(-42)},
@@ -369,7 +370,7 @@ TEST(SaveXlsx, OpenpyxlReadsEveryCellKind) {
        S("\xD0\x96\xE6\x97\xA5\xF0\x9F\x98\x80"), Cell::real(123456789.125)},
       {Cell(), Cell(), Cell(), Cell()},
       {Cell::real(1e16), Cell::real(1.5e-7), Cell::real(1e-5), Cell::real(9007199254740993.0)},
-  };
+  });
   for (const char* file : {"out.xlsx", "out.XLSM"}) {
     SCOPED_TRACE(file);
     auto r = table::save_table(t, d + "/" + file);
@@ -399,7 +400,7 @@ TEST(SaveXlsx, OpenpyxlReadsEveryCellKind) {
 
 TEST(SaveXlsx, PackageMembersAndMacroContentType) {
   std::string d = temp_dir("save_package");
-  Table t{{"a"}, {{Cell::uint(1)}}};
+  Table t = Table::from_rows({"a"}, {{Cell::uint(1)}});
   auto x = table::save_table(t, d + "/a.xlsx");
   auto m = table::save_table(t, d + "/a.xlsm");
   ASSERT_TRUE(x.ok() && m.ok());
@@ -434,7 +435,7 @@ TEST(SaveTable, NumberTextIgnoresTheProcessLocale) {
     }
   if (!used) GTEST_SKIP() << "no comma-decimal locale installed";
   std::string d = temp_dir("save_locale");
-  Table t{{"x"}, {{Cell::real(2.5)}, {Cell::real(1e300)}}};
+  Table t = Table::from_rows({"x"}, {{Cell::real(2.5)}, {Cell::real(1e300)}});
   auto csv = table::save_table(t, d + "/l.csv");
   auto xlsx = table::save_table(t, d + "/l.xlsx");
   std::setlocale(LC_ALL, old.c_str());
@@ -452,13 +453,13 @@ TEST(SaveXlsx, OwnReaderReadsItBack) {
   std::string d = temp_dir("save_own_reader");
   Table t;
   t.columns = {"a", "", "c"};
-  t.rows = {
+  t.assign_rows({
       {Cell::uint(7), S("7"), Cell::boolean(true)},
       {Cell::real(0.30000000000000004), S(""), S("  spaced & <tagged>  ")},
       {Cell::real(1e300), Cell(), S("ctl\x01" "cr\r" "lf\n" "_x0041_")},
       {Cell(), Cell(), Cell()},
       {Cell::integer(-42), Cell::from_json(JsonValue::parse(R"([1,"a"])")), S("\xD0\x96\xF0\x9F\x98\x80")},
-  };
+  });
   auto r = table::save_table(t, d + "/own.xlsm");
   ASSERT_TRUE(r.ok()) << r.error().message();
   auto wb = workbook::open_xlsx(*r);
@@ -495,12 +496,12 @@ Table every_kind_table(size_t rows) {
                                           "ctl\x01" "cr\r" "lf\n", "\xD0\x96\xF0\x9F\x98\x80", "7"};
   for (size_t i = 0; i < rows; ++i) {
     if (i % 13 == 5) {
-      t.rows.push_back(Row(std::vector<Cell>(t.columns.size())));
+      t.push_row(Row(std::vector<Cell>(t.columns.size())));
       continue;
     }
     Cell num = i % 3 == 0 ? Cell::uint(i) : i % 3 == 1 ? Cell::integer(-static_cast<int64_t>(i)) : Cell::real(i + 0.1);
     Cell json = i % 4 == 0 ? Cell::from_json(JsonValue::parse(R"({"k":[1,"a"]})")) : Cell();
-    t.rows.push_back({num, S(texts[i % texts.size()]), Cell::boolean(i % 2 == 1), json, S(i % 2 ? "" : "e")});
+    t.push_row({num, S(texts[i % texts.size()]), Cell::boolean(i % 2 == 1), json, S(i % 2 ? "" : "e")});
   }
   return t;
 }
@@ -554,12 +555,12 @@ TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
   ASSERT_TRUE(wb.ok()) << wb.error().message();
   auto grid = wb.value()->read_sheet(0);
   ASSERT_TRUE(grid.ok()) << grid.error().message();
-  ASSERT_EQ(grid->rows.size(), t.rows.size() + 1);
+  ASSERT_EQ(grid->rows.size(), t.row_count() + 1);
   ASSERT_EQ(grid->width, t.columns.size());
   for (size_t j = 0; j < t.columns.size(); ++j) EXPECT_TRUE(grid->rows[0][j] == read_back(S(t.columns[j])));
-  for (size_t i = 0; i < t.rows.size(); ++i)
+  for (size_t i = 0; i < t.row_count(); ++i)
     for (size_t j = 0; j < t.columns.size(); ++j)
-      ASSERT_TRUE(grid->rows[i + 1][j] == read_back(t.rows[i][j])) << i << "," << j;
+      ASSERT_TRUE(grid->rows[i + 1][j] == read_back(t.at(i, j))) << i << "," << j;
 
   if (!tavlin::testing::python_module_available("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
   std::string err;
@@ -571,10 +572,10 @@ TEST(SaveXlsx, SlicedSheetReadsBackAsTheTable) {
   EXPECT_EQ(JsonValue::parse(line), JsonValue::parse(R"(["Sheet1"])"));
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(JsonValue::parse(line), JsonValue::parse(R"([["s","num"],["s","text"],["s","flag"],["s","json"],null])"));
-  for (size_t i = 0; i < t.rows.size(); ++i) {
+  for (size_t i = 0; i < t.row_count(); ++i) {
     ASSERT_TRUE(std::getline(lines, line)) << "row " << i;
     JsonValue want = JsonValue::array();
-    for (size_t j = 0; j < t.columns.size(); ++j) want.push_back(openpyxl_value(t.rows[i][j]));
+    for (size_t j = 0; j < t.columns.size(); ++j) want.push_back(openpyxl_value(t.at(i, j)));
     ASSERT_EQ(JsonValue::parse(line), want) << "row " << i;
   }
   EXPECT_FALSE(std::getline(lines, line));
@@ -585,12 +586,55 @@ TEST(SaveXlsx, SlicesFollowTheSizeOfTheirXml) {
   std::string d = temp_dir("save_sliced_long");
   Table t = every_kind_table(600);
   uint32_t seed = 1;
-  for (Row& row : t.rows) {
+  for (size_t r = 0; r < t.row_count(); ++r) {
     std::string text(10000, ' ');
     for (char& c : text) c = static_cast<char>('a' + (seed = seed * 1103515245u + 12345u) % 26);
-    row.set(1, S(text));
+    t.set(r, 1, S(text));
   }
   const std::string whole = write_sliced(t, size_t{1} << 30, d + "/whole.xlsx");
   ASSERT_GT(whole.size(), 6000000u);
   EXPECT_TRUE(write_sliced(t, 1000, d + "/sliced.xlsx") == whole);
+}
+
+// A coded column saves as the same cells held plain, and only the values its
+// rows hold count against the text limit (a dictionary may keep others).
+TEST(SaveTable, CodedColumnsSaveAsTheirCells) {
+  const std::vector<Cell> cells = {S("a,b"), Cell(), S("a,b"), Cell::real(2.5), S("x\"y"), Cell::uint(3), S("a,b"), Cell()};
+  Table plain({"x", "y", "z"}, cells.size());
+  plain.put_column(0, Column(cells));
+  plain.put_column(1, Column(std::vector<Cell>{S("q"), S("q")}));
+  Table coded({"x", "y", "z"}, cells.size());
+  ColumnBuilder b;
+  for (const Cell& c : cells) b.push(c);
+  coded.put_column(0, b.finish());
+  b.push(S("q"));
+  b.push(S("q"));
+  coded.put_column(1, b.finish());
+  ASSERT_TRUE(coded.column(0).coded() && coded.column(1).coded());
+  ASSERT_FALSE(plain.column(0).coded());
+  for (char delimiter : {',', '\t'}) {
+    formats::StringSink a, c;
+    ASSERT_TRUE(file_io::write_delimited(plain, delimiter, a).ok());
+    ASSERT_TRUE(file_io::write_delimited(coded, delimiter, c).ok());
+    EXPECT_EQ(c.data(), a.data());
+  }
+  file_io::XlsxOptions options;
+  formats::StringSink a, c;
+  ASSERT_TRUE(file_io::write_xlsx(plain, a, options).ok());
+  ASSERT_TRUE(file_io::write_xlsx(coded, c, options).ok());
+  EXPECT_EQ(c.data(), a.data());
+
+  const std::string text_msg = "String exceeds Excel's limit of 32,767 characters.";
+  ColumnBuilder lb;
+  for (int i = 0; i < 3; ++i) lb.push(S(i == 1 ? std::string(32768, 'x') : "short"));
+  Table long_text({"t"}, 3);
+  long_text.put_column(0, lb.finish());
+  ASSERT_TRUE(long_text.column(0).coded());
+  Status refused = file_io::check_xlsx_limits(long_text);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), text_msg);
+  const std::vector<uint8_t> mask = {1, 0, 1};
+  Table kept = long_text.keep(mask, 2);  // the long value stays in the shared dictionary
+  ASSERT_TRUE(kept.column(0).coded());
+  EXPECT_TRUE(file_io::check_xlsx_limits(kept).ok());
 }

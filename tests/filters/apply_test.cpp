@@ -45,7 +45,7 @@ TEST(ApplyFilter, EmptyTables) {
   Table empty = make_table({"A"}, "[]");
   Table out = apply_filter(empty, "is in", "A", {"x"}, std::nullopt, std::nullopt, "", "");
   EXPECT_EQ(out.columns, empty.columns);
-  EXPECT_TRUE(out.rows.empty());
+  EXPECT_EQ(out.row_count(), 0u);
   out = apply_filter(empty, "is in", "A", {"x"}, std::nullopt, std::string("F"), "", "");
   EXPECT_EQ(out.columns, (std::vector<std::string>{"A", "F"}));
 }
@@ -68,9 +68,7 @@ TEST(ApplyFilter, ConcatColumnsThroughTheDispatch) {
 }
 
 TEST(ApplyFilter, ShortRowsReadNullAndArePadded) {
-  Table t;
-  t.columns = {"A", "B"};
-  t.rows = {{Cell::string("x")}, {Cell::string("y"), Cell::string("b")}};
+  Table t = Table::from_rows({"A", "B"}, {{Cell::string("x")}, {Cell::string("y"), Cell::string("b")}});
   Table out = apply_filter(t, "delete empty cells", "B", {}, std::nullopt, std::nullopt, "", "");
   EXPECT_EQ(rows_json(out), JsonValue::parse(R"([["y", "b"]])"));
   out = apply_filter(t, "is in", "B", {"b"}, std::nullopt, std::string("F"), "1", "0");

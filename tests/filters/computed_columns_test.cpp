@@ -80,8 +80,8 @@ TEST(CalculateColumns, CellKindsAndPlacement) {
   Table out = calculate_columns(t, {"A", "B"}, {"-"}, std::nullopt);  // writes into A
   EXPECT_EQ(out.columns, t.columns);
   EXPECT_EQ(column_json(out, "A"), JsonValue::parse("[6, -1]"));
-  EXPECT_TRUE(out.rows[0][0].is_uint());
-  EXPECT_TRUE(out.rows[1][0].is_int());
+  EXPECT_TRUE(out.at(0, 0).is_uint());
+  EXPECT_TRUE(out.at(1, 0).is_int());
   out = calculate_columns(t, {"A", "B"}, {"-"}, std::string("N"));  // replaces N in place
   EXPECT_EQ(out.columns, t.columns);
   EXPECT_EQ(column_json(out, "N"), JsonValue::parse("[6, -1]"));

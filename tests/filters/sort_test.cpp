@@ -50,19 +50,20 @@ TEST(SortColumn, StableAndWholeRowsMove) {
 TEST(SortColumn, InconsistentComparisonsStillFinish) {
   // A cycle (number > date by day, date > "15x" as text, "15x" > number as
   // text) and NaN beside numbers: the sort must end with every row once.
-  Table t = column_table(R"([])");
   const char* pool[] = {"1000000", "2024-01-01", "15x", "nan", "7", "", "abc", "3.5.2020"};
+  std::vector<Row> rows;
   for (int i = 0; i < 5000; ++i) {
     const char* s = pool[(i * 7 + i / 3) % 8];
-    t.rows.push_back({i % 2 ? Cell::string(s) : Cell::real(static_cast<double>(i % 97))});
+    rows.push_back({i % 2 ? Cell::string(s) : Cell::real(static_cast<double>(i % 97))});
   }
+  const Table t = Table::from_rows({"C"}, rows);
   for (bool asc : {true, false}) {
     Table out = sort_column(t, "C", asc);
-    ASSERT_EQ(out.rows.size(), t.rows.size());
+    ASSERT_EQ(out.row_count(), t.row_count());
     size_t empties_at_end = 0;
-    for (size_t i = out.rows.size(); i-- > 0 && table::is_empty_cell(out.rows[i][0]);) ++empties_at_end;
+    for (size_t i = out.row_count(); i-- > 0 && table::is_empty_cell(out.at(i, 0));) ++empties_at_end;
     size_t empties = 0;
-    for (const Row& r : t.rows) empties += table::is_empty_cell(r[0]) ? 1 : 0;
+    for (RowRef r : t.rows()) empties += table::is_empty_cell(r[0]) ? 1 : 0;
     EXPECT_EQ(empties_at_end, empties);
   }
 }

@@ -12,34 +12,32 @@ namespace tavlin::testing {
 
 // Rows as a JSON array of arrays.
 inline Table make_table(std::vector<std::string> columns, std::string_view rows) {
-  Table t;
-  t.columns = std::move(columns);
+  std::vector<Row> cells;
   for (const auto& r : JsonValue::parse(rows)) {
     Row row;
     for (const auto& c : r) row.push_back(Cell::from_json(c));
-    t.rows.push_back(std::move(row));
+    cells.push_back(std::move(row));
   }
-  return t;
+  return Table::from_rows(std::move(columns), cells);
 }
 
 // One column named `name`, one row per element of the JSON array.
 inline Table column_table(std::string_view cells, std::string name = "C") {
-  Table t;
-  t.columns = {std::move(name)};
-  for (const auto& c : JsonValue::parse(cells)) t.rows.push_back({Cell::from_json(c)});
-  return t;
+  std::vector<Row> rows;
+  for (const auto& c : JsonValue::parse(cells)) rows.push_back({Cell::from_json(c)});
+  return Table::from_rows({std::move(name)}, rows);
 }
 
 inline JsonValue column_json(const Table& t, std::string_view name) {
   JsonValue out = JsonValue::array();
   auto idx = t.col_idx(name);
-  for (const Row& r : t.rows) out.push_back(idx ? r[*idx].to_json() : JsonValue());
+  for (RowRef r : t.rows()) out.push_back(idx ? r[*idx].to_json() : JsonValue());
   return out;
 }
 
 inline JsonValue rows_json(const Table& t) {
   JsonValue out = JsonValue::array();
-  for (const Row& r : t.rows) {
+  for (RowRef r : t.rows()) {
     JsonValue row = JsonValue::array();
     for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     out.push_back(std::move(row));
@@ -53,7 +51,7 @@ inline std::string flags(const Table& t, std::string_view filter, const filters:
   std::string s;
   auto idx = out.col_idx("__flag");
   if (!idx) return "unchanged";
-  for (const Row& r : out.rows) s += std::string(r[*idx].str());
+  for (RowRef r : out.rows()) s += std::string(r[*idx].str());
   return s;
 }
 

@@ -143,7 +143,7 @@ TEST(TextRewrites, ReplaceDollarRules) {
   for (const auto& c : cases) {
     Table out = apply_filter(column_table(R"(["xa"])"), "replace", "C", {},
                              std::vector<ReplacePair>{{"a", c.replacement}}, std::nullopt, "", "");
-    EXPECT_EQ(out.rows[0][0].str(), c.expect) << c.replacement;
+    EXPECT_EQ(out.at(0, 0).str(), c.expect) << c.replacement;
   }
 }
 
@@ -155,20 +155,19 @@ TEST(TextRewrites, ReplaceThatWouldPassTheSizeCapLeavesTheTable) {
   // 17 matches of 1 MiB each: past 16 MiB, so nothing changes, in any row.
   Table t = column_table(R"(["keep a", "aaaaaaaaaaaaaaaaa"])");
   Table out = replace(t, {{"a", mib}});
-  EXPECT_EQ(out.rows[0][0].str(), "keep a");
-  EXPECT_EQ(out.rows[1][0].str(), "aaaaaaaaaaaaaaaaa");
+  EXPECT_EQ(out.at(0, 0).str(), "keep a");
+  EXPECT_EQ(out.at(1, 0).str(), "aaaaaaaaaaaaaaaaa");
   // The same through a chain of rules that each stay small.
   out = replace(column_table(R"(["aaaaaaaaaaaaaaaaa"])"), {{"a", "bbbbbbbb"}, {"b", std::string(1 << 17, 'c')}});
-  EXPECT_EQ(out.rows[0][0].str(), "aaaaaaaaaaaaaaaaa");
+  EXPECT_EQ(out.at(0, 0).str(), "aaaaaaaaaaaaaaaaa");
   // 15 MiB is within the cap.
   out = replace(column_table(R"(["aaaaaaaaaaaaaaa"])"), {{"a", mib}});
-  EXPECT_EQ(out.rows[0][0].str().size(), size_t{15} << 20);
+  EXPECT_EQ(out.at(0, 0).str().size(), size_t{15} << 20);
   // A text already above the cap may still be rewritten without growing.
-  Table big = column_table(R"([])");
-  big.rows.push_back({Cell::string(std::string(17 << 20, 'a') + "x")});
+  Table big = Table::from_rows({"C"}, {{Cell::string(std::string(17 << 20, 'a') + "x")}});
   out = replace(big, {{"X", "y"}});
-  EXPECT_EQ(out.rows[0][0].str().size(), (size_t{17} << 20) + 1);
-  EXPECT_EQ(out.rows[0][0].str().back(), 'y');
+  EXPECT_EQ(out.at(0, 0).str().size(), (size_t{17} << 20) + 1);
+  EXPECT_EQ(out.at(0, 0).str().back(), 'y');
 }
 
 TEST(TextRewrites, CharExtract) {
@@ -204,11 +203,11 @@ TEST(TextRewrites, TargetColumnKeepsTheFilterColumn) {
   Table out = apply_filter(t, "replace", "C", {}, std::vector<ReplacePair>{{"a", "b"}},
                            std::string("Out"), "", "");
   EXPECT_EQ(out.columns, (std::vector<std::string>{"C", "Out"}));
-  EXPECT_EQ(out.rows[0][0].str(), "abc");
-  EXPECT_EQ(out.rows[0][1].str(), "bbc");
+  EXPECT_EQ(out.at(0, 0).str(), "abc");
+  EXPECT_EQ(out.at(0, 1).str(), "bbc");
   // Absent pairs: unchanged.
   out = apply_filter(t, "replace", "C", {"a:b"}, std::nullopt, std::nullopt, "", "");
-  EXPECT_EQ(out.rows[0][0].str(), "abc");
+  EXPECT_EQ(out.at(0, 0).str(), "abc");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/budget.h"
 #include "encoding/text_file.h"
 #include "loader/delimited.h"
 #include "loader/load.h"
@@ -28,8 +29,8 @@ std::vector<std::string> reference(const std::string& text, char delimiter) {
   if (!rec.ok() || !rec->has_header) return dump_table(t);
   std::vector<std::string> names = rec->header;
   while (names.size() < rec->widest) names.push_back("Column" + std::to_string(names.size() + 1));
-  t.columns = table::deduplicate_names(names);
-  t.rows = rec->rows;
+  t = Table(table::deduplicate_names(names), rec->rows);
+  for (size_t j = 0; j < rec->columns.size(); ++j) t.put_column(j, rec->columns[j]);
   for (size_t j = 0; j < t.columns.size(); ++j) t.convert_column_at(j);
   return dump_table(t);
 }
@@ -67,7 +68,7 @@ table::ChunkedRead read_chunks(const std::string& text, size_t chunk) {
 // Records a row-by-row read finds: the header and the rows.
 size_t record_count(const std::string& text) {
   auto rec = table::read_delimited(text, ',');
-  return rec.ok() ? rec->has_header + rec->rows.size() : 0;
+  return rec.ok() ? rec->has_header + rec->rows : 0;
 }
 
 struct Text {
@@ -203,10 +204,23 @@ TEST(ChunkedRead, EmptyLinesReserveNothing) {
   const std::string text = "a,b\n" + std::string(200000, '\n') + "\r\n\r\n1,2\n";
   auto rec = table::read_delimited(text, ',');
   ASSERT_TRUE(rec.ok());
-  EXPECT_EQ(rec->rows.size(), 1u);
-  EXPECT_LE(rec->rows.capacity(), 3u);  // one per line of text
+  EXPECT_EQ(rec->rows, 1u);
   const size_t chunk = 4096;
   table::ChunkedRead read = read_chunks(text, chunk);
-  EXPECT_EQ(read.records.rows.size(), 1u);
+  EXPECT_EQ(read.records.rows, 1u);
   EXPECT_LE(read.rows_reserved, 2 * (text.size() / chunk + 1));
+}
+
+// Rows live only while their stretch is read, then turn into columns: a
+// table whose rows would pass the budget at once loads when its columns fit.
+TEST(ChunkedRead, StretchesAreNeverAllHeldAsRows) {
+  const size_t rows = 200000;
+  std::string text = "a,b,c,d\n";
+  for (size_t i = 0; i < rows; ++i) text += "1,x,3,y\n";
+  budget::ScopedLimit limit(budget::table_bytes(rows, 4) / 2);
+  auto t = table::delimited_table(text, ',', 64 << 10);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  ASSERT_EQ(t->row_count(), rows);
+  EXPECT_EQ(t->at(0, 0), Cell::real(1));
+  EXPECT_EQ(t->at(rows - 1, 3), Cell::string("y"));
 }

@@ -80,10 +80,11 @@ TEST(ExpectedFiles, LoadAsExpected) {
     EXPECT_EQ(t.columns, cols);
     ASSERT_EQ(t.row_count(), want["row_count"].get<size_t>());
     const JsonValue& rows = want["rows"];
+    ASSERT_LE(t.data.size(), t.columns.size());
+    for (const Column& c : t.data) ASSERT_LE(c.stored(), t.row_count());
     for (size_t i = 0; i < t.row_count(); ++i) {
-      ASSERT_LE(t.rows[i].stored(), t.columns.size());
       for (size_t j = 0; j < t.columns.size(); ++j)
-        expect_cell(t.rows[i][j], rows[i][j], "row " + std::to_string(i) + " col " + std::to_string(j));
+        expect_cell(t.at(i, j), rows[i][j], "row " + std::to_string(i) + " col " + std::to_string(j));
     }
     }();
   }

@@ -180,9 +180,9 @@ TEST(Loader, NumericColumnsOfManyRows) {
   auto t = table::delimited_table(text, ',');
   ASSERT_TRUE(t.ok());
   ASSERT_EQ(t->row_count(), rows);
+  ASSERT_LE(t->data.size(), 3u);
   for (size_t i : {size_t{0}, size_t{16383}, size_t{16384}, size_t{20000}, rows - 1}) {
-    const Row& r = t->rows[i];
-    ASSERT_LE(r.stored(), 3u);
+    RowRef r = t->row(i);
     EXPECT_EQ(r[0], Cell::real(static_cast<double>(i) + 0.5)) << i;
     EXPECT_TRUE(r[1].is_string()) << i;
     if (i == 20000)

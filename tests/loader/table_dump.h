@@ -14,8 +14,10 @@ inline std::vector<std::string> dump_table(const Table& t) {
   JsonValue names = JsonValue::array();
   for (const auto& c : t.columns) names.push_back(c);
   out.push_back(names.dump());
-  for (const auto& r : t.rows) {
-    EXPECT_LE(r.stored(), t.columns.size());
+  // No cells past the table's width or its last row.
+  EXPECT_LE(t.data.size(), t.columns.size());
+  for (const Column& c : t.data) EXPECT_LE(c.stored(), t.row_count());
+  for (RowRef r : t.rows()) {
     JsonValue row = JsonValue::array();
     for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     out.push_back(row.dump());

@@ -96,7 +96,7 @@ TEST(WorkbookLoad, EmptySheetGivesEmptyTable) {
   auto t = table::load_table_sheet(write_book(dir, "e.xlsx", book_members(b)), std::nullopt);
   ASSERT_TRUE(t.ok());
   EXPECT_TRUE(t->columns.empty());
-  EXPECT_TRUE(t->rows.empty());
+  EXPECT_EQ(t->row_count(), 0u);
 }
 
 // An Excel 95 workbook in a Japanese code page: its sheet is chosen by its

@@ -84,10 +84,10 @@ TEST(ConvertColType, NumericMakesNumbersEverywhere) {
   JsonValue reply = send(p, R"({"convert_col_type":"num","target_type":"numeric"})");
   EXPECT_EQ(reply, column_reply("num", info("float64", true, 3, 0, filters_of(ColType::Number))));
   for (const Table* t : {&*p.df->base, &*p.df->view, &*p.df->filtered, &*p.df->grouped}) {
-    ASSERT_TRUE(t->rows[2][0].is_number());
-    EXPECT_EQ(t->rows[2][0].number_as_double(), 3.0);
+    ASSERT_TRUE(t->at(2, 0).is_number());
+    EXPECT_EQ(t->at(2, 0).number_as_double(), 3.0);
   }
-  EXPECT_TRUE(p.df->orig->rows[2][0].is_string());
+  EXPECT_TRUE(p.df->orig->at(2, 0).is_string());
   EXPECT_EQ(send(p, R"({"column_info_curr":"num"})")["info"],
             info("float64", true, 3, 0, filters_of(ColType::Number)));
   EXPECT_EQ(send(p, R"({"get_col_types":true})")["col_types"]["num"], "float64");
@@ -98,7 +98,7 @@ TEST(ConvertColType, DateOnWordsChangesNoCell) {
   Table before = p.df->base;
   EXPECT_EQ(send(p, R"({"convert_col_type":"word","target_type":"date"})"),
             column_reply("word", info("datetime64[ns]", true, 3, 2, filters_of(ColType::Date))));
-  EXPECT_EQ(p.df->base->rows, before.rows);
+  EXPECT_EQ(p.df->base->to_rows(), before.to_rows());
   EXPECT_EQ(send(p, R"({"column_info_curr":"word"})")["info"]["dtype"], "datetime64[ns]");
   EXPECT_EQ(send(p, R"({"column_info_orig":"word"})")["info"]["dtype"], "object");
   EXPECT_EQ(send(p, R"({"get_col_types":true})")["col_types"]["word"], "object");
@@ -126,26 +126,26 @@ TEST(ConvertColType, TargetsAndTheirOverrides) {
     EXPECT_EQ(reply["info"]["dtype"], c.dtype) << c.members;
     EXPECT_EQ(reply["info"]["forced"], true);
     EXPECT_EQ(p.df->type_overrides.at("flag"), c.dtype);
-    EXPECT_EQ(p.df->base->rows[0][2].is_string(), c.cells_become_text) << c.members;
-    EXPECT_EQ(p.df->view->rows[0][2].is_string(), c.cells_become_text) << c.members;
+    EXPECT_EQ(p.df->base->at(0, 2).is_string(), c.cells_become_text) << c.members;
+    EXPECT_EQ(p.df->view->at(0, 2).is_string(), c.cells_become_text) << c.members;
   }
 }
 
 TEST(ConvertColType, OriginalRestoresTheInferredType) {
   Processor p = loaded(make_table({"n", "b"}, {{"1", "true"}, {"2.5", "false"}}));
   send(p, R"({"convert_col_type":"n","target_type":"text"})");
-  EXPECT_TRUE(p.df->base->rows[0][0].is_string());
+  EXPECT_TRUE(p.df->base->at(0, 0).is_string());
   EXPECT_EQ(send(p, R"({"column_info_curr":"n"})")["info"]["dtype"], "object");
   // The text cells still read as numbers, so "original" converts them back.
   JsonValue reply = send(p, R"({"convert_col_type":"n","target_type":"original"})");
   EXPECT_EQ(reply, column_reply("n", info("float64", false, 2, 0, filters_of(ColType::Number))));
-  EXPECT_TRUE(p.df->base->rows[0][0].is_number());
+  EXPECT_TRUE(p.df->base->at(0, 0).is_number());
   EXPECT_FALSE(p.df->type_overrides.contains("n"));
 
   // A boolean column goes back as text: true and false become texts.
   reply = send(p, R"({"convert_col_type":"b","target_type":"original"})");
-  EXPECT_EQ(p.df->base->rows[0][1], Cell::string("true"));
-  EXPECT_EQ(p.df->view->rows[1][1], Cell::string("false"));
+  EXPECT_EQ(p.df->base->at(0, 1), Cell::string("true"));
+  EXPECT_EQ(p.df->view->at(1, 1), Cell::string("false"));
   EXPECT_EQ(reply["info"]["dtype"], "object");
   EXPECT_EQ(reply["info"]["forced"], false);
 }
@@ -170,7 +170,7 @@ TEST(ConvertColType, HeaderRowChangeDropsConversionsAndOverrides) {
   send(p, R"({"convert_col_type":"num","target_type":"numeric"})");
   send(p, R"({"header_row":0})");
   EXPECT_TRUE(p.df->type_overrides.empty());
-  EXPECT_TRUE(p.df->base->rows[0][0].is_string());
+  EXPECT_TRUE(p.df->base->at(0, 0).is_string());
   EXPECT_EQ(send(p, R"({"column_info_curr":"num"})")["info"]["forced"], false);
 }
 

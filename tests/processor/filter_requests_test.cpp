@@ -23,7 +23,7 @@ Table people() {
 JsonValue column(const Table& t, const std::string& name) {
   JsonValue out = JsonValue::array();
   auto idx = t.col_idx(name);
-  for (const Row& r : t.rows) out.push_back(idx ? r[*idx].to_json() : JsonValue());
+  for (RowRef r : t.rows()) out.push_back(idx ? r[*idx].to_json() : JsonValue());
   return out;
 }
 
@@ -85,13 +85,13 @@ TEST(FilterRequests, AValueThatCannotApplyIsRefusedNamingTheEntry) {
     SCOPED_TRACE(c.entry);
     Processor p = loaded(people());
     send(p, R"({"apply_filter_set":[{"column":"City","name":"is in","value":"LA"}]})");
-    ASSERT_EQ(p.df->view->rows.size(), 1u);
+    ASSERT_EQ(p.df->view->row_count(), 1u);
     JsonValue reply = send(p, std::string(R"({"apply_filter_set":[)") + c.entry + "]}");
     if (*c.message == '\0') {
       EXPECT_EQ(reply["status"], "ok");
     } else {
       EXPECT_EQ(reply, failure(c.message));
-      EXPECT_EQ(p.df->view->rows.size(), 1u);  // the filtered view stays as it was
+      EXPECT_EQ(p.df->view->row_count(), 1u);  // the filtered view stays as it was
     }
   }
 }
@@ -114,29 +114,33 @@ TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
 // not a second base, every filter that keeps a quarter succeeds, again and
 // again; what needs a whole copy is refused and changes nothing.
 TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
-  constexpr size_t kRows = 4000;
-  const std::string quarter = R"({"column":"id","name":"< less than","value":"1000","sort":"None"})";
+  // Distinct values: the columns hold their cells, a result holds copies of them.
+  constexpr size_t kRows = 8000;
+  const std::string quarter = R"({"column":"id","name":"< less than","value":"2000","sort":"None"})";
   const std::string sorted = R"({"column":"id","name":"None","value":"","sort":"DSC"})";
-  const std::string cond = R"({"column":"id","op":"<","value":"1000"})";
+  const std::string cond = R"({"column":"id","op":"<","value":"2000"})";
   const std::string query = R"({"apply_sql_builder":true,"group_by":[],"result_cols":[],)";
   struct Case {
     std::string request;
     size_t rows;  // 0: refused
   } cases[] = {
-      {R"({"apply_filter_set":[)" + quarter + "]}", 1000},
-      {R"({"apply_filter_set":[)" + quarter + "," + quarter + "]}", 1000},
+      {R"({"apply_filter_set":[)" + quarter + "]}", kRows / 4},
+      {R"({"apply_filter_set":[)" + quarter + "," + quarter + "]}", kRows / 4},
       {R"({"apply_filter_set":[{"name":"None","sort":"None"}]})", kRows},
       {R"({"apply_filter_set":[]})", kRows},
-      {query + R"("conditions":[)" + cond + R"(],"having":[],"order_by":[]})", 1000},
-      {query + R"("conditions":[],"having":[)" + cond + R"(],"order_by":[]})", 1000},
+      {query + R"("conditions":[)" + cond + R"(],"having":[],"order_by":[]})", kRows / 4},
+      {query + R"("conditions":[],"having":[)" + cond + R"(],"order_by":[]})", kRows / 4},
       {query + R"("conditions":[],"having":[],"order_by":[]})", kRows},
       {R"({"apply_filter_set":[)" + sorted + "]}", 0},
       {R"({"apply_filter_set":[{"column":"id","name":"not in","value":"1","sort":"None"}]})", 0},
       {query + R"("conditions":[],"having":[],"order_by":[{"column":"id","direction":"DESC"}]})", 0},
   };
+  const Table base = numbered_table(kRows);
+  const uint64_t whole = table::cells_bytes(base), quarter_bytes = table::cells_bytes(base.slice_rows(0, kRows / 4));
   const uint64_t before = budget::held_bytes();
-  budget::ScopedLimit limit(before + budget::table_bytes(kRows, 2) + 2 * budget::table_bytes(kRows / 4, 2) + 4096);
-  Processor p = loaded(numbered_table(kRows));
+  budget::ScopedLimit limit(before + whole + 2 * quarter_bytes + 4096);
+  ASSERT_FALSE(base.column(0).coded());
+  Processor p = loaded(base);
   for (int round = 0; round < 2; ++round)
     for (const Case& c : cases) {
       const std::string view_before = p.process(R"({"get_full_preview":true})");
@@ -148,7 +152,7 @@ TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
       }
       ASSERT_EQ(reply["status"], "ok") << c.request << reply.dump();
       EXPECT_EQ(p.df->view->row_count(), c.rows) << c.request;
-      EXPECT_EQ(p.df->view->rows.back()[0], Cell::uint(c.rows - 1)) << c.request;
+      EXPECT_EQ(p.df->view->at(p.df->view->row_count() - 1, 0), Cell::uint(c.rows - 1)) << c.request;
       EXPECT_EQ(p.df->base->row_count(), kRows);
     }
 }

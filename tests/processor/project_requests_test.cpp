@@ -82,7 +82,7 @@ TEST_F(ProjectRequests, SaveAndOpenRoundTrip) {
   EXPECT_TRUE(q.df->selected_columns.empty());
   EXPECT_FALSE(q.df->grouped.has_value());
   EXPECT_EQ(q.df->header_row, 0u);
-  EXPECT_EQ(q.df->orig->rows, q.df->view->rows);
+  EXPECT_EQ(q.df->orig->to_rows(), q.df->view->to_rows());
 }
 
 TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
@@ -96,7 +96,7 @@ TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
   auto back = tvl::open_tvl(path("h0.tvl"));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->table.columns, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(back->table.rows[1][1], Cell::string("7.0"));  // converted; "h2" keeps the column text
+  EXPECT_EQ(back->table.at(1, 1), Cell::string("7.0"));  // converted; "h2" keeps the column text
   EXPECT_TRUE(back->settings.is_null());
   auto zip = formats::ZipArchive::open(path("h0.tvl"));
   EXPECT_TRUE(JsonValue::parse(zip->read("manifest.json", 1 << 20).value())["source"].is_null());
@@ -109,7 +109,7 @@ TEST_F(ProjectRequests, StoredTableFollowsHeaderRow) {
   back = tvl::open_tvl(path("h2.tvl"));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->table.columns, loaded_table.columns);
-  EXPECT_EQ(back->table.rows, loaded_table.rows);
+  EXPECT_EQ(back->table.to_rows(), loaded_table.to_rows());
 }
 
 TEST_F(ProjectRequests, FailedOpenKeepsState) {
@@ -126,7 +126,7 @@ TEST_F(ProjectRequests, FailedOpenKeepsState) {
   for (const auto& c : cases) EXPECT_EQ(send(p, open(c.path)), failure(c.message));
   ASSERT_TRUE(p.df.has_value());
   EXPECT_EQ(p.df->selected_columns, std::vector<std::string>{"a"});
-  EXPECT_EQ(p.df->orig->rows.size(), 2u);
+  EXPECT_EQ(p.df->orig->row_count(), 2u);
   // Opening works without a loaded file too.
   Processor fresh;
   ASSERT_TRUE(tvl::save_tvl(path("ok.tvl"), make_table({"z"}, {{"true"}}), "s", nullptr, "0.1.0").ok());
@@ -198,7 +198,7 @@ TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
   tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
   EXPECT_EQ(send(p, open(path("big.tvl"))), failure("File is too large to load"));
   ASSERT_TRUE(p.df.has_value());
-  EXPECT_EQ(p.df->orig->rows.size(), 1u);
+  EXPECT_EQ(p.df->orig->row_count(), 1u);
   // Quick apply reloads the same way.
   std::ofstream(path("set.json")) << R"({"sel_cols":["x"]})";
   EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +
@@ -221,7 +221,7 @@ TEST_F(ProjectRequests, MemberInflatingPastAParquetFileIsRefused) {
   EXPECT_EQ(send(p, open(path("forged.tvl"))), failure("Failed to open Parquet data"));
   ASSERT_TRUE(p.df.has_value());
   EXPECT_EQ(p.df->selected_columns, std::vector<std::string>{"a"});
-  EXPECT_EQ(p.df->orig->rows.size(), 2u);
+  EXPECT_EQ(p.df->orig->row_count(), 2u);
 }
 
 // Column names from a foreign Parquet writer with invalid bytes are made valid

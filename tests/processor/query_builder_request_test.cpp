@@ -25,14 +25,14 @@ Processor filtered_processor() {
   Processor p = loaded(sales());
   p.df->selected_columns = {"Region"};
   p.df->view = p.df->base->select_cols({"Region"});
-  p.df->view.edit().rows.resize(1);
+  p.df->view.edit().set_row_count(1);
   p.df->filtered = p.df->view;
   return p;
 }
 
 std::vector<std::string> view_rows(const Processor& p) {
   std::vector<std::string> out;
-  for (const Row& r : p.df->view->rows) {
+  for (RowRef r : p.df->view->rows()) {
     std::string s;
     for (size_t i = 0; i < p.df->view->col_count(); ++i) s += (i ? "|" : "") + table::cell_as_str(r[i]);
     out.push_back(s);
@@ -48,10 +48,10 @@ TEST(ApplySqlBuilder, WithoutListsTheViewIsTheWholeBase) {
   EXPECT_EQ(reply["stats"], JsonValue::parse("[4,4]"));
   EXPECT_EQ(p.df->view->columns, (std::vector<std::string>{"Region", "Year", "Sales", "Hidden"}));
   ASSERT_TRUE(p.df->grouped.has_value());
-  EXPECT_EQ(p.df->grouped->rows.size(), 4u);
+  EXPECT_EQ(p.df->grouped->row_count(), 4u);
   // Selection and filtered result stay.
   EXPECT_EQ(p.df->selected_columns, (std::vector<std::string>{"Region"}));
-  EXPECT_EQ(p.df->filtered->rows.size(), 1u);
+  EXPECT_EQ(p.df->filtered->row_count(), 1u);
 }
 
 TEST(ApplySqlBuilder, ConditionsWithoutGroupingKeepBaseColumnsAndNoTotals) {
@@ -76,7 +76,7 @@ TEST(ApplySqlBuilder, FullQueryInStepOrder) {
   EXPECT_EQ(view_rows(p), (std::vector<std::string>{"East|12.5|2|14.5", "West|4|1|5", "Total|16.5|3|19.5"}));
   EXPECT_EQ(reply["data_preview"]["columns"], JsonValue::parse(R"(["Region","Sales Sum","Sales Count","Total"])"));
   ASSERT_TRUE(p.df->grouped.has_value());
-  EXPECT_EQ(p.df->grouped->rows.size(), 3u);
+  EXPECT_EQ(p.df->grouped->row_count(), 3u);
 }
 
 TEST(ApplySqlBuilder, PivotWithSortsAndTotals) {
@@ -93,7 +93,7 @@ TEST(ApplySqlBuilder, GroupByNotAnArrayMeansNoGrouping) {
   send(p, R"({"apply_sql_builder":true,"group_by":"Region","result_cols":[{"agg":"Sum","column":"Sales"}],
               "total_column":"true"})");
   EXPECT_EQ(p.df->view->columns.size(), 4u);
-  EXPECT_EQ(p.df->view->rows.size(), 4u);
+  EXPECT_EQ(p.df->view->row_count(), 4u);
 }
 
 TEST(ApplySqlBuilder, PivotHavingRuleAppliesWithoutGroupBy) {

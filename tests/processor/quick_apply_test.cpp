@@ -189,7 +189,7 @@ TEST_F(QuickApply, HeaderRowSheetAndColumnMismatch) {
   EXPECT_FALSE(fs::exists(at("data_flt.csv")));
 
   // Workbooks: the set's sheet, or the first sheet when it names none.
-  Table t{{"a"}, {{Cell::uint(1)}, {Cell::uint(2)}}};
+  Table t = Table::from_rows({"a"}, {{Cell::uint(1)}, {Cell::uint(2)}});
   ASSERT_TRUE(table::save_table(t, at("book.xlsx")).ok());
   for (const char* sheet : {"\"Sheet1\"", "\"\"", "null"}) {
     SCOPED_TRACE(sheet);
@@ -203,7 +203,8 @@ TEST_F(QuickApply, HeaderRowSheetAndColumnMismatch) {
 }
 
 TEST_F(QuickApply, ProjectFiles) {
-  Table t{{"name", "qty"}, {{Cell::string("ann"), Cell::uint(1)}, {Cell::string("bob"), Cell::uint(2)}}};
+  Table t = Table::from_rows({"name", "qty"},
+                            {{Cell::string("ann"), Cell::uint(1)}, {Cell::string("bob"), Cell::uint(2)}});
   auto written = tvl::save_tvl(at("Report.TVL"), t, JsonValue::parse(R"({"stored":"ignored"})"),
                                JsonValue::parse(R"({"original_file":"x.csv"})"), "0.1.0");
   ASSERT_TRUE(written.ok()) << written.error().message();

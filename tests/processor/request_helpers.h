@@ -18,22 +18,21 @@ namespace tavlin::processor::testing {
 
 // Columns and rows of cells written as JSON scalars, e.g. {"1", "\"x\"", "null"}.
 inline Table make_table(std::vector<std::string> columns, const std::vector<std::vector<std::string>>& rows) {
-  Table t;
-  t.columns = std::move(columns);
+  std::vector<Row> cells;
   for (const auto& r : rows) {
     Row row;
     for (const auto& cell : r) row.push_back(Cell::from_json(JsonValue::parse(cell)));
-    t.rows.push_back(std::move(row));
+    cells.push_back(std::move(row));
   }
-  return t;
+  return Table::from_rows(std::move(columns), cells);
 }
 
 // A table with columns id (0..n-1) and name ("r<i>").
 inline Table numbered_table(size_t n) {
-  Table t;
-  t.columns = {"id", "name"};
-  for (size_t i = 0; i < n; ++i) t.rows.push_back({Cell::uint(i), Cell::string("r" + std::to_string(i))});
-  return t;
+  std::vector<Row> rows;
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) rows.push_back({Cell::uint(i), Cell::string("r" + std::to_string(i))});
+  return Table::from_rows({"id", "name"}, rows);
 }
 
 inline Processor loaded(Table t) {

@@ -145,10 +145,10 @@ TEST_F(SaveView, EveryViewInEveryFormat) {
                               : std::string(v.preview_view) == "grouped" ? *df.grouped
                                                                           : *df.view;
         EXPECT_EQ(back->columns, expect.columns);
-        ASSERT_EQ(back->rows.size(), expect.rows.size());
-        for (size_t i = 0; i < expect.rows.size(); ++i)
+        ASSERT_EQ(back->row_count(), expect.row_count());
+        for (size_t i = 0; i < expect.row_count(); ++i)
           for (size_t j = 0; j < expect.columns.size(); ++j)
-            EXPECT_EQ(table::cell_as_str(back->rows[i][j]), table::cell_as_str(expect.rows[i][j]));
+            EXPECT_EQ(table::cell_as_str(back->at(i, j)), table::cell_as_str(expect.at(i, j)));
       }
     }
   }

@@ -1,6 +1,6 @@
 // Rows that stop at their last cell read as rows padded with nulls to the
-// table's width: every request gives the same reply and the same files for
-// both. Sparse sheets load as such rows, costing their cells, not their
+// table's width: a table made from either gives the same reply and the same
+// files for every request. Sparse sheets cost their cells, not their
 // rectangle.
 #include <gtest/gtest.h>
 
@@ -28,11 +28,10 @@ std::string file_bytes(const std::string& path) {
   return s.str();
 }
 
-// The same cells as full rows (nulls stored) or as short rows (stored up to
-// the last cell that is not null; some rows store nothing).
+// The table of the same cells given as full rows (nulls included) or as short
+// rows (up to the last cell that is not null; some rows hold nothing).
 Table sparse_table(bool padded) {
-  Table t;
-  t.columns = {"key", "num", "text", "rare", "last"};
+  std::vector<Row> rows;
   for (size_t i = 0; i < 60; ++i) {
     std::vector<Cell> cells(5);
     if (i % 9 != 4) cells[0] = Cell::string("k" + std::to_string(i % 3));
@@ -42,9 +41,9 @@ Table sparse_table(bool padded) {
     if (i % 7 == 2) cells[4] = Cell::string(i % 3 ? "2024-01-0" + std::to_string(1 + i % 9) : "");
     Row row(std::move(cells));
     if (!padded) row.trim_nulls();
-    t.rows.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
-  return t;
+  return Table::from_rows({"key", "num", "text", "rare", "last"}, rows);
 }
 
 TEST(ShortRows, GiveTheSameRepliesAndFilesAsPaddedRows) {
@@ -127,7 +126,7 @@ Loaded load(const std::string& path) {
   if (!p.df) return out;
   out.table_bytes = table::cells_bytes(*p.df->orig);
   const Table& t = *p.df->orig;
-  if (!t.rows.empty() && !t.columns.empty()) out.last = t.rows.back()[t.columns.size() - 1];
+  if (t.row_count() != 0 && !t.columns.empty()) out.last = t.at(t.row_count() - 1, t.col_count() - 1);
   return out;
 }
 

@@ -25,8 +25,8 @@ TEST(DfState, FreshStateIsOneSharedTable) {
   DfState s = DfState::from_loaded_table(people());
   EXPECT_TRUE(s.base.same_as(s.orig) && s.view.same_as(s.orig));
   EXPECT_EQ(s.orig->columns, s.base->columns);
-  EXPECT_EQ(s.view->rows, s.base->rows);
-  EXPECT_EQ(s.orig->rows, s.view->rows);
+  EXPECT_EQ(s.view->to_rows(), s.base->to_rows());
+  EXPECT_EQ(s.orig->to_rows(), s.view->to_rows());
   EXPECT_TRUE(s.selected_columns.empty());
   EXPECT_FALSE(s.filtered || s.grouped);
   EXPECT_TRUE(s.type_overrides.empty());
@@ -38,7 +38,7 @@ TEST(DfState, HeaderRowNamesBlankAndRepeatedCells) {
   s.set_header_row(1);
   EXPECT_EQ(s.view->columns, (std::vector<std::string>{"Name", "Unnamed1", "Unnamed2", "Name_1"}));
   ASSERT_EQ(s.view->row_count(), 3u);
-  EXPECT_EQ(s.view->rows[0][0].str(), "ann");
+  EXPECT_EQ(s.view->at(0, 0).str(), "ann");
   EXPECT_EQ(s.base->columns, s.view->columns);
   EXPECT_EQ(s.orig->row_count(), 4u);
 }
@@ -84,9 +84,9 @@ TEST(DfState, SelectionKeepsRowsAndStoresFilteredCopy) {
   DfState s = DfState::from_loaded_table(people());
   s.apply_sel_cols({"C", "A"});
   EXPECT_EQ(s.view->columns, (std::vector<std::string>{"C", "A"}));
-  EXPECT_EQ(s.view->rows[1][1].str(), "ann");
+  EXPECT_EQ(s.view->at(1, 1).str(), "ann");
   ASSERT_TRUE(s.filtered);
-  EXPECT_EQ(s.filtered->rows, s.view->rows);
+  EXPECT_EQ(s.filtered->to_rows(), s.view->to_rows());
   s.apply_sel_cols({});
   EXPECT_EQ(s.view->col_count(), 0u);
   EXPECT_EQ(s.view->row_count(), 4u);
@@ -119,10 +119,10 @@ TEST(DfState, AChangeToBaseShowsInNoOtherField) {
     ASSERT_TRUE(p.df->view.same_as(p.df->base));
     const Table before = people();
     ASSERT_EQ(send(p, change)["status"], "ok") << change;
-    EXPECT_NE(p.df->base->rows, before.rows) << change;
+    EXPECT_NE(p.df->base->to_rows(), before.to_rows()) << change;
     for (const Table* t : {&*p.df->orig, &*p.df->view, &*p.df->grouped}) {
       EXPECT_EQ(t->columns, before.columns) << change;
-      EXPECT_EQ(t->rows, before.rows) << change;
+      EXPECT_EQ(t->to_rows(), before.to_rows()) << change;
     }
   }
 }
@@ -212,13 +212,22 @@ TEST(DfState, MemoryCheckForOneTable) {
 // Tables a state holds count against the budget until they are dropped; a
 // copy that would not fit beside them fails before anything changes.
 TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
+  // Distinct values: the columns hold their cells, a copy holds copies of them.
+  constexpr size_t kRows = 5000;
+  const Table t = numbered_table(kRows);
+  ASSERT_FALSE(t.column(0).coded());
+  const uint64_t whole = table::cells_bytes(t), one = table::cells_bytes(t.select_cols({"id"}));
+  // The most rows of one column a loader may build in the room of `one`.
+  uint64_t fit_rows = 0;
+  while (budget::table_bytes(fit_rows + 1, 1) <= one) ++fit_rows;
+  ASSERT_GT(fit_rows, 0u);
   const uint64_t before = budget::held_bytes();
-  budget::ScopedLimit limit(before + budget::table_bytes(1000, 2) + budget::table_bytes(1000, 1));
+  budget::ScopedLimit limit(before + whole + one);
   {
-    DfState s = DfState::from_loaded_table(numbered_table(1000));
-    EXPECT_EQ(budget::held_bytes() - before, budget::table_bytes(1000, 2));
-    EXPECT_TRUE(DfState::fits_in_memory(1000, 1));
-    EXPECT_FALSE(DfState::fits_in_memory(1001, 1));
+    DfState s = DfState::from_loaded_table(numbered_table(kRows));
+    EXPECT_EQ(budget::held_bytes() - before, whole);
+    EXPECT_TRUE(DfState::fits_in_memory(fit_rows, 1));
+    EXPECT_FALSE(DfState::fits_in_memory(fit_rows + 1, 1));
     // Adding a column to base would copy all of orig: refused, nothing changed.
     EXPECT_THROW(s.base.edit(), OutOfBudget);
     EXPECT_TRUE(s.base.same_as(s.orig));
@@ -227,28 +236,38 @@ TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
     // A selection of one column just fits.
     s.apply_sel_cols({"id"});
     EXPECT_EQ(s.view->col_count(), 1u);
-    EXPECT_EQ(budget::held_bytes() - before, budget::table_bytes(1000, 2) + budget::table_bytes(1000, 1));
+    EXPECT_EQ(budget::held_bytes() - before, whole + one);
     // The view shares it with the filtered result: a change to both copies nothing.
     EXPECT_THROW(s.view.edit(), OutOfBudget);
     EXPECT_NO_THROW(s.view.edit_shared_by(2));
     EXPECT_FALSE(DfState::load(numbered_table(1)).ok());
   }
   EXPECT_EQ(budget::held_bytes(), before);
-  EXPECT_TRUE(DfState::load(numbered_table(1000)).ok());
+  EXPECT_TRUE(DfState::load(numbered_table(kRows)).ok());
 }
 
 // Long texts are the loaded table's own: counted with it, shared by its copies.
+// A text a column holds once (its rows repeat it) counts once.
 TEST(DfState, LoadedTextsCountOnce) {
-  const uint64_t before = budget::held_bytes();
-  Table t;
-  t.columns = {"long"};
-  for (int i = 0; i < 100; ++i) t.rows.push_back({Cell::string(std::string(100, 'x'))});
-  auto s = DfState::load(std::move(t));
-  ASSERT_TRUE(s.ok());
-  const uint64_t loaded = budget::held_bytes() - before;
-  EXPECT_GE(loaded, budget::table_bytes(100, 1) + 100 * 100);
-  s->base.edit();
-  EXPECT_EQ(budget::held_bytes() - before, loaded + budget::table_bytes(100, 1));
+  for (bool repeated : {false, true}) {
+    const uint64_t before = budget::held_bytes();
+    std::vector<Row> rows;
+    for (int i = 0; i < 100; ++i)
+      rows.push_back({Cell::string(std::string(100, 'x') + (repeated ? "" : std::to_string(i)))});
+    Table t = Table::from_rows({"long"}, rows);
+    const uint64_t cells = table::cells_bytes(t);
+    auto s = DfState::load(std::move(t));
+    ASSERT_TRUE(s.ok());
+    const uint64_t loaded = budget::held_bytes() - before;
+    if (repeated) {
+      EXPECT_GE(loaded, cells + 100);
+      EXPECT_LT(loaded, cells + 100 * 100);
+    } else {
+      EXPECT_GE(loaded, cells + 100 * 100);
+    }
+    s->base.edit();
+    EXPECT_EQ(budget::held_bytes() - before, loaded + table::cells_bytes(*s->orig)) << repeated;
+  }
 }
 
 }  // namespace

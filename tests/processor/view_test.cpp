@@ -68,7 +68,7 @@ TEST(SwitchPreview, ViewIsACopy) {
   Processor p = loaded(numbered_table(3));
   p.df->grouped = numbered_table(2);
   send(p, R"({"switch_preview":"grouped"})");
-  p.df->view.edit().rows.clear();
+  p.df->view.edit().set_row_count(0);
   EXPECT_EQ(p.df->grouped->row_count(), 2u);
   send(p, R"({"switch_preview":"grouped"})");
   EXPECT_EQ(p.df->view->row_count(), 2u);
@@ -181,7 +181,7 @@ TEST(FullPreview, StreamedTextEqualsTheReplyObject) {
   Table t;
   t.columns = {"a", "b\"q", "a", "é\n", "j"};
   auto s = [](std::string_view v) { return Cell::string(v); };
-  t.rows = {
+  t.assign_rows({
       {Cell::uint(18446744073709551615u), Cell::integer(-9223372036854775807 - 1), Cell::real(1e16), s("x\ty"),
        Cell::from_json(JsonValue::parse(R"({"k":[1,"\u0001",null]})"))},
       {Cell::real(1.5e-7), Cell::real(-0.0), Cell::real(2.0), s(std::string("\x01\x1f\x7f\\/\"", 6)),
@@ -189,7 +189,7 @@ TEST(FullPreview, StreamedTextEqualsTheReplyObject) {
       {Cell::real(0.1), Cell(), Cell::real(123456789012345680.0), s("日本語 😀"), s("")},
       {s("short row")},
       {},
-  };
+  });
   Processor p = testing::loaded(t);
   const std::string request = R"({"get_full_preview":true})";
   EXPECT_EQ(p.process(request), p.dispatch(JsonValue::parse(request)).dump());
@@ -197,7 +197,7 @@ TEST(FullPreview, StreamedTextEqualsTheReplyObject) {
 
 TEST(FullPreview, InvalidTextFailsToEncode) {
   Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
-  p.df->view.edit().rows.push_back({Cell::string("bad \xFF")});
+  p.df->view.edit().push_row(Row{Cell::string("bad \xFF")});
   JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
   EXPECT_EQ(reply["status"], "500");
   EXPECT_EQ(reply["message"].get<std::string>().rfind("JSON encode failed: ", 0), 0u) << reply;
@@ -216,8 +216,7 @@ namespace {
 // where the slices and their waves end.
 TEST(FullPreview, SlicedTextEqualsTheReplyObject) {
   std::mt19937_64 rng(11);
-  Table t;
-  t.columns = {"x", "y"};
+  std::vector<Row> rows;
   for (size_t i = 0; i < 140001; ++i) {
     double d;
     uint64_t bits = rng();
@@ -225,20 +224,18 @@ TEST(FullPreview, SlicedTextEqualsTheReplyObject) {
     Cell x = std::isfinite(d) ? Cell::real(d) : Cell::real(static_cast<double>(i) / 7);
     Row r{std::move(x), Cell::string(i % 3 ? "t\"" + std::to_string(i) : "")};
     if (i % 1000 == 5) r.resize_stored(1);
-    t.rows.push_back(std::move(r));
+    rows.push_back(std::move(r));
   }
-  Processor p = testing::loaded(t);
+  Processor p = testing::loaded(Table::from_rows({"x", "y"}, rows));
   const std::string request = R"({"get_full_preview":true})";
   EXPECT_EQ(p.process(request), p.dispatch(JsonValue::parse(request)).dump());
 }
 
 TEST(FullPreview, FirstInvalidTextInRowOrderNamesTheFailure) {
-  Table t;
-  t.columns = {"a"};
-  for (size_t i = 0; i < 140001; ++i) t.rows.push_back({Cell::string("ok")});
-  t.rows[139000] = {Cell::string("bad \xFF")};
-  t.rows[20000] = {Cell::string("ab\xFE")};
-  Processor p = testing::loaded(t);
+  std::vector<Row> rows(140001, Row{Cell::string("ok")});
+  rows[139000] = {Cell::string("bad \xFF")};
+  rows[20000] = {Cell::string("ab\xFE")};
+  Processor p = testing::loaded(Table::from_rows({"a"}, rows));
   JsonValue reply = JsonValue::parse(p.process(R"({"get_full_preview":true})"));
   EXPECT_EQ(reply["message"], "JSON encode failed: invalid UTF-8 byte at index 2: 0xFE") << reply;
 }
@@ -254,25 +251,25 @@ namespace {
 TEST(FullPreview, TextFloorMatchesTheTextItCounts) {
   Table plain;
   plain.columns = {"a", "bb", "a", "ccc"};
-  plain.rows = {{Cell::string("x"), Cell::uint(12345), Cell::integer(-77), Cell()},
+  plain.assign_rows({{Cell::string("x"), Cell::uint(12345), Cell::integer(-77), Cell()},
                 {Cell::boolean(true), Cell::boolean(false)},
                 {},
                 {Cell::string("long text beyond the inline cells"), Cell::integer(0), Cell::string(""),
-                 Cell::uint(18446744073709551615u), Cell::string("past the columns")}};
+                 Cell::uint(18446744073709551615u), Cell::string("past the columns")}});
   EXPECT_EQ(full_preview_text_floor(plain), full_preview_reply_text(plain).size());
   Table none;
   EXPECT_EQ(full_preview_text_floor(none), full_preview_reply_text(none).size());
 
   // Floats and escapes take more than counted, never less.
   Table escaped = make_table({"q\"", "f"}, {});
-  escaped.rows = {{Cell::string("tab\there"), Cell::real(0.1)}, {Cell::string("\x01"), Cell::real(-1e300)}};
+  escaped.assign_rows({{Cell::string("tab\there"), Cell::real(0.1)}, {Cell::string("\x01"), Cell::real(-1e300)}});
   EXPECT_LT(full_preview_text_floor(escaped), full_preview_reply_text(escaped).size());
 }
 
 TEST(FullPreview, ReplyPastTheBudgetIsRefusedBeforeItIsWritten) {
   const std::string name(4096, 'n');
   Table t = make_table({name, "b"}, {});
-  for (int i = 0; i < 10; ++i) t.rows.push_back({Cell::integer(i), Cell::string("v")});
+  for (int i = 0; i < 10; ++i) t.push_row({Cell::integer(i), Cell::string("v")});
   const uint64_t size = full_preview_reply_text(t).size();
   EXPECT_GT(size, 10 * name.size());
   EXPECT_EQ(check_full_preview_size(t, size), std::nullopt);
@@ -287,7 +284,7 @@ TEST(FullPreview, LongColumnNameTimesTheRowsIsRefusedWithTheStateKept) {
   const std::string name(size_t{1} << 20, 'h');
   const size_t rows = budget::max_bytes() / name.size() + 1;
   Table t = make_table({name}, {});
-  t.rows.assign(rows, Row{Cell()});
+  t.set_row_count(rows);
   Processor p = loaded(t);
   const std::string expected = R"({"status":"500","message":"Full preview too large: )" + std::to_string(rows) +
                                R"( rows x 1 columns exceed the available memory"})";

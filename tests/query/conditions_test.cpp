@@ -136,7 +136,7 @@ TEST(ApplySqlConditions, FoldsLeftToRightWithoutPrecedence) {
   // An unknown operator joined with AND removes every row.
   Table c = t;
   ASSERT_TRUE(apply_sql_conditions(c, J(R"([{"column":"C","value":"1"},{"column":"A","op":"<>","value":"9"}])")).ok());
-  EXPECT_TRUE(c.rows.empty());
+  EXPECT_EQ(c.row_count(), 0u);
 }
 
 TEST(ApplySqlConditions, MissingColumnFailsBeforeAnyChange) {
@@ -153,11 +153,11 @@ TEST(ApplySqlConditions, MissingColumnFailsBeforeAnyChange) {
   EXPECT_EQ(r2.error().message(), "Condition column not found: ");
   EXPECT_EQ(apply_sql_conditions(empty, J(R"([3])")).error().message(), "Condition column not found: ");
   EXPECT_TRUE(apply_sql_conditions(copy, {}).ok());
-  EXPECT_EQ(copy.rows.size(), 2u);
+  EXPECT_EQ(copy.row_count(), 2u);
 }
 
 TEST(ApplySqlConditions, ShortRowsReadNull) {
   Table t = make_table({"A", "B"}, {{U(1)}, {U(2), S("x")}});
   ASSERT_TRUE(apply_sql_conditions(t, J(R"([{"column":"B","op":"IS EMPTY"}])")).ok());
-  EXPECT_EQ(typed_rows(t), (std::vector<std::string>{"u1"}));
+  EXPECT_EQ(typed_rows(t), (std::vector<std::string>{"u1 null"}));
 }

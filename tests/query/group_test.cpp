@@ -14,10 +14,10 @@ namespace {
 
 // The aggregate over all rows of a one-column table.
 std::string agg_over(const char* agg, std::vector<Cell> cells) {
-  Table t;
-  t.columns = {"V"};
-  for (Cell& c : cells) t.rows.push_back({std::move(c)});
-  std::vector<uint32_t> rows(t.rows.size());
+  std::vector<Row> cell_rows;
+  for (Cell& c : cells) cell_rows.push_back({std::move(c)});
+  Table t = make_table({"V"}, cell_rows);
+  std::vector<uint32_t> rows(t.row_count());
   std::iota(rows.begin(), rows.end(), 0u);
   auto r = aggregate_value(t, rows, JsonValue{{"agg", agg}, {"column", "V"}});
   return r.ok() ? typed(r.value()) : "fail: " + r.error().message();
@@ -152,7 +152,7 @@ TEST(GroupTable, Failures) {
   auto r = group_table(empty, {"K"}, J(R"([{"agg":"bad","column":"W"}])"));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value().columns, (std::vector<std::string>{"K", "W bad"}));
-  EXPECT_TRUE(r.value().rows.empty());
+  EXPECT_EQ(r.value().row_count(), 0u);
 }
 
 TEST(GroupTable, SourceTableUnchangedAndShortRowsReadNull) {

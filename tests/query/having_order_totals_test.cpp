@@ -46,7 +46,7 @@ TEST(ApplySqlHaving, WithoutPivotTestsResultColumns) {
   Table c = t;
   EXPECT_EQ(apply_sql_having(c, J(R"([{"column":"Sales Avg","op":">","value":"5"}])"), J(specs), false, 1).error().message(),
             "Condition column not found: Sales Avg");
-  EXPECT_EQ(c.rows.size(), 2u);
+  EXPECT_EQ(c.row_count(), 2u);
 }
 
 TEST(ApplySqlHaving, PivotAliasesSumTheirColumns) {
@@ -106,14 +106,18 @@ TEST(ApplySqlOrder, EntriesInOrderWithStableTies) {
 }
 
 TEST(ApplySqlOrder, NumbersTextsEmptiesAndNaN) {
+  // Sorted both by dictionary codes and by plain cells, alike.
   auto order = [](std::vector<Cell> cells, const char* dir) {
-    Table t;
-    t.columns = {"V"};
-    for (Cell& c : cells) t.rows.push_back({std::move(c)});
+    std::vector<Row> rows;
+    for (Cell& c : cells) rows.push_back({std::move(c)});
+    Table t = make_table({"V"}, rows);
+    Table plain = plain_copy(t);
     std::string entries = std::string(R"([{"column":"V","direction":")") + dir + "\"}]";
     EXPECT_TRUE(apply_sql_order(t, J(entries.c_str())).ok());
+    EXPECT_TRUE(apply_sql_order(plain, J(entries.c_str())).ok());
+    EXPECT_EQ(typed_rows(plain), typed_rows(t));
     std::vector<std::string> out;
-    for (const Row& r : t.rows) out.push_back(typed(r[0]));
+    for (size_t r = 0; r < t.row_count(); ++r) out.push_back(typed(t.at(r, 0)));
     return out;
   };
   using V = std::vector<std::string>;
@@ -165,11 +169,11 @@ TEST(Totals, RowWithoutTotalColumnAndNumericTexts) {
   Table t = make_table({"K", "V Concatenate", "V Sum"}, {{S("a"), S("abc"), S("12")}, {S("b"), S("12"), S("abc")}});
   const char* specs = R"([{"agg":"Concatenate","column":"V"},{"agg":"Sum","column":"V"}])";
   add_total_row(t, 1, J(specs), false);
-  EXPECT_EQ(typed(t.rows.back()), "\"Total\" \"\" f12");
+  EXPECT_EQ(typed_row(t, t.row_count() - 1), "\"Total\" \"\" f12");
   // Without numbers a sum is -0.
   Table u = make_table({"K", "V Sum"}, {{S("a"), S("x")}});
   add_total_column(u, 1, J(R"([{"agg":"Sum","column":"V"}])"));
-  EXPECT_EQ(typed(u.rows.back()), "\"a\" \"x\" f-0");
+  EXPECT_EQ(typed_row(u, u.row_count() - 1), "\"a\" \"x\" f-0");
 }
 
 TEST(Totals, NothingAddedToAnEmptyResult) {
@@ -177,7 +181,7 @@ TEST(Totals, NothingAddedToAnEmptyResult) {
   add_total_column(t, 1, J(R"([{"agg":"Sum","column":"V"}])"));
   add_total_row(t, 1, J(R"([{"agg":"Sum","column":"V"}])"), true);
   EXPECT_EQ(t.columns.size(), 2u);
-  EXPECT_TRUE(t.rows.empty());
+  EXPECT_EQ(t.row_count(), 0u);
 }
 
 TEST(StringResultColumnFlags, ByModuloOfSpecs) {

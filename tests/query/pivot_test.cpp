@@ -107,7 +107,7 @@ TEST(PivotTable, NullOnlyPivotColumnAndEmptyTable) {
   r = pivot_table(empty, {"G"}, {"P"}, {}, J(R"([{"agg":"bad","column":"Nope"}])"));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value().columns, (std::vector<std::string>{"G"}));
-  EXPECT_TRUE(r.value().rows.empty());
+  EXPECT_EQ(r.value().row_count(), 0u);
 }
 
 TEST(PivotTable, Failures) {
@@ -124,11 +124,11 @@ TEST(PivotTable, Failures) {
 TEST(PivotTable, ResultPastTheCellBudgetFailsBeforeAllocating) {
   // Every row its own group and its own pivot key: rows x rows x specs cells,
   // here 3.2e10 (terabytes).
-  Table t;
-  t.columns = {"G", "V"};
   const uint64_t n = 40000;
-  t.rows.reserve(n);
-  for (uint64_t i = 0; i < n; ++i) t.rows.push_back({U(i), U(1)});
+  std::vector<Row> rows;
+  rows.reserve(n);
+  for (uint64_t i = 0; i < n; ++i) rows.push_back({U(i), U(1)});
+  Table t = make_table({"G", "V"}, rows);
   std::string specs = "[";
   for (int i = 0; i < 20; ++i) specs += std::string(i ? "," : "") + R"({"agg":"Count","column":"V"})";
   specs += "]";

@@ -23,11 +23,18 @@ inline Cell F(double v) { return Cell::real(v); }
 inline Cell B(bool v) { return Cell::boolean(v); }
 inline Cell N() { return Cell(); }
 
-inline Table make_table(std::vector<std::string> columns, std::vector<Row> rows) {
-  Table t;
-  t.columns = std::move(columns);
-  t.rows = std::move(rows);
-  return t;
+// A table of these rows (a short row reads null past its cells). Columns of
+// repeated values come out coded.
+inline Table make_table(std::vector<std::string> columns, const std::vector<Row>& rows) {
+  return Table::from_rows(std::move(columns), rows);
+}
+
+// The same cells with every column held plain, for the paths that read cells
+// rather than dictionary codes.
+inline Table plain_copy(const Table& t) {
+  Table out = t.clone();
+  for (size_t c = 0; c < out.col_count(); ++c) out.column(c).cells_to_change();
+  return out;
 }
 
 // The entries of a JSON array text.
@@ -50,23 +57,24 @@ inline std::string typed(const Cell& c) {
   return "?";
 }
 
-inline std::string typed(const Row& r) {
+// Row r over every column of the table, cells separated by spaces.
+inline std::string typed_row(const Table& t, size_t r) {
   std::string s;
-  for (size_t i = 0; i < r.stored(); ++i) s += (i ? " " : "") + typed(r[i]);
+  for (size_t c = 0; c < t.col_count(); ++c) s += (c ? " " : "") + typed(t.at(r, c));
   return s;
 }
 
-// One line per row, cells separated by spaces.
+// One line per row.
 inline std::vector<std::string> typed_rows(const Table& t) {
   std::vector<std::string> out;
-  for (const Row& r : t.rows) out.push_back(typed(r));
+  for (size_t r = 0; r < t.row_count(); ++r) out.push_back(typed_row(t, r));
   return out;
 }
 
 // Cell texts of one column.
 inline std::vector<std::string> column_texts(const Table& t, size_t col) {
   std::vector<std::string> out;
-  for (const Row& r : t.rows) out.push_back(tavlin::table::cell_as_str(r[col]));
+  for (size_t r = 0; r < t.row_count(); ++r) out.push_back(tavlin::table::cell_as_str(t.at(r, col)));
   return out;
 }
 

@@ -60,7 +60,7 @@ TEST(ParquetPrefix, EveryWritersFilesPassAtEveryCut) {
   Table t;
   t.columns = {"n", std::string(5000, 'c'), "b", "empty"};
   for (int i = 0; i < 3000; ++i)
-    t.rows.push_back({Cell::real(i * 0.5), Cell::string(std::string(i % 40, 'x') + std::to_string(i)),
+    t.push_row({Cell::real(i * 0.5), Cell::string(std::string(i % 40, 'x') + std::to_string(i)),
                       Cell::boolean(i % 3 == 0)});
   files.emplace_back("ours", parquet_of(t));
   Table no_rows;
@@ -131,7 +131,7 @@ TEST(ParquetPrefix, ProjectWhoseTableInflatesFarIsRefusedEarly) {
   // A real table with a wrong checksum still fails as damaged data.
   Table t;
   t.columns = {"a"};
-  t.rows = {{Cell::real(1)}};
+  t.assign_rows({{Cell::real(1)}});
   tt::ZipEntry member{"raw_data.parquet", parquet_of(t)};
   member.crc = 1;
   tt::write_file(dir + "/crc.tvl", tt::build_zip({{"manifest.json", manifest_ok()}, member, {"settings.json", "{}"}}));

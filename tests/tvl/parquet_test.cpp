@@ -60,8 +60,9 @@ TEST(Parquet, ForeignFixtures) {
     auto got = tvl::parquet_to_table(tt::read_file(entry.path().string()));
     ASSERT_TRUE(got.ok()) << name << ": " << got.error().chain().front();
     EXPECT_EQ(got->columns, want["columns"].get<std::vector<std::string>>()) << name;
-    ASSERT_EQ(got->rows.size(), want["rows"].size()) << name;
-    for (size_t i = 0; i < got->rows.size(); ++i) EXPECT_EQ(got->rows[i], row_of(want["rows"][i])) << name << " row " << i;
+    ASSERT_EQ(got->row_count(), want["rows"].size()) << name;
+    for (size_t i = 0; i < got->row_count(); ++i)
+      EXPECT_EQ(got->row(i).to_row(), row_of(want["rows"][i])) << name << " row " << i;
   }
   EXPECT_GE(seen, 6);
 }
@@ -70,7 +71,7 @@ TEST(Parquet, HostileInput) {
   std::string good = parquet_of([] {
     Table t;
     t.columns = {"a", "b"};
-    for (int i = 0; i < 50; ++i) t.rows.push_back({Cell::real(i), Cell::string("t" + std::to_string(i))});
+    for (int i = 0; i < 50; ++i) t.push_row({Cell::real(i), Cell::string("t" + std::to_string(i))});
     return t;
   }());
   // Metadata claiming 2^40 rows in one row group with one tiny column.
@@ -165,11 +166,11 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
   Table t;
   t.columns = {"num", "text", "flag", "date", "Ünï ✓", "empty"};
   for (int i = 0; i < 2500; ++i) {
-    t.rows.push_back({i % 4 == 0 ? Cell() : Cell::real(i * 0.25 - 100), i % 3 ? Cell::string("t" + std::to_string(i % 17)) : Cell(),
+    t.push_row({i % 4 == 0 ? Cell() : Cell::real(i * 0.25 - 100), i % 3 ? Cell::string("t" + std::to_string(i % 17)) : Cell(),
                       Cell::boolean(i % 2 == 0), Cell::string("2024-01-0" + std::to_string(1 + i % 9)),
                       Cell::string(i == 7 ? std::string(2 << 20, 'z') : "я"), Cell()});
   }
-  t.rows[1].set(0, Cell::string("nan"));  // stored as NaN
+  t.set(1, 0, Cell::string("nan"));  // stored as NaN
   std::string file = tt::temp_dir("parquet_oracle") + "/ours.parquet";
   tt::write_file(file, parquet_of(t));
   std::string cmd = "node " + oracle + "/read.mjs " + file;
@@ -184,10 +185,10 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
   for (const char* reader : {"hyparquet", "arrow"}) {
     const JsonValue& r = got[reader];
     EXPECT_EQ(r["columns"].get<std::vector<std::string>>(), t.columns) << reader;
-    ASSERT_EQ(r["rows"].size(), t.rows.size()) << reader;
-    for (size_t i = 0; i < t.rows.size(); ++i) {
+    ASSERT_EQ(r["rows"].size(), t.row_count()) << reader;
+    for (size_t i = 0; i < t.row_count(); ++i) {
       const JsonValue& row = r["rows"][i];
-      const Row& src = t.rows[i];
+      RowRef src = t.row(i);
       if (i == 1) {
         EXPECT_EQ(row[0], "NaN") << reader;
       } else if (src[0].is_null()) {
@@ -208,11 +209,11 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
 namespace {
 
 using formats::parquet::ByteAllowance;
-using formats::parquet::Column;
+using PqColumn = formats::parquet::Column;
 using formats::parquet::ColumnKind;
 
 // A Parquet file of one text column, written from `col`.
-std::string text_column_file(const Column& col, const std::string& name = "t") {
+std::string text_column_file(const PqColumn& col, const std::string& name = "t") {
   formats::StringSink s;
   formats::parquet::ParquetWriter w(s, {{name, ColumnKind::String}});
   EXPECT_TRUE(w.begin_row_group(col.size()).ok());
@@ -229,7 +230,7 @@ std::string text_column_file(const Column& col, const std::string& name = "t") {
 TEST(Parquet, DictionaryTextIsOneSharedCell) {
   const std::string text(100000, 'x');
   const size_t rows = 5000;
-  Column col;
+  PqColumn col;
   col.kind = ColumnKind::String;
   col.share_texts();
   size_t k = col.add_text(text);
@@ -250,16 +251,17 @@ TEST(Parquet, DictionaryTextIsOneSharedCell) {
 
   auto t = tvl::parquet_to_table(file);
   ASSERT_TRUE(t.ok()) << t.error().message();
-  ASSERT_EQ(t->rows.size(), rows);
-  EXPECT_TRUE(t->rows[3][0].is_null());
-  EXPECT_EQ(t->rows[0][0].str(), text);
-  EXPECT_EQ(t->rows[rows - 1][0], t->rows[0][0]);
-  EXPECT_EQ(t->rows[rows - 1][0].str().data(), t->rows[0][0].str().data());
+  ASSERT_EQ(t->row_count(), rows);
+  EXPECT_TRUE(t->column(0).coded());
+  EXPECT_TRUE(t->at(3, 0).is_null());
+  EXPECT_EQ(t->at(0, 0).str(), text);
+  EXPECT_EQ(t->at(rows - 1, 0), t->at(0, 0));
+  EXPECT_EQ(t->at(rows - 1, 0).str().data(), t->at(0, 0).str().data());
 }
 
 // Texts kept from plain pages count against the allowance as they are decoded.
 TEST(Parquet, DecodedTextStaysWithinTheAllowance) {
-  Column col;
+  PqColumn col;
   col.kind = ColumnKind::String;
   for (int i = 0; i < 1000; ++i) col.push_string(std::to_string(i) + std::string(100, 'p'));
   std::string file = text_column_file(col);
@@ -279,7 +281,7 @@ TEST(Parquet, DecodedTextStaysWithinTheAllowance) {
 // The shape check runs before any cell is built; a name a foreign writer
 // stored with invalid bytes comes back as valid UTF-8.
 TEST(Parquet, ShapeCheckAndColumnNames) {
-  Column col;
+  PqColumn col;
   col.kind = ColumnKind::String;
   col.push_string("v");
   std::string file = text_column_file(col, "a\xFF" "b");
@@ -309,8 +311,8 @@ using formats::parquet::ColumnKind;
 using formats::parquet::Field;
 
 // Columns of every kind: dictionary and plain texts, floats with nulls, booleans.
-std::vector<Column> mixed_columns(size_t rows) {
-  std::vector<Column> cols(4);
+std::vector<PqColumn> mixed_columns(size_t rows) {
+  std::vector<PqColumn> cols(4);
   cols[0].kind = ColumnKind::String;
   cols[1].kind = ColumnKind::String;
   cols[2].kind = ColumnKind::Double;
@@ -329,19 +331,19 @@ std::vector<Column> mixed_columns(size_t rows) {
 // Columns encoded together on several threads give the file written one
 // column at a time, byte for byte, over several row groups.
 TEST(ParquetWriter, ColumnsAtOnceWriteTheSameBytes) {
-  const std::vector<Column> groups[] = {mixed_columns(3000), mixed_columns(0), mixed_columns(17)};
+  const std::vector<PqColumn> groups[] = {mixed_columns(3000), mixed_columns(0), mixed_columns(17)};
   std::vector<Field> fields = {{"a", ColumnKind::String}, {"b", ColumnKind::String},
                                {"c", ColumnKind::Double}, {"d", ColumnKind::Boolean}};
   formats::StringSink one, all;
   formats::parquet::ParquetWriter w1(one, fields), w2(all, fields);
   for (const auto& cols : groups) {
     ASSERT_TRUE(w1.begin_row_group(cols[0].size()).ok());
-    for (const Column& c : cols) ASSERT_TRUE(w1.write_column(c).ok());
+    for (const PqColumn& c : cols) ASSERT_TRUE(w1.write_column(c).ok());
     ASSERT_TRUE(w1.end_row_group().ok());
     // The first column alone, the rest at once.
     ASSERT_TRUE(w2.begin_row_group(cols[0].size()).ok());
     ASSERT_TRUE(w2.write_column(cols[0]).ok());
-    ASSERT_TRUE(w2.write_columns(std::vector<Column>(cols.begin() + 1, cols.end())).ok());
+    ASSERT_TRUE(w2.write_columns(std::vector<PqColumn>(cols.begin() + 1, cols.end())).ok());
     ASSERT_TRUE(w2.end_row_group().ok());
   }
   ASSERT_TRUE(w1.finish().ok());
@@ -373,7 +375,7 @@ TEST(ParquetWriter, ColumnsAtOnceAreCheckedAgainstTheFields) {
 namespace {
 
 // The cell a column's row i reads back as.
-Cell cell_of(const Column& c, size_t i) {
+Cell cell_of(const PqColumn& c, size_t i) {
   if (!c.is_valid(i)) return Cell();
   switch (c.kind) {
     case ColumnKind::Boolean: return Cell::boolean(c.bools[i] != 0);
@@ -410,13 +412,13 @@ class CellsOf final : public formats::parquet::RowReceiver {
   std::vector<std::string> dict_;
 };
 
-std::string mixed_file(const std::vector<std::vector<Column>>& groups) {
+std::string mixed_file(const std::vector<std::vector<PqColumn>>& groups) {
   formats::StringSink s;
   formats::parquet::ParquetWriter w(s, {{"a", ColumnKind::String}, {"b", ColumnKind::String},
                                         {"c", ColumnKind::Double}, {"d", ColumnKind::Boolean}});
   for (const auto& cols : groups) {
     EXPECT_TRUE(w.begin_row_group(cols[0].size()).ok());
-    for (const Column& c : cols) EXPECT_TRUE(w.write_column(c).ok());
+    for (const PqColumn& c : cols) EXPECT_TRUE(w.write_column(c).ok());
     EXPECT_TRUE(w.end_row_group().ok());
   }
   EXPECT_TRUE(w.finish().ok());
@@ -428,7 +430,7 @@ std::string mixed_file(const std::vector<std::vector<Column>>& groups) {
 // A row group read in slices of any size, across page boundaries and with
 // empty slices, hands over exactly the rows of the whole group.
 TEST(Parquet, RowGroupReadInSlicesGivesEveryRowOnce) {
-  const std::vector<Column> cols = mixed_columns(100000);  // texts of column b fill two pages
+  const std::vector<PqColumn> cols = mixed_columns(100000);  // texts of column b fill two pages
   const std::string file = mixed_file({cols});
   auto pf = formats::parquet::ParquetFile::open(file);
   ASSERT_TRUE(pf.ok());
@@ -438,7 +440,7 @@ TEST(Parquet, RowGroupReadInSlicesGivesEveryRowOnce) {
   std::vector<CellsOf> got;
   std::vector<formats::parquet::RowReceiver*> receivers;
   got.reserve(cols.size());
-  for (const Column& c : cols) receivers.push_back(&got.emplace_back(c.kind));
+  for (const PqColumn& c : cols) receivers.push_back(&got.emplace_back(c.kind));
   for (size_t n : {size_t{1}, size_t{0}, size_t{7}, size_t{32768}, size_t{40000}, size_t{1} << 20}) {
     auto st = reader->read(n, receivers);
     ASSERT_TRUE(st.ok()) << st.error().message();
@@ -452,17 +454,18 @@ TEST(Parquet, RowGroupReadInSlicesGivesEveryRowOnce) {
 
 // Row groups of several sizes (one row, none) become the table's rows in order.
 TEST(Parquet, RowGroupsOfEverySizeMakeOneTable) {
-  const std::vector<std::vector<Column>> groups = {mixed_columns(40000), mixed_columns(1), mixed_columns(0),
+  const std::vector<std::vector<PqColumn>> groups = {mixed_columns(40000), mixed_columns(1), mixed_columns(0),
                                                    mixed_columns(17)};
   auto t = tvl::parquet_to_table(mixed_file(groups));
   ASSERT_TRUE(t.ok()) << t.error().message();
   EXPECT_EQ(t->columns, (std::vector<std::string>{"a", "b", "c", "d"}));
-  ASSERT_EQ(t->rows.size(), 40018u);
+  ASSERT_EQ(t->row_count(), 40018u);
+  ASSERT_LE(t->data.size(), 4u);
+  for (const auto& col : t->data) ASSERT_LE(col.stored(), t->row_count());
   size_t r = 0;
   for (const auto& cols : groups) {
     for (size_t i = 0; i < cols[0].size(); ++i, ++r) {
-      ASSERT_LE(t->rows[r].stored(), 4u);
-      for (size_t c = 0; c < 4; ++c) ASSERT_EQ(t->rows[r][c], cell_of(cols[c], i)) << "row " << r << " col " << c;
+      for (size_t c = 0; c < 4; ++c) ASSERT_EQ(t->at(r, c), cell_of(cols[c], i)) << "row " << r << " col " << c;
     }
   }
 }

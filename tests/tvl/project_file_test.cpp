@@ -23,10 +23,7 @@ Cell I(int64_t x) { return Cell::integer(x); }
 Cell B(bool b) { return Cell::boolean(b); }
 
 Table make(std::vector<std::string> cols, std::vector<Row> rows) {
-  Table t;
-  t.columns = std::move(cols);
-  t.rows = std::move(rows);
-  return t;
+  return Table::from_rows(std::move(cols), rows);
 }
 
 std::string dir() {
@@ -94,7 +91,7 @@ TEST(ProjectFile, RoundTripOfCellKinds) {
   for (const auto& c : cases) {
     Table back = round_trip(c.in);
     EXPECT_EQ(back.columns, c.out.columns) << c.what;
-    EXPECT_EQ(back.rows, c.out.rows) << c.what;
+    EXPECT_TRUE(back == c.out) << c.what;
   }
 }
 
@@ -115,41 +112,54 @@ TEST(ProjectFile, TypesFollowTheWholeColumn) {
   };
   for (const auto& c : cases) {
     Table in = make({"c"}, {});
-    for (const Cell& cell : c.in) in.rows.push_back({cell});
+    for (const Cell& cell : c.in) in.push_row({cell});
     Table back = round_trip(in);
     std::vector<Cell> got;
-    for (const Row& r : back.rows) got.push_back(r[0]);
+    for (RowRef r : back.rows()) got.push_back(r[0]);
     EXPECT_EQ(got, c.out) << c.what;
   }
   // A text only in the second row group makes the whole column text.
   Table two = make({"n"}, {});
-  two.rows.assign(tvl::kRowGroupRows + 2, Row{I(7)});
-  two.rows.back().set(0, S("x"));
+  two.assign_rows(std::vector<Row>(tvl::kRowGroupRows + 2, Row{I(7)}));
+  two.set(two.row_count() - 1, 0, S("x"));
   Table back = round_trip(two);
-  ASSERT_EQ(back.rows.size(), two.rows.size());
-  EXPECT_EQ(back.rows.front()[0], S("7"));
-  EXPECT_EQ(back.rows[tvl::kRowGroupRows][0], S("7"));
-  EXPECT_EQ(back.rows.back()[0], S("x"));
+  ASSERT_EQ(back.row_count(), two.row_count());
+  EXPECT_EQ(back.at(0, 0), S("7"));
+  EXPECT_EQ(back.at(tvl::kRowGroupRows, 0), S("7"));
+  EXPECT_EQ(back.at(back.row_count() - 1, 0), S("x"));
 }
 
 TEST(ProjectFile, WideAndLongTables) {
   Table wide;
   for (int i = 0; i < 300; ++i) wide.columns.push_back("c" + std::to_string(i));
-  wide.rows.assign(3, Row(std::vector<Cell>(300, S("v"))));
+  wide.assign_rows(std::vector<Row>(3, Row(std::vector<Cell>(300, S("v")))));
   Table back = round_trip(wide);
   EXPECT_EQ(back.columns, wide.columns);
-  EXPECT_EQ(back.rows, wide.rows);
+  EXPECT_TRUE(back == wide);
   // Several pages per column and a long text.
   // Plain and dictionary-encoded chunks (few distinct texts and floats, -0.0 among them).
   Table longt = make({"s", "n", "few", "fewn"}, {});
   for (int i = 0; i < 120000; ++i)
-    longt.rows.push_back({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell(),
+    longt.push_row({i % 7 ? S("row " + std::to_string(i)) : Cell(), i % 5 ? N(i * 0.5) : Cell(),
                           i % 11 ? S(i % 3 ? "ab" : "c") : Cell(), i % 13 ? N(i % 2 ? -0.0 : 1.5) : Cell()});
-  longt.rows[5].set(0, S(std::string(3 << 20, 'q')));
+  longt.set(5, 0, S(std::string(3 << 20, 'q')));
   back = round_trip(longt);
-  ASSERT_EQ(back.rows.size(), longt.rows.size());
-  EXPECT_EQ(back.rows, longt.rows);
-  EXPECT_TRUE(std::signbit(back.rows[1][3].as_float()));
+  ASSERT_EQ(back.row_count(), longt.row_count());
+  EXPECT_TRUE(back == longt);
+  EXPECT_TRUE(std::signbit(back.at(1, 3).as_float()));
+  // Columns of few values open coded, and a coded column writes the bytes
+  // its cells held plain do.
+  EXPECT_TRUE(back.column(2).coded());
+  EXPECT_TRUE(back.column(3).coded());
+  Table coded(longt.columns, longt.row_count());
+  for (size_t c = 0; c < longt.col_count(); ++c) {
+    ASSERT_FALSE(longt.column(c).coded());
+    ColumnBuilder b;
+    b.append(longt.column(c), longt.row_count());
+    coded.put_column(c, b.finish());
+  }
+  ASSERT_TRUE(coded.column(2).coded());
+  EXPECT_EQ(parquet_of(coded), parquet_of(longt));
 }
 
 // The data member is deflated while the Parquet bytes are produced: its stored
@@ -158,7 +168,7 @@ TEST(ProjectFile, WideAndLongTables) {
 TEST(ProjectFile, DataMemberIsTheWholeFileDeflatedInBlocks) {
   Table t = make({"id", "text", "few", "flag"}, {});
   for (int i = 0; i < 150000; ++i)
-    t.rows.push_back({I(i), S("text " + std::to_string(i * 7919 % 100003)), S(i % 3 ? "a" : "b"), B(i % 2 == 0)});
+    t.push_row({I(i), S("text " + std::to_string(i * 7919 % 100003)), S(i % 3 ? "a" : "b"), B(i % 2 == 0)});
   std::string parquet = parquet_of(t);
   ASSERT_GT(parquet.size(), size_t{2} << 20);
   auto pieces = formats::deflate_parallel(parquet, Z_DEFAULT_COMPRESSION);
@@ -211,7 +221,7 @@ TEST(ProjectFile, SettingsAndManifestMembers) {
   EXPECT_EQ(created[10], 'T');
   // Settings of any JSON kind come back unchanged.
   for (const char* s : {"[1,2]", "7", "\"x\"", "null", "false"}) {
-    EXPECT_EQ(round_trip(make({"a"}, {{I(1)}}), JsonValue::parse(s)).rows.size(), 1u);
+    EXPECT_EQ(round_trip(make({"a"}, {{I(1)}}), JsonValue::parse(s)).row_count(), 1u);
   }
 }
 
@@ -323,7 +333,7 @@ TEST(ProjectFile, MembersInEveryCompressionMethod) {
                                                {"settings.json", R"({"k":"v"})", m}}));
     auto r = tvl::open_tvl(p);
     ASSERT_TRUE(r.ok()) << static_cast<int>(m) << ": " << r.error().message();
-    EXPECT_EQ(r->table.rows, (std::vector<Row>{{N(1), S("x")}, {N(2.5), Cell()}}));
+    EXPECT_TRUE(r->table.to_rows() == (std::vector<Row>{{N(1), S("x")}, {N(2.5), Cell()}}));
     EXPECT_EQ(r->settings["k"], "v");
   }
   // A damaged member fails with the zip reader's own text.
@@ -340,8 +350,8 @@ TEST(ProjectFile, MembersInEveryCompressionMethod) {
 // repeated with small changes) opens again.
 TEST(ProjectFile, FarCompressingTableOpensAgain) {
   Table t = make({"note"}, {});
-  for (int i = 0; i < 200; ++i) t.rows.push_back({S(std::string(30000, 'a') + std::to_string(i))});
+  for (int i = 0; i < 200; ++i) t.push_row({S(std::string(30000, 'a') + std::to_string(i))});
   Table back = round_trip(t);
   EXPECT_EQ(back.columns, t.columns);
-  EXPECT_EQ(back.rows, t.rows);
+  EXPECT_TRUE(back == t);
 }

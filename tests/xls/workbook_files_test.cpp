@@ -26,12 +26,12 @@ JsonValue read_json(const fs::path& p) {
 // whatever their JSON kind.
 JsonValue table_json(const Table& t) {
   JsonValue rows = JsonValue::array();
-  for (const auto& r : t.rows) {
+  for (RowRef r : t.rows()) {
     JsonValue row = JsonValue::array();
     for (size_t j = 0; j < t.columns.size(); ++j) row.push_back(r[j].to_json());
     rows.push_back(std::move(row));
   }
-  return {{"columns", t.columns}, {"row_count", t.rows.size()}, {"rows", std::move(rows)}};
+  return {{"columns", t.columns}, {"row_count", t.row_count()}, {"rows", std::move(rows)}};
 }
 
 std::string a1(uint32_t row, uint32_t col) {
@@ -105,7 +105,7 @@ TEST(WorkbookFiles, ChartSheetsAndMissingSheetsGiveClearReplies) {
       EXPECT_EQ(t.error().message(), c.message);
     } else {
       ASSERT_TRUE(t.ok()) << c.sheet << ": " << t.error().message();
-      EXPECT_EQ(t->rows.size(), c.rows) << c.sheet;
+      EXPECT_EQ(t->row_count(), c.rows) << c.sheet;
     }
   }
 }
@@ -132,7 +132,7 @@ TEST(WorkbookFiles, SameWorkbookInEachFormatLoadsTheSame) {
         auto other = table::load_table_sheet(base + ext, std::string(sheet));
         ASSERT_TRUE(other.ok()) << base << ext << " " << sheet << ": " << other.error().message();
         EXPECT_EQ(other->columns, xlsx->columns) << base << ext << " " << sheet;
-        EXPECT_EQ(other->rows, xlsx->rows) << base << ext << " " << sheet;
+        EXPECT_EQ(table_json(*other), table_json(*xlsx)) << base << ext << " " << sheet;
       }
     }
   }
@@ -141,5 +141,5 @@ TEST(WorkbookFiles, SameWorkbookInEachFormatLoadsTheSame) {
   auto xlsb = table::load_table_sheet((kShared / "python-calamine/base.xlsb").string(), std::string("Sheet3"));
   ASSERT_TRUE(xlsx.ok() && xlsb.ok());
   EXPECT_EQ(xlsb->columns, xlsx->columns);
-  EXPECT_EQ(xlsb->rows, xlsx->rows);
+  EXPECT_EQ(table_json(*xlsb), table_json(*xlsx));
 }

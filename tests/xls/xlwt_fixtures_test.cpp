@@ -27,10 +27,10 @@ class XlwtFixtures : public ::testing::Test {
   static inline bool ok_ = false;
 };
 
-// The row's cells over `width` columns.
-JsonValue row_json(const Row& r, size_t width = 5) {
+// The row's cells over `width` columns from column `from`.
+JsonValue row_json(RowRef r, size_t width = 5, size_t from = 0) {
   JsonValue out = JsonValue::array();
-  for (size_t j = 0; j < width; ++j) out.push_back(r[j].to_json());
+  for (size_t j = from; j < from + width; ++j) out.push_back(r[j].to_json());
   return out;
 }
 
@@ -41,13 +41,13 @@ TEST_F(XlwtFixtures, CellsDatesStringsAndUsedRange) {
   ASSERT_TRUE(t.ok()) << t.error().message();
   // Styled blanks at A2, B2 and A13 are outside the range of values (C2:G6).
   EXPECT_EQ(t->columns, (std::vector<std::string>{"name", "amount", "when", "flag", "note"}));
-  ASSERT_EQ(t->rows.size(), 4u);
-  EXPECT_EQ(row_json(t->rows[0]), JsonValue::parse(R"(["alpha", 1.0, "1/1/2024", true, null])"));
-  EXPECT_EQ(row_json(t->rows[1]), JsonValue::parse(R"(["Ωmega ☃", 2.5, "1/1/2024", false, 7.25])"));
-  EXPECT_EQ(t->rows[2][0].str(), std::string(9000, 'x'));
-  EXPECT_EQ(row_json(Row(std::vector<Cell>(t->rows[2].stored_cells().begin() + 1, t->rows[2].stored_cells().end())), 4),
+  ASSERT_EQ(t->row_count(), 4u);
+  EXPECT_EQ(row_json(t->row(0)), JsonValue::parse(R"(["alpha", 1.0, "1/1/2024", true, null])"));
+  EXPECT_EQ(row_json(t->row(1)), JsonValue::parse(R"(["Ωmega ☃", 2.5, "1/1/2024", false, 7.25])"));
+  EXPECT_EQ(t->at(2, 0).str(), std::string(9000, 'x'));
+  EXPECT_EQ(row_json(t->row(2), 4, 1),
             JsonValue::parse(R"([123456789.123, "1/10/1900", null, "rich text"])"));
-  EXPECT_EQ(row_json(t->rows[3]), JsonValue::parse(R"([0.01, -1e300, null, null, null])"));
+  EXPECT_EQ(row_json(t->row(3)), JsonValue::parse(R"([0.01, -1e300, null, null, null])"));
 }
 
 TEST_F(XlwtFixtures, SheetsManyStringsHiddenAndEmpty) {
@@ -68,13 +68,13 @@ TEST_F(XlwtFixtures, SheetsManyStringsHiddenAndEmpty) {
   EXPECT_EQ(hidden->columns, std::vector<std::string>{"secret"});
   auto empty = table::load_table_sheet(path("cells.xls"), std::string("Empty"));
   ASSERT_TRUE(empty.ok());
-  EXPECT_TRUE(empty->columns.empty() && empty->rows.empty());
+  EXPECT_TRUE(empty->columns.empty() && empty->row_count() == 0);
 }
 
 TEST_F(XlwtFixtures, Dates1904) {
   auto t = table::load_table_sheet(path("date1904.xls"), std::nullopt);
   ASSERT_TRUE(t.ok()) << t.error().message();
-  ASSERT_EQ(t->rows.size(), 2u);
-  EXPECT_EQ(t->rows[0][0].str(), "1/1/2000");
-  EXPECT_EQ(t->rows[1][0].str(), "1/1/1904");
+  ASSERT_EQ(t->row_count(), 2u);
+  EXPECT_EQ(t->at(0, 0).str(), "1/1/2000");
+  EXPECT_EQ(t->at(1, 0).str(), "1/1/1904");
 }

@@ -175,10 +175,13 @@ constexpr size_t kAhead = 24;
 Status write_delimited(const Table& table, char delimiter, formats::ByteSink& sink) {
   const RecordFormatter fmt(delimiter);
   const size_t ncols = table.columns.size();
-  const size_t nrows = table.rows.size();
+  const size_t nrows = table.row_count();
   TextBuf head;
   fmt.record(head, ncols, [&](size_t j) { fmt.text(head, table.columns[j]); });
   if (Status st = sink.write(head.view()); !st.ok()) return st;
+
+  std::vector<const Column*> cols(ncols);
+  for (size_t j = 0; j < ncols; ++j) cols[j] = &table.column(j);
 
   const size_t slices = (nrows + kSliceRows - 1) / kSliceRows;
   Spares<TextBuf> spare;
@@ -194,8 +197,7 @@ Status write_delimited(const Table& table, char delimiter, formats::ByteSink& si
       std::unique_ptr<TextBuf> out = spare.take();
       const size_t end = std::min(nrows, (s + 1) * kSliceRows);
       for (size_t r = s * kSliceRows; r < end; ++r) {
-        const Row& row = table.rows[r];
-        fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, row[j]); });
+        fmt.record(*out, ncols, [&](size_t j) { fmt.cell(*out, (*cols[j])[r]); });
       }
       return out;
     });

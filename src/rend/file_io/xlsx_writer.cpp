@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -213,10 +214,10 @@ class RowFormatter {
 
   // Table row r, which is sheet row r + 2 (one-based, after the names).
   void table_row(size_t r) {
-    const Row& row = t_.rows[r];
     begin_row(r + 2);
-    size_t n = std::min(row.stored(), t_.columns.size());  // the rest are null: no cell
-    for (size_t j = 0; j < n; ++j) cell(j, row[j]);
+    // Columns without cells and rows past a column's stored end are null: no cell.
+    const size_t n = std::min(t_.data.size(), t_.columns.size());
+    for (size_t j = 0; j < n; ++j) cell(j, t_.data[j][r]);
     end_row();
   }
 
@@ -326,14 +327,14 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
   if (!t.columns.empty()) {
     xml += ':';
     xml += letters.back();
-    num::append_uint(xml, t.rows.size() + 1);
+    num::append_uint(xml, t.row_count() + 1);
   }
   xml += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
          "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
   RowFormatter(t, letters, xml).names_row();
   if (Status st = z.write(xml); !st.ok()) return st;
 
-  const size_t nrows = t.rows.size();
+  const size_t nrows = t.row_count();
   const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
   // Each slice taken sizes the next ones by its XML per row, so long texts
   // make slices of fewer rows; the first goes alone for that.
@@ -372,22 +373,50 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
 }  // namespace
 
 Status check_xlsx_limits(const Table& table) {
-  if (table.rows.size() + 1 > kXlsxMaxRows || table.columns.size() > kXlsxMaxCols) return AppError(kLimitsMsg);
+  if (table.row_count() + 1 > kXlsxMaxRows || table.columns.size() > kXlsxMaxCols) return AppError(kLimitsMsg);
   for (const auto& name : table.columns)
     if (text_too_long(name)) return AppError(kTextMsg);
-  // Every cell is looked at: on several threads, a slice of rows each.
+  // Every value is looked at, a column's slice of rows to a task; a coded
+  // column's values once each, and its rows only when a value is too long.
   constexpr size_t kCheckRows = 16384;
-  const size_t nrows = table.rows.size();
+  struct Piece {
+    size_t col, from, to;
+  };
+  std::vector<Piece> pieces;
+  const size_t ncols = std::min(table.data.size(), table.columns.size());
+  for (size_t c = 0; c < ncols; ++c) {
+    const Column& col = table.data[c];
+    const size_t n = col.coded() ? 1 : std::min(col.plain_cells().size(), table.row_count());
+    for (size_t from = 0; from < n; from += kCheckRows) pieces.push_back({c, from, std::min(n, from + kCheckRows)});
+  }
+  auto too_long_cell = [&](const Cell& c) {
+    return (c.is_string() && text_too_long(c.str())) || (c.is_json() && text_too_long(table::cell_as_str(c)));
+  };
   std::atomic<bool> too_long{false};
-  parallel_for((nrows + kCheckRows - 1) / kCheckRows, [&](size_t s) {
-    for (size_t r = s * kCheckRows, end = std::min(nrows, r + kCheckRows); r < end && !too_long; ++r) {
-      for (const Cell& c : table.rows[r].stored_cells()) {
-        if ((c.is_string() && text_too_long(c.str())) || (c.is_json() && text_too_long(table::cell_as_str(c)))) {
+  parallel_for(pieces.size(), [&](size_t p) {
+    if (too_long) return;
+    const Column& col = table.data[pieces[p].col];
+    if (col.coded()) {
+      const std::span<const Cell> dict = col.dictionary();
+      std::vector<uint8_t> bad(dict.size(), 0);
+      bool any = false;
+      for (size_t k = 0; k < dict.size(); ++k)
+        if (too_long_cell(dict[k])) bad[k] = 1, any = true;
+      if (!any) return;
+      const std::span<const uint32_t> codes = col.codes().first(std::min(col.codes().size(), table.row_count()));
+      for (uint32_t code : codes)  // a dictionary may hold values no row uses
+        if (bad[code]) {
           too_long = true;
           return;
         }
-      }
+      return;
     }
+    const std::span<const Cell> cells = col.plain_cells();
+    for (size_t r = pieces[p].from; r < pieces[p].to && !too_long; ++r)
+      if (too_long_cell(cells[r])) {
+        too_long = true;
+        return;
+      }
   });
   if (too_long) return AppError(kTextMsg);
   return ok_status();

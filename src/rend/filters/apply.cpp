@@ -1,11 +1,12 @@
 #include "filters/apply.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "base/budget.h"
-#include "base/parallel.h"
 #include "filters/compare_filters.h"
 #include "filters/computed_columns.h"
 #include "filters/math_filter.h"
@@ -91,69 +92,62 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
   return FilterOutcome::unchanged();
 }
 
-// A copy of `rows` rows storing `cells` cells, refused before it is made when
-// it does not fit beside what is held.
-void check_room(uint64_t rows, uint64_t cells, size_t cols) {
-  if (!budget::fits_beside_held(budget::stored_table_bytes(rows, cells, cols))) throw std::bad_alloc();
+// What a copy of the table allocates: the codes or cells of every column
+// (dictionaries are shared).
+uint64_t copy_bytes(const Table& t) {
+  uint64_t n = 0;
+  for (const Column& c : t.data) n += c.gathered_bytes(c.stored());
+  return n;
+}
+
+// A copy that allocates `bytes` is refused before it is made when it does not
+// fit beside what is held.
+void check_room(uint64_t bytes) {
+  if (!budget::fits_beside_held(bytes)) throw std::bad_alloc();
 }
 
 Table checked_clone(const Table& t) {
-  check_room(t.row_count(), t.stored_cells(), t.col_count());
+  check_room(copy_bytes(t));
   return t.clone();
 }
 
-std::vector<Cell> mask_cells(const RowMask& mask, size_t rows, std::string_view yes,
-                             std::string_view no) {
-  const Cell y = Cell::string(yes), n = Cell::string(no);
-  std::vector<Cell> cells(rows);
-  for (size_t i = 0; i < rows; ++i) cells[i] = (i < mask.size() && mask[i]) ? y : n;
-  return cells;
+// The true or false text of every row: a column of the two texts gathered by
+// the mask, so the rows keep 4-byte codes into a two-value dictionary.
+Column mask_column(const RowMask& mask, size_t rows, std::string_view yes, std::string_view no) {
+  ColumnBuilder b;
+  b.push(Cell::string(no));
+  b.push(Cell::string(yes));
+  const Column both = b.finish();
+  std::vector<uint32_t> pick(rows);
+  const size_t n = std::min(rows, mask.size());
+  for (size_t i = 0; i < n; ++i) pick[i] = mask[i] ? 1 : 0;
+  return both.gather(pick);
+}
+
+// Rows a mask keeps of a table of `rows` rows (rows past its end are not kept).
+size_t kept_rows(const RowMask& mask, size_t rows) {
+  const size_t n = std::min(rows, mask.size());
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) kept += mask[i] ? 1 : 0;
+  return kept;
+}
+
+// Mask bytes of 0 or 1 over the table's rows, as Table::keep reads them.
+std::span<const uint8_t> mask_span(const RowMask& mask, size_t rows) {
+  return std::span<const uint8_t>(mask.data(), std::min(rows, mask.size()));
 }
 
 void keep_flagged(Table& t, const RowMask& mask) {
-  size_t w = 0;
-  const size_t n = std::min(t.rows.size(), mask.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (!mask[i]) continue;
-    if (w != i) t.rows[w] = std::move(t.rows[i]);
-    ++w;
-  }
-  t.rows.resize(w);
+  const size_t kept = kept_rows(mask, t.row_count());
+  if (kept == t.row_count()) return;
+  t = t.keep(mask_span(mask, t.row_count()), kept);
 }
 
 Table keep_flagged_copy(const Table& t, const RowMask& mask) {
-  Table out;
-  out.columns = t.columns;
-  const size_t n = std::min(t.rows.size(), mask.size());
-  if (n == 0) return out;
-  // Counted, then copied, in slices on several threads: each slice's rows go
-  // to their place after the rows the slices before it keep.
-  constexpr size_t kSliceRows = 16384;
-  const size_t slices = (n - 1) / kSliceRows + 1;
-  std::vector<size_t> kept(slices + 1, 0);
-  std::vector<uint64_t> cells(slices, 0);
-  parallel_for(slices, [&](size_t s) {
-    const size_t end = std::min(n, (s + 1) * kSliceRows);
-    for (size_t i = s * kSliceRows; i < end; ++i)
-      if (mask[i]) {
-        ++kept[s + 1];
-        cells[s] += t.rows[i].stored();
-      }
-  });
-  uint64_t all_cells = 0;
-  for (size_t s = 0; s < slices; ++s) {
-    kept[s + 1] += kept[s];
-    all_cells += cells[s];
-  }
-  check_room(kept[slices], all_cells, t.col_count());
-  out.rows.resize(kept[slices]);
-  parallel_for(slices, [&](size_t s) {
-    const size_t end = std::min(n, (s + 1) * kSliceRows);
-    size_t at = kept[s];
-    for (size_t i = s * kSliceRows; i < end; ++i)
-      if (mask[i]) out.rows[at++] = t.rows[i];
-  });
-  return out;
+  const size_t kept = kept_rows(mask, t.row_count());
+  if (kept == t.row_count()) return checked_clone(t);  // a plain copy costs less
+  check_room(t.gathered_bytes(kept));
+  return t.keep(mask_span(mask, t.row_count()), kept);
 }
 
 // Turns a rule's outcome into the result. `owned` is the input table when the
@@ -171,7 +165,7 @@ Table finish(const Table& in, Table* owned, FilterOutcome&& out, const std::stri
                    : apply_mask(in, out.flags, std::nullopt, yes, no);
     case FilterOutcome::Kind::Rewrite: {
       Table t = take();
-      place_cells(t, target ? *target : column, std::move(out.cells));
+      place_column(t, target ? *target : column, std::move(out.column));
       return t;
     }
   }
@@ -186,7 +180,12 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
   auto which = find_name(name);
   if (!which) return take();
   if (*which == Name::ConcatColumns) {
-    if (!owned) check_room(in.row_count(), in.stored_cells() + in.row_count(), in.col_count() + 1);
+    if (owned) {
+      Table t = std::move(*owned);
+      add_concat_column(t, terms, target, yes);
+      return t;
+    }
+    check_room(copy_bytes(in) + in.row_count() * sizeof(Cell));
     return concat_columns(in, terms, target, yes);
   }
   const std::string col_name(column);
@@ -202,7 +201,7 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
     if (!mapper) return take();
     Table t = take();
     rewrite_cells(t, *col, target ? *target : col_name,
-                  [&](size_t, const Cell& c) { return (*mapper)(c); });
+                  [&](const Cell& c) { return (*mapper)(c); });
     return t;
   };
   if (*which == Name::Math) return rewrite_with(math_mapper(terms));
@@ -224,7 +223,7 @@ Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::st
     keep_flagged(t, mask);
     return t;
   }
-  place_cells(t, *target, mask_cells(mask, t.rows.size(), true_text, false_text));
+  place_column(t, *target, mask_column(mask, t.row_count(), true_text, false_text));
   return t;
 }
 

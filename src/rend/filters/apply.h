@@ -2,7 +2,7 @@
 // The single entry point of the named filters, and row masks to tables.
 // Every function returns a new table; a filter that cannot apply (unknown name,
 // missing column, no usable terms) returns an unchanged copy. The overloads
-// taking `Table&&` reuse the caller's rows instead of copying them; the others
+// taking `Table&&` reuse the caller's table instead of copying it; the others
 // build only what the result holds (a filter copies the rows it keeps) and
 // throw std::bad_alloc, before copying, when that does not fit the memory
 // budget beside what is held.

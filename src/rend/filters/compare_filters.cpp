@@ -1,10 +1,11 @@
 #include "filters/compare_filters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/number_text.h"
 #include "base/text.h"
@@ -72,34 +73,53 @@ FilterOutcome comparison_rule(const Table& t, size_t col, const Terms& terms, Co
 }
 
 FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
+  // Each row's key group: rows with the same cell text share one. A coded
+  // column finds the group of each used code once.
+  const size_t n = t.row_count();
   KeyMaker keys;
-  std::vector<uint8_t> keep(t.rows.size());
-  if (!all_copies) {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(t.rows.size());
-    for_each_cell(t, col, [&](size_t i, const Cell& c) {
-      std::string_view k = keys.key(c);
-      if (seen.contains(k)) return;
-      seen.insert(keys.keep(k));
-      keep[i] = 1;
-    });
-    return FilterOutcome::keep(std::move(keep));
-  }
-  std::unordered_map<std::string_view, uint32_t> counts;
-  counts.reserve(t.rows.size());
-  std::vector<uint32_t> slot(t.rows.size());
+  std::unordered_map<std::string_view, uint32_t> groups;
   std::vector<uint32_t> count_of;
-  for_each_cell(t, col, [&](size_t i, const Cell& c) {
+  auto group_of = [&](const Cell& c) -> uint32_t {
     std::string_view k = keys.key(c);
-    auto it = counts.find(k);
-    if (it == counts.end()) {
-      it = counts.emplace(keys.keep(k), static_cast<uint32_t>(count_of.size())).first;
+    auto it = groups.find(k);
+    if (it == groups.end()) {
+      it = groups.emplace(keys.keep(k), static_cast<uint32_t>(count_of.size())).first;
       count_of.push_back(0);
     }
-    slot[i] = it->second;
-    ++count_of[it->second];
-  });
-  for (size_t i = 0; i < t.rows.size(); ++i) keep[i] = count_of[slot[i]] == 1 ? 1 : 0;
+    return it->second;
+  };
+  std::vector<uint32_t> slot(n);
+  const Column& column = t.column(col);
+  if (per_code(column)) {
+    const auto dict = column.dictionary();
+    const auto codes = column.codes();
+    std::vector<uint32_t> code_group(dict.size(), UINT32_MAX);
+    const size_t stored = std::min(column.stored(), n);
+    for (size_t i = 0; i < stored; ++i) {
+      uint32_t& g = code_group[codes[i]];
+      if (g == UINT32_MAX) g = group_of(dict[codes[i]]);
+      slot[i] = g;
+    }
+    if (stored < n) {
+      const uint32_t g = group_of(Column::null_cell());
+      std::fill(slot.begin() + static_cast<std::ptrdiff_t>(stored), slot.end(), g);
+    }
+  } else {
+    groups.reserve(n);
+    for_each_cell(t, col, [&](size_t i, const Cell& c) { slot[i] = group_of(c); });
+  }
+  std::vector<uint8_t> keep(n);
+  if (!all_copies) {
+    std::vector<uint8_t> seen(count_of.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (seen[slot[i]]) continue;
+      seen[slot[i]] = 1;
+      keep[i] = 1;
+    }
+    return FilterOutcome::keep(std::move(keep));
+  }
+  for (size_t i = 0; i < n; ++i) ++count_of[slot[i]];
+  for (size_t i = 0; i < n; ++i) keep[i] = count_of[slot[i]] == 1 ? 1 : 0;
   return FilterOutcome::keep(std::move(keep));
 }
 

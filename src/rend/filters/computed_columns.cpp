@@ -149,10 +149,11 @@ std::string format_date(const date::CivilDate& d, std::string_view format) {
 void add_concat_column(Table& table, const std::vector<std::string>& names,
                        const std::optional<std::string>& result_name, std::string_view separator) {
   const auto sources = resolve(table, names);
-  std::vector<Cell> cells;
-  cells.reserve(table.rows.size());
+  const size_t n = table.row_count();
+  ColumnBuilder cells;
+  cells.reserve(n);
   std::string joined;
-  for (size_t i = 0; i < table.rows.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     joined.clear();
     bool first = true;
     for (const Source& s : sources) {
@@ -162,11 +163,11 @@ void add_concat_column(Table& table, const std::vector<std::string>& names,
       if (s.kind == Source::Kind::RowIndex)
         num::append_uint(joined, i + 1);
       else
-        table::append_cell_text(joined, cell_at(table.rows[i], s.col));
+        table::append_cell_text(joined, table.at(i, s.col));
     }
-    cells.push_back(Cell::string(text::trim(joined)));
+    cells.push(Cell::string(text::trim(joined)));
   }
-  place_cells(table, result_column(names, result_name), std::move(cells));
+  place_column(table, result_column(names, result_name), cells.finish());
 }
 
 void add_calculated_column(Table& table, const std::vector<std::string>& names,
@@ -179,11 +180,9 @@ void add_calculated_column(Table& table, const std::vector<std::string>& names,
     if (sources[k].kind == Source::Kind::Column)
       is_date[k] = table::infer_col_type(table, sources[k].col) == ColType::Date;
 
-  // One pass that reads the operands and writes the result. It allocates
-  // nothing (a date's text fits a cell inline), so the table is never left
-  // half-written.
-  auto row_result = [&](size_t i, const Cell&) -> Cell {
-    const Row& row = table.rows[i];
+  // One pass that reads the operands and builds the result column; the table
+  // changes only once it is whole.
+  auto row_result = [&](size_t i) -> Cell {
     std::optional<Value> acc;
     for (size_t k = 0; k < sources.size(); ++k) {
       const Source& s = sources[k];
@@ -192,12 +191,12 @@ void add_calculated_column(Table& table, const std::vector<std::string>& names,
       if (s.kind == Source::Kind::RowIndex) {
         x.number = static_cast<double>(i + 1);
       } else if (is_date[k]) {
-        const Cell& c = cell_at(row, s.col);
+        const Cell& c = table.at(i, s.col);
         auto d = table::parse_date_str_with_format(c.is_string() ? text::trim(c.str()) : std::string_view());
         if (!d) return Cell();
         x = {true, 0, date::days_from_civil(d->date.year, d->date.month, d->date.day), d->format};
       } else {
-        const Cell& c = cell_at(row, s.col);
+        const Cell& c = table.at(i, s.col);
         if (c.is_number())
           x.number = c.number_as_double();
         else if (c.is_string())
@@ -213,7 +212,11 @@ void add_calculated_column(Table& table, const std::vector<std::string>& names,
     if (acc->is_date) return Cell::string(format_date(date::civil_from_days(acc->days), acc->format));
     return number_cell(acc->number);
   };
-  rewrite_cells(table, 0, result_column(names, result_name), row_result);
+  const size_t n = table.row_count();
+  ColumnBuilder cells;
+  cells.reserve(n);
+  for (size_t i = 0; i < n; ++i) cells.push(row_result(i));
+  place_column(table, result_column(names, result_name), cells.finish());
 }
 
 Table concat_columns(const Table& table, const std::vector<std::string>& names,

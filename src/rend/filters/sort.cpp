@@ -1,7 +1,9 @@
 #include "filters/sort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,32 +18,39 @@ namespace tavlin::filters {
 
 namespace {
 
-// Everything the comparison needs of one cell, computed once per row; the
-// lower-cased text only when a comparison asks for it.
+// Everything the comparison needs of one value, computed once per row (once
+// per used code of a coded column); the lower-cased text only when a
+// comparison asks for it.
 class ColumnSortKeys {
  public:
-  ColumnSortKeys(const Table& t, size_t col) : t_(t), col_(col), keys_(t.rows.size()) {
-    for_each_cell(t, col, [&](size_t i, const Cell& c) {
-      Key& k = keys_[i];
-      if (table::is_empty_cell(c)) {
-        k.empty = true;
-        return;
+  ColumnSortKeys(const Table& t, size_t col) : col_(t.column(col)), rows_(t.row_count()) {
+    const size_t stored = std::min(col_.stored(), rows_);
+    if (per_code(col_)) {
+      codes_ = col_.codes().first(stored);
+      keys_.resize(col_.dictionary().size());
+      std::vector<uint8_t> done(keys_.size());
+      for (uint32_t code : codes_) {
+        if (done[code]) continue;
+        done[code] = 1;
+        keys_[code] = key_of(col_.dictionary()[code]);
       }
-      if (auto v = cell_number(c)) {
-        k.has_num = k.has_ord = true;
-        k.num = *v;
-        k.ord = num::to_int64_saturating(*v);
-      } else if (auto d = cell_as_date_ordinal(c)) {
-        k.has_ord = true;
-        k.ord = *d;
+      keys_[0] = key_of(Column::null_cell());  // rows past the stored end
+    } else {
+      by_row_ = true;
+      keys_.resize(rows_);
+      for (size_t i = 0; i < stored; ++i) keys_[i] = key_of(col_[i]);
+      if (stored < rows_) {
+        const Key k = key_of(Column::null_cell());
+        std::fill(keys_.begin() + static_cast<std::ptrdiff_t>(stored), keys_.end(), k);
       }
-    });
+    }
   }
 
   // Negative when row a goes first, positive when row b does, 0 when equal.
   int compare(uint32_t a, uint32_t b, bool ascending) {
-    const Key& ka = keys_[a];
-    const Key& kb = keys_[b];
+    const uint32_t ia = id(a), ib = id(b);
+    const Key& ka = keys_[ia];
+    const Key& kb = keys_[ib];
     if (ka.empty || kb.empty) return int(ka.empty) - int(kb.empty);
     int r;
     if (ka.has_num && kb.has_num)
@@ -50,8 +59,8 @@ class ColumnSortKeys {
       r = ka.ord < kb.ord ? -1 : (kb.ord < ka.ord ? 1 : 0);
     else
     {
-      const std::string& ta = lowered(a);
-      const int c = ta.compare(lowered(b));
+      const std::string& ta = lowered(ia, a);
+      const int c = ta.compare(lowered(ib, b));
       r = (c > 0) - (c < 0);
     }
     return ascending ? r : -r;
@@ -64,18 +73,41 @@ class ColumnSortKeys {
     int64_t ord = 0;
   };
 
-  const std::string& lowered(uint32_t i) {
-    if (text_.empty()) text_.resize(keys_.size());  // only columns with texts need it
-    if (!keys_[i].has_text) {
-      std::string buf;
-      lower_into(table::cell_text_view(cell_at(t_.rows[i], col_), buf), text_[i]);
-      keys_[i].has_text = true;
+  static Key key_of(const Cell& c) {
+    Key k;
+    if (table::is_empty_cell(c)) {
+      k.empty = true;
+    } else if (auto v = cell_number(c)) {
+      k.has_num = k.has_ord = true;
+      k.num = *v;
+      k.ord = num::to_int64_saturating(*v);
+    } else if (auto d = cell_as_date_ordinal(c)) {
+      k.has_ord = true;
+      k.ord = *d;
     }
-    return text_[i];
+    return k;
   }
 
-  const Table& t_;
-  size_t col_;
+  // Where row r's key is: the row itself, or its code.
+  uint32_t id(uint32_t r) const {
+    if (by_row_) return r;
+    return r < codes_.size() ? codes_[r] : 0;
+  }
+
+  const std::string& lowered(uint32_t id, uint32_t row) {
+    if (text_.empty()) text_.resize(keys_.size());  // only columns with texts need it
+    if (!keys_[id].has_text) {
+      std::string buf;
+      lower_into(table::cell_text_view(col_[row], buf), text_[id]);
+      keys_[id].has_text = true;
+    }
+    return text_[id];
+  }
+
+  const Column& col_;
+  size_t rows_;
+  bool by_row_ = false;
+  std::span<const uint32_t> codes_;
   std::vector<Key> keys_;
   std::vector<std::string> text_;
 };
@@ -88,21 +120,21 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
   if (!col) return t;
   (void)t.convert_column(std::string(column));
 
-  std::vector<uint32_t> order(t.rows.size());
+  std::vector<uint32_t> order(t.row_count());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   {
     ColumnSortKeys keys(t, *col);
     table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) { return keys.compare(a, b, ascending) < 0; });
   }
-  std::vector<Row> rows;
-  rows.reserve(t.rows.size());
-  for (uint32_t i : order) rows.push_back(std::move(t.rows[i]));
-  t.rows = std::move(rows);
+  t.permute(order);
   return t;
 }
 
 Table sort_column(const Table& table, std::string_view column, bool ascending) {
-  if (!budget::fits_beside_held(table::cells_bytes(table))) throw std::bad_alloc();
+  // The copy, then one column at a time put in order.
+  uint64_t largest = 0;
+  for (const Column& c : table.data) largest = std::max(largest, c.gathered_bytes(table.row_count()));
+  if (!budget::fits_beside_held(table.gathered_bytes(table.row_count()) + largest)) throw std::bad_alloc();
   if (!table.col_idx(column)) return table.clone();
   return sort_column(table.clone(), column, ascending);
 }

@@ -21,7 +21,7 @@ using TextSet = std::unordered_set<std::string, SvHash, std::equal_to<>>;
 
 bool list_column_is_numeric(const Table& t, size_t col) {
   bool all_numeric = true, any_number = false;
-  for_each_cell(t, col, [&](size_t, const Cell& c) {
+  for_each_value(t, col, [&](const Cell& c) {
     if (any_number || c.is_number()) {
       any_number = true;
       return;

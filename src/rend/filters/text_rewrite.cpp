@@ -53,23 +53,18 @@ FilterOutcome replace_rule(const Table& t, size_t col, const std::vector<Replace
   if (rules.empty()) return FilterOutcome::unchanged();
 
   std::string buf, cur, next;
-  bool too_long = false;
-  auto cells = map_cells(t, col, [&](const Cell& c) {
-    if (too_long) return Cell();
+  auto cells = try_map_column(t.column(col), t.row_count(), [&](const Cell& c) -> std::optional<Cell> {
     std::string_view text = table::cell_text_view(c, buf);
     const size_t limit = std::max(kReplaceMaxBytes, text.size());
     cur.assign(text);
     for (auto& rule : rules) {
-      if (!rule.apply(cur, next, limit)) {
-        too_long = true;
-        return Cell();
-      }
+      if (!rule.apply(cur, next, limit)) return std::nullopt;  // too long: the table stays
       cur.swap(next);
     }
     return Cell::string(cur);
   });
-  if (too_long) return FilterOutcome::unchanged();
-  return FilterOutcome::rewrite(std::move(cells));
+  if (!cells) return FilterOutcome::unchanged();
+  return FilterOutcome::rewrite(std::move(*cells));
 }
 
 std::vector<ExtractRule> parse_extract_rules(const Terms& terms) {

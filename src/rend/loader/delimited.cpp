@@ -1,5 +1,6 @@
 #include "loader/delimited.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -118,25 +119,50 @@ AppError too_many_columns(uint64_t columns) {
   return AppError("File is too large to load (more than " + std::to_string(columns) + " columns)");
 }
 
-// Every column whose cells all read as numbers becomes numbers, as
-// Table::convert_column_at does one column at a time: the columns are typed
-// on several threads, then rows are converted in slices, so no two threads
-// write near the same cells.
+// Every column whose cells all read as numbers becomes numbers: each column
+// is typed and converted on its own task (a task touches only its column).
 void convert_numeric_columns(Table& t) {
-  const size_t ncols = t.columns.size();
-  std::vector<uint8_t> numeric(ncols, 0);
-  parallel_for(ncols, [&](size_t j) { numeric[j] = infer_col_type(t, j) == ColType::Number; });
-  if (std::find(numeric.begin(), numeric.end(), 1) == numeric.end()) return;
-  constexpr size_t kSlice = 16 * 1024;
-  parallel_for((t.rows.size() + kSlice - 1) / kSlice, [&](size_t slice) {
-    const size_t end = std::min(t.rows.size(), (slice + 1) * kSlice);
-    for (size_t i = slice * kSlice; i < end; ++i) {
-      std::span<Cell> cells = t.rows[i].stored_cells();
-      for (size_t j = 0; j < ncols && j < cells.size(); ++j)
-        if (numeric[j])
-          if (auto c = numeric_string_to_cell(cells[j])) cells[j] = std::move(*c);
+  parallel_for(t.col_count(), [&](size_t j) { t.convert_column_at(j); });
+}
+
+// The rows [0, n) as columns: column j of row r is the row's cell j, null
+// where the row is shorter. Each row is emptied once its cells are taken.
+// `plain` keeps every cell as it is, without looking for repeated values.
+std::vector<Column> rows_to_columns(Row* rows, size_t n, bool plain) {
+  size_t width = 0;
+  for (size_t r = 0; r < n; ++r) width = std::max(width, rows[r].stored());
+  if (plain) {
+    // Each column holds up to the last row that reaches it.
+    std::vector<std::vector<Cell>> cols(width);
+    for (size_t r = n, covered = 0; r-- > 0 && covered < width;)
+      for (; covered < rows[r].stored(); ++covered) cols[covered].reserve(r + 1);
+    for (size_t r = 0; r < n; ++r) {
+      std::span<Cell> cells = rows[r].stored_cells();
+      for (size_t j = 0; j < cells.size(); ++j) {
+        if (cols[j].size() < r) cols[j].resize(r);
+        cols[j].push_back(std::move(cells[j]));
+      }
+      rows[r] = Row();
     }
-  });
+    std::vector<Column> out(width);
+    for (size_t j = 0; j < width; ++j) {
+      out[j] = Column(std::move(cols[j]));
+      out[j].trim_nulls();
+    }
+    return out;
+  }
+  std::vector<ColumnBuilder> b(width);
+  for (size_t r = 0; r < n; ++r) {
+    std::span<Cell> cells = rows[r].stored_cells();
+    for (size_t j = 0; j < cells.size(); ++j) {
+      if (b[j].size() < r) b[j].push_nulls(r - b[j].size());
+      b[j].push(std::move(cells[j]));
+    }
+    rows[r] = Row();
+  }
+  std::vector<Column> out(width);
+  for (size_t j = 0; j < width; ++j) out[j] = b[j].finish();
+  return out;
 }
 
 // What a column's cells in one stretch tell about its type. The loader's
@@ -151,8 +177,7 @@ struct ColumnScan {
 };
 
 // Whole pages straight from the system, given back the moment they are freed:
-// the rows of a stretch are moved into the table's row list and let go one
-// stretch after another, so the two lists never take their full size at once.
+// the rows of a stretch live only while it is read, then turn into columns.
 template <class T>
 struct PageAllocator {
   using value_type = T;
@@ -171,28 +196,27 @@ struct PageAllocator {
 
 using ChunkRows = std::vector<Row, PageAllocator<Row>>;
 
-// The capacity a row vector reserved for `hint` cells reaches after `size`
-// cells were pushed: what a row built that way holds in memory.
-uint64_t grown_capacity(uint64_t hint, uint64_t size) {
-  uint64_t cap = hint;
-  while (cap < size) cap += std::max<uint64_t>(cap, 1);
-  return cap;
-}
-
-// The records of one stretch of the text [from, to).
+// The records of one stretch of the text [from, to), by column.
 struct Chunk {
   uint64_t from = 0, to = 0;
   bool starts_text = false;  // its first record is the text's first (the header)
-  ChunkRows rows;
+  bool has_header = false;   // the header was read here
+  std::vector<std::string> header;
+  std::vector<Column> pieces;  // column j of the records after the header
+  size_t rows = 0;             // records after the header
   std::vector<ColumnScan> scans;
   size_t widest = 0;
   // Where a last record that ran into the stretch's end starts (it is not
-  // among the rows: past the end it may go on); `to` when there is none.
+  // among the records: past the end it may go on); `to` when there is none.
   uint64_t tail = 0;
   bool failed = false;  // a record too wide, or the memory budget passed
+  uint64_t bytes = 0;   // what the pieces hold, as counted in Spent
+
+  size_t records() const { return rows + has_header; }
 };
 
-// Bytes the rows of all chunks take so far, checked as they grow.
+// Bytes the rows being read and the pieces of all chunks take so far,
+// checked as they grow.
 struct Spent {
   std::atomic<uint64_t> bytes{0};
   std::atomic<bool> stop{false};
@@ -200,7 +224,7 @@ struct Spent {
 
 // Puts the text back into the cells of the columns marked in `undo` (numbers
 // stored while the column still looked numeric): the records are read again.
-void restore_text(std::string_view text, char delimiter, bool starts_text, const std::vector<uint8_t>& undo,
+void restore_rows(std::string_view text, char delimiter, bool starts_text, const std::vector<uint8_t>& undo,
                   ChunkRows& rows) {
   FieldReader reader(text, delimiter);
   size_t r = 0;
@@ -214,6 +238,52 @@ void restore_text(std::string_view text, char delimiter, bool starts_text, const
     }
     ++r;
   }
+}
+
+// The same for a stretch already held as pieces: the pieces of the columns
+// marked in `undo` are built again from the text.
+void restore_pieces(std::string_view text, char delimiter, const std::vector<uint8_t>& undo, Chunk& c) {
+  FieldReader reader(text, delimiter);
+  std::vector<ColumnBuilder> b(std::min(undo.size(), c.pieces.size()));
+  size_t r = 0;
+  bool header = c.has_header;
+  for (; r < c.rows && reader.start_record(); header = false) {
+    size_t j = 0;
+    for (bool last = false; !last; ++j) {
+      std::string_view v = reader.field(last);
+      if (header || j >= b.size() || !undo[j]) continue;
+      if (b[j].size() < r) b[j].push_nulls(r - b[j].size());
+      b[j].push(Cell::string(v));
+    }
+    r += !header;
+  }
+  for (size_t j = 0; j < b.size(); ++j)
+    if (undo[j]) {
+      c.bytes -= c.pieces[j].bytes();
+      c.pieces[j] = b[j].finish();
+      c.bytes += c.pieces[j].bytes();
+    }
+}
+
+// A stretch of fewer records keeps its pieces plain: in a short piece a
+// dictionary costs more than repeated values save (a wide text has few
+// records to a stretch). The joined column finds repeated values anyway.
+constexpr size_t kCodedPieceRows = 4096;
+
+// Turns the rows of a stretch into its header and pieces of columns and
+// frees them: only the stretches being read are ever held as rows.
+void to_pieces(ChunkRows& rows, Chunk& out) {
+  size_t first = 0;
+  if (out.starts_text && !rows.empty()) {
+    out.has_header = true;
+    out.header.reserve(rows[0].stored());
+    for (const Cell& cell : rows[0].stored_cells()) out.header.emplace_back(cell.str());
+    first = 1;
+  }
+  out.rows = rows.size() - first;
+  out.pieces = rows_to_columns(rows.data() + first, out.rows, out.rows < kCodedPieceRows);
+  ChunkRows().swap(rows);
+  for (const Column& p : out.pieces) out.bytes += p.bytes();
 }
 
 // Room for about one row per line that is not empty (quoted breaks make it a
@@ -237,10 +307,11 @@ size_t rows_ahead(std::string_view text) {
 
 // Reads the records of `text`, the stretch [out.from, out.to) of a text
 // ending at `text_end`.
+// `rows` receives them; `counted` is what they added to `spent`.
 void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
-                 Chunk& out) {
+                 Chunk& out, ChunkRows& rows, uint64_t& counted) {
   FieldReader reader(text, delimiter);
-  out.rows.reserve(rows_ahead(text));
+  rows.reserve(rows_ahead(text));
   out.tail = out.to;
 
   const uint64_t max_bytes = budget::max_bytes();
@@ -299,12 +370,13 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     // Rows hold exactly their cells.
     if (fields.capacity() != fields.stored()) fields.shrink_to_fit();
     hint = fields.stored();
-    out.rows.push_back(std::move(fields));
+    rows.push_back(std::move(fields));
     out.widest = std::max(out.widest, hint);
     header = false;
     if (++since_check == 4096) {
       since_check = 0;
       if (spent.bytes.fetch_add(bytes) + bytes > max_bytes) spent.stop = true;
+      counted += bytes;
       bytes = 0;
       if (spent.stop) {
         out.failed = true;
@@ -313,6 +385,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     }
   }
   spent.bytes.fetch_add(bytes);
+  counted += bytes;
   if (undo) {
     // A column stopped looking numeric part-way: its earlier cells get their text back.
     std::vector<uint8_t> cols(out.scans.size(), 0);
@@ -320,7 +393,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
       cols[j] = !out.scans[j].numeric && out.scans[j].stored;
       if (cols[j]) out.scans[j].stored = false;
     }
-    restore_text(text, delimiter, out.starts_text, cols, out.rows);
+    restore_rows(text, delimiter, out.starts_text, cols, rows);
   }
 }
 
@@ -476,6 +549,7 @@ struct StretchRead {
 
   // Reads the records of [from, to) into `out`, anew.
   void parse(uint64_t from, uint64_t to, bool starts_text, Chunk& out) {
+    spent.bytes -= out.bytes;
     out = Chunk();
     out.from = from;
     out.to = to;
@@ -486,9 +560,17 @@ struct StretchRead {
       unreadable = true;
       out.failed = true;
     } else {
-      parse_chunk(*view, delimiter, end, limit, spent, out);
-      rows_parsed += out.rows.size();
-      rows_reserved += out.rows.capacity();
+      ChunkRows rows;
+      uint64_t counted = 0;
+      parse_chunk(*view, delimiter, end, limit, spent, out, rows, counted);
+      rows_parsed += rows.size();
+      rows_reserved += rows.capacity();
+      if (!out.failed) {
+        to_pieces(rows, out);
+        // The rows are gone: the budget counts the pieces instead.
+        if (spent.bytes.fetch_add(out.bytes) + out.bytes > budget::max_bytes() + counted) spent.stop = true;
+        spent.bytes -= counted;
+      }
     }
     pool.give(std::move(buf));
   }
@@ -547,10 +629,10 @@ std::optional<size_t> join_stretches(StretchRead& r, std::vector<Chunk>& chunks)
   bool header_seen = false;
   for (Chunk& c : chunks) {
     if (r.stopped() || c.failed) return std::nullopt;
-    if (!c.rows.empty() && c.starts_text == header_seen) r.parse(c.from, c.to, !header_seen, c);
+    if (c.records() > 0 && c.starts_text == header_seen) r.parse(c.from, c.to, !header_seen, c);
     if (r.stopped() || c.failed || c.tail != c.to) return std::nullopt;
-    total += c.rows.size();
-    header_seen = header_seen || !c.rows.empty();
+    total += c.records();
+    header_seen = header_seen || c.records() > 0;
   }
   return total;
 }
@@ -561,7 +643,7 @@ std::optional<size_t> join_stretches(StretchRead& r, std::vector<Chunk>& chunks)
 bool restore_mixed_columns(StretchRead& r, std::vector<Chunk>& chunks) {
   std::vector<ColumnScan> scans;
   for (const Chunk& c : chunks) {
-    if (c.rows.empty()) continue;
+    if (c.records() == 0) continue;
     if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
     for (size_t k = 0; k < c.scans.size(); ++k) {
       scans[k].any = scans[k].any || c.scans[k].any;
@@ -571,7 +653,7 @@ bool restore_mixed_columns(StretchRead& r, std::vector<Chunk>& chunks) {
   auto undo = [&](const Chunk& c, size_t k) { return c.scans[k].stored && !(scans[k].numeric && scans[k].any); };
   std::vector<size_t> undo_chunks;
   for (size_t j = 0; j < chunks.size(); ++j) {
-    if (chunks[j].rows.empty()) continue;
+    if (chunks[j].records() == 0) continue;
     for (size_t k = 0; k < chunks[j].scans.size(); ++k)
       if (undo(chunks[j], k)) {
         undo_chunks.push_back(j);
@@ -583,44 +665,113 @@ bool restore_mixed_columns(StretchRead& r, std::vector<Chunk>& chunks) {
     std::vector<uint8_t> cols(c.scans.size(), 0);
     for (size_t k = 0; k < cols.size(); ++k) cols[k] = undo(c, k);
     std::string buf = r.pool.take();
-    if (auto view = r.read(c.from, c.to, buf, true))
-      restore_text(*view, r.delimiter, c.starts_text, cols, c.rows);
-    else
+    if (auto view = r.read(c.from, c.to, buf, true)) {
+      const uint64_t before = c.bytes;
+      restore_pieces(*view, r.delimiter, cols, c);
+      r.spent.bytes += c.bytes;
+      r.spent.bytes -= before;
+    } else
       r.unreadable = true;
     r.pool.give(std::move(buf));
   });
   return !r.unreadable;
 }
 
-// Moves the stretches' rows, in order, into the records: the first as the
-// header. Fails as the row-by-row read does when the rows pass the budget.
-std::optional<AppError> take_rows(std::vector<Chunk>& chunks, size_t total, DelimitedRecords& rec) {
+// Gives freed heap pages back to the system now and then while pieces are
+// freed: they lie among other blocks, so the allocator keeps them otherwise,
+// and a table being joined would sit beside its freed pieces.
+class PieceRelease {
+ public:
+  void freed(uint64_t bytes) {
+#ifdef __GLIBC__
+    constexpr uint64_t kStep = uint64_t{16} << 20;
+    const uint64_t before = freed_.fetch_add(bytes);
+    if ((before + bytes) / kStep != before / kStep) malloc_trim(0);
+#else
+    (void)bytes;
+#endif
+  }
+
+ private:
+  std::atomic<uint64_t> freed_{0};
+};
+
+// Joins the stretches' pieces, in order, into the records' columns (the
+// first record as the header), one column per task. Each column gets room
+// for its rows at once, and its pieces are freed as they are taken. Fails
+// when the columns pass the budget.
+std::optional<AppError> join_columns(std::vector<Chunk>& chunks, DelimitedRecords& rec) {
   rec.has_header = true;
-  rec.rows.reserve(total - 1);
-  const uint64_t max_bytes = budget::max_bytes();
-  uint64_t bytes = 0;
-  bool header_taken = false;
+  size_t width = 0, rows = 0;
   for (Chunk& c : chunks) {
-    if (c.rows.empty()) continue;
+    if (c.records() == 0) continue;
     rec.widest = std::max(rec.widest, c.widest);
-    for (Row& r : c.rows) {
-      if (!header_taken) {
-        header_taken = true;
-        rec.header.reserve(r.stored());
-        for (const Cell& cell : r.stored_cells()) rec.header.emplace_back(cell.str());
-        continue;
+    if (c.has_header) rec.header = std::move(c.header);
+    width = std::max(width, c.pieces.size());
+    rows += c.rows;
+  }
+  rec.rows = rows;
+  rec.columns.resize(width);
+  PieceRelease release;
+  parallel_for(width, [&](size_t j) {
+    size_t before = 0, stored = 0;  // rows up to the column's last stored cell
+    // Rows stored in pieces found mostly distinct, in coded ones, and in
+    // short pieces (plain whatever their values).
+    size_t distinct = 0, coded = 0, short_rows = 0;
+    for (const Chunk& c : chunks) {
+      if (j < c.pieces.size() && c.pieces[j].stored() > 0) {
+        const Column& p = c.pieces[j];
+        stored = before + p.stored();
+        (p.coded() ? coded : c.rows < kCodedPieceRows ? short_rows : distinct) += p.stored();
       }
-      // The budget as a row-by-row read counts it: each row reserved for as
-      // many cells as the one before.
-      const uint64_t hint = rec.rows.empty() ? rec.header.size() : rec.rows.back().stored();
-      bytes += sizeof(Row) + grown_capacity(hint, r.stored()) * sizeof(Cell);
-      if (bytes > max_bytes) {
-        rec = DelimitedRecords();
-        return AppError("File is too large to load");
-      }
-      rec.rows.push_back(std::move(r));
+      before += c.rows;
     }
-    ChunkRows().swap(c.rows);
+    if (distinct > coded + short_rows) {
+      // Mostly distinct values: the cells go straight into one plain column
+      // of the right size (a builder would find that out and grow twice over).
+      std::vector<Cell> cells;
+      cells.reserve(stored);
+      size_t at = 0;
+      for (Chunk& c : chunks) {
+        if (at >= stored) break;
+        if (j < c.pieces.size() && c.pieces[j].stored() > 0) {
+          Column& piece = c.pieces[j];
+          cells.resize(at);
+          if (piece.coded()) {
+            for (size_t r = 0; r < piece.stored(); ++r) cells.push_back(piece[r]);
+          } else {
+            for (Cell& cell : piece.cells_to_change()) cells.push_back(std::move(cell));
+          }
+          const uint64_t bytes = piece.bytes();
+          piece = Column();
+          release.freed(bytes);
+        }
+        at += c.rows;
+      }
+      rec.columns[j] = Column(std::move(cells));
+      return;
+    }
+    ColumnBuilder b;
+    b.reserve(stored);
+    for (Chunk& c : chunks) {
+      if (b.size() >= stored) break;
+      if (j < c.pieces.size()) {
+        b.append(c.pieces[j], c.rows);
+        const uint64_t bytes = c.pieces[j].bytes();
+        c.pieces[j] = Column();
+        release.freed(bytes);
+      } else {
+        b.push_nulls(c.rows);
+      }
+    }
+    rec.columns[j] = b.finish();
+  });
+  for (Chunk& c : chunks) std::vector<Column>().swap(c.pieces);
+  uint64_t bytes = 0;
+  for (const Column& col : rec.columns) bytes += col.bytes();
+  if (bytes > budget::max_bytes()) {
+    rec = DelimitedRecords();
+    return AppError("File is too large to load");
   }
   return std::nullopt;
 }
@@ -659,14 +810,15 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
   for (bool last = false; !last;) out.header.emplace_back(reader.field(last));
   out.widest = out.header.size();
 
-  out.rows.reserve(rows_ahead(text));
+  std::vector<Row> rows;
+  rows.reserve(rows_ahead(text));
 
   // Cells and rows held so far, checked against the budget as they grow.
   const uint64_t max_bytes = budget::max_bytes();
   uint64_t bytes = 0;
   size_t hint = out.widest;
   while (reader.start_record()) {
-    Row& row = out.rows.emplace_back();
+    Row& row = rows.emplace_back();
     row.reserve(hint);
     for (bool last = false; !last;) {
       row.push_back(Cell::string(reader.field(last)));
@@ -677,6 +829,8 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
     bytes += sizeof(Row) + row.capacity() * sizeof(Cell);
     if (bytes > max_bytes) return AppError("File is too large to load");
   }
+  out.rows = rows.size();
+  out.columns = rows_to_columns(rows.data(), rows.size(), false);
   return out;
 }
 
@@ -695,7 +849,7 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
       result.redo = !r.unreadable;
     } else if (*total > 0 && restore_mixed_columns(r, chunks)) {
       r.pool.clear();
-      result.error = take_rows(chunks, *total, result.records);
+      result.error = join_columns(chunks, result.records);
     }
   }
   result.unreadable = r.unreadable;
@@ -710,16 +864,16 @@ namespace {
 // reader did it already). A record with fewer fields stays short: its missing
 // cells read as null.
 Result<Table> records_table(DelimitedRecords& rec, bool converted) {
-  Table t;
-  if (!rec.has_header) return t;
+  if (!rec.has_header) return Table();
   size_t width = rec.widest;
-  if (!budget::table_fits(rec.rows.size(), width))
-    return AppError("File is too large to load (" + std::to_string(rec.rows.size()) + " rows x " +
-                    std::to_string(width) + " columns)");
   std::vector<std::string> names = std::move(rec.header);
   while (names.size() < width) names.push_back("Column" + std::to_string(names.size() + 1));
-  t.columns = deduplicate_names(names);
-  t.rows = std::move(rec.rows);
+  Table t(deduplicate_names(names), rec.rows);
+  t.data = std::move(rec.columns);
+  rec = DelimitedRecords();
+  if (table::cells_bytes(t) > budget::max_bytes())
+    return AppError("File is too large to load (" + std::to_string(t.row_count()) + " rows x " +
+                    std::to_string(width) + " columns)");
   if (!converted) convert_numeric_columns(t);
   return t;
 }

@@ -20,7 +20,8 @@ namespace tavlin::table {
 struct DelimitedRecords {
   bool has_header = false;          // false only for text without any record
   std::vector<std::string> header;  // the first record
-  std::vector<Row> rows;            // the other records as string cells, unpadded
+  std::vector<Column> columns;      // the other records by column (string cells); a shorter record reads null
+  size_t rows = 0;                  // records after the header
   size_t widest = 0;                // most fields in any record, header included
 };
 
@@ -47,14 +48,17 @@ struct ChunkedRead {
   bool unreadable = false;        // a range could not be read as text
   bool redo = false;              // a record too wide, or the budget passed early: read row by row instead
   uint64_t rows_parsed = 0;       // records read into rows, over every stretch and every read of one
-  uint64_t rows_reserved = 0;     // room for rows the stretches reserved, summed
+  uint64_t rows_reserved = 0;     // room for rows the stretches reserved, summed (each stretch's rows
+                                  // become columns and are freed as soon as it is read)
 };
 
 // The records of the text [begin, end), as read_delimited gives them, read in
 // stretches of about `chunk_bytes` on several threads, with the cells of
 // every numeric column (as delimited_table types them) turned into numbers.
 // Stretches are cut where a row-by-row read starts a record, so each is read
-// as rows once (the one holding the header may be read twice).
+// as rows once (the one holding the header may be read twice). Only the
+// stretches being read are held as rows: each turns into pieces of columns
+// at once, and the pieces are joined per column at the end.
 ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint64_t end, char delimiter,
                                   size_t chunk_bytes);
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "encoding/text_file.h"
 #include "loader/delimited.h"
@@ -71,6 +72,32 @@ Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::strin
   return last;
 }
 
+// The grid's rows after the first, by column. Tasks take blocks of columns
+// and pass over the rows, taking each row's cells in their block: a column
+// without cells costs nothing, and one stores up to its last cell. The cells
+// are moved out (each task touches only its own).
+std::vector<Column> grid_columns(workbook::SheetGrid& g) {
+  size_t width = 0;
+  for (size_t i = 1; i < g.rows.size(); ++i) width = std::max(width, g.rows[i].stored());
+  std::vector<Column> out(width);
+  constexpr size_t kBlock = 16;
+  parallel_for((width + kBlock - 1) / kBlock, [&](size_t block) {
+    const size_t from = block * kBlock, to = std::min(width, from + kBlock);
+    std::vector<ColumnBuilder> b(to - from);
+    for (size_t i = 1; i < g.rows.size(); ++i) {
+      std::span<Cell> cells = g.rows[i].stored_cells();
+      for (size_t j = from; j < to && j < cells.size(); ++j) {
+        if (cells[j].is_null()) continue;
+        ColumnBuilder& col = b[j - from];
+        if (col.size() < i - 1) col.push_nulls(i - 1 - col.size());
+        col.push(std::move(cells[j]));
+      }
+    }
+    for (size_t j = from; j < to; ++j) out[j] = b[j - from].finish();
+  });
+  return out;
+}
+
 Result<Table> load_workbook(const std::string& path, const std::optional<std::string>& sheet_name) {
   auto opened = open_workbook(path);
   if (!opened) return std::move(opened).error().context("Cannot open Excel file: " + path);
@@ -100,9 +127,8 @@ Result<Table> load_workbook(const std::string& path, const std::optional<std::st
     if (text::trim(name).empty()) name = "Column" + std::to_string(j + 1);
     names.push_back(std::move(name));
   }
-  t.columns = deduplicate_names(names);
-  t.rows.reserve(g.rows.size() - 1);
-  for (size_t i = 1; i < g.rows.size(); ++i) t.rows.push_back(std::move(g.rows[i]));
+  t = Table(deduplicate_names(names), g.rows.size() - 1);
+  t.data = grid_columns(g);
   return t;
 }
 

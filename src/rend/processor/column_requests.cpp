@@ -61,35 +61,28 @@ JsonValue column_reply(const std::string& name, JsonValue info) {
 struct ConvertedColumn {
   Table* table;
   size_t col;
-  Table cells;  // one column
+  Column cells;
 };
 
 std::optional<ConvertedColumn> convert_aside(const Table& t, const std::string& name, std::string_view target) {
   std::optional<size_t> col = t.col_idx(name);
   if (!col) return std::nullopt;
-  ConvertedColumn c{nullptr, *col, Table{}};
-  c.cells.columns = {name};
-  c.cells.rows.reserve(t.rows.size());
-  for (const Row& r : t.rows) c.cells.rows.push_back(r[*col].is_null() ? Row{} : Row{r[*col]});
-  c.cells.force_convert_column(name, target);
+  // A one-column table, so that the table's own conversion does the work.
+  Table one({name}, t.row_count());
+  if (!t.column(*col).empty()) one.put_column(0, t.column(*col));
+  one.force_convert_column(name, target);
+  ConvertedColumn c{nullptr, *col, Column()};
+  if (!one.data.empty()) c.cells = std::move(one.data[0]);
   return c;
 }
 
-// Room in the short rows that a converted cell will lengthen, so that the
-// commit allocates nothing.
+// Storage for every converted column, so that the commit allocates nothing.
 void make_room(std::vector<ConvertedColumn>& converted) {
-  for (ConvertedColumn& c : converted) {
-    std::vector<Row>& rows = c.table->rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].stored() <= c.col && !c.cells.rows[i][0].is_null()) rows[i].reserve(c.col + 1);
-  }
+  for (ConvertedColumn& c : converted) (void)c.table->column(c.col);
 }
 
 void commit(std::vector<ConvertedColumn>& converted) noexcept {
-  for (ConvertedColumn& c : converted) {
-    std::vector<Row>& rows = c.table->rows;
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].set(c.col, c.cells.rows[i][0]);
-  }
+  for (ConvertedColumn& c : converted) c.table->column(c.col) = std::move(c.cells);
 }
 
 // Converts the column in base, view and the two results when present. Fields

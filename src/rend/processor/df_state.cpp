@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "base/budget.h"
 #include "base/parallel.h"
@@ -16,36 +18,53 @@ uint64_t cells_bytes(const Table& t) { return table::cells_bytes(t); }
 
 // Texts longer than a cell, each in its own block (header and allocator
 // overhead included). Copies share them, so only a loaded table counts them.
+// A coded column holds each distinct value once: its dictionary is counted.
 uint64_t long_text_bytes(const Table& t) {
   constexpr size_t kBlock = 65536;
-  const size_t rows = t.row_count();
+  struct Piece {
+    std::span<const Cell> cells;
+  };
+  std::vector<Piece> pieces;
+  for (const Column& col : t.data) {
+    const std::span<const Cell> cells = col.coded() ? col.dictionary() : col.plain_cells();
+    for (size_t at = 0; at < cells.size(); at += kBlock)
+      pieces.push_back({cells.subspan(at, std::min(kBlock, cells.size() - at))});
+  }
   std::atomic<uint64_t> total{0};
-  parallel_for((rows + kBlock - 1) / kBlock, [&](size_t b) {
+  parallel_for(pieces.size(), [&](size_t p) {
     uint64_t sum = 0;
-    const size_t end = std::min(rows, (b + 1) * kBlock);
-    for (size_t i = b * kBlock; i < end; ++i)
-      for (const Cell& c : t.rows[i].stored_cells()) {
-        if (c.is_string()) {
-          const size_t n = c.str().size();
-          if (n > 15) sum += n + 24;
-        } else if (c.is_json()) {
-          sum += 64;
-        }
+    for (const Cell& c : pieces[p].cells) {
+      if (c.is_string()) {
+        const size_t n = c.str().size();
+        if (n > 15) sum += n + 24;
+      } else if (c.is_json()) {
+        sum += 64;
       }
+    }
     total.fetch_add(sum, std::memory_order_relaxed);
   });
   return total.load();
 }
 
-// Bytes a copy of `t` with `cols` columns takes at most.
+// Bytes a copy of `t` with `cols` columns takes at most: its columns'
+// stored rows (a coded one shares its dictionary), a column added a cell a
+// row, and the names.
 uint64_t copy_bytes(const Table& t, size_t cols) {
-  // No more cells than the rows store now, or than rows x cols; a column
-  // added to every row one more each.
   const uint64_t rows = t.row_count();
-  uint64_t cells = t.stored_cells(), most = 0;
-  if (__builtin_mul_overflow(rows, uint64_t{cols}, &most)) most = UINT64_MAX;
-  if (cols > t.col_count()) cells += rows * (cols - t.col_count());
-  return budget::stored_table_bytes(rows, std::min(cells, most), cols);
+  uint64_t cells = t.gathered_bytes(rows), widest = 0, most = 0;
+  for (const Column& c : t.data) widest = std::max(widest, c.gathered_bytes(rows));
+  if (cols > t.col_count()) {
+    widest = std::max(widest, rows * budget::kCellBytes);
+    uint64_t added = 0;
+    if (__builtin_mul_overflow(uint64_t{cols - t.col_count()}, rows * budget::kCellBytes, &added) ||
+        __builtin_add_overflow(cells, added, &cells))
+      cells = UINT64_MAX;
+  }
+  // No more than `cols` columns of the widest kind.
+  if (__builtin_mul_overflow(widest, uint64_t{cols}, &most)) most = UINT64_MAX;
+  const uint64_t names = budget::stored_table_bytes(0, 0, cols);
+  cells = std::min(cells, most);
+  return cells > UINT64_MAX - names ? UINT64_MAX : cells + names;
 }
 
 }  // namespace
@@ -109,7 +128,7 @@ Result<uint64_t> DfState::check_fits(uint64_t rows, uint64_t cols) {
 Table apply_header_row(const Table& orig, uint64_t n) {
   check_copy(orig);
   if (n == 0 || n > orig.row_count()) return orig.clone();
-  const Row& header = orig.rows[n - 1];
+  const RowRef header = orig.row(n - 1);
   std::vector<std::string> names;
   names.reserve(orig.col_count());
   for (size_t i = 0; i < orig.col_count(); ++i) {
@@ -117,9 +136,8 @@ Table apply_header_row(const Table& orig, uint64_t n) {
     if (text::trim(name).empty()) name = "Unnamed" + std::to_string(i);
     names.push_back(std::move(name));
   }
-  Table t;
+  Table t = orig.slice_rows(n, orig.row_count());
   t.columns = table::deduplicate_names(names);
-  t.rows.assign(orig.rows.begin() + static_cast<std::ptrdiff_t>(n), orig.rows.end());
   return t;
 }
 

@@ -27,7 +27,7 @@ struct OutOfBudget : std::bad_alloc {
 // edit() gives a table of its own first when another field still holds it, so
 // a change never shows in a field it was not made to. Empty (no table) only
 // where a field is optional. While held, the table counts against the memory
-// budget at its size as rows of cells (plus `extra_bytes`, the texts of a
+// budget at the size of its columns (plus `extra_bytes`, the texts of a
 // loaded table).
 class SharedTable {
  public:
@@ -59,8 +59,8 @@ class SharedTable {
   std::shared_ptr<Held> held_;
 };
 
-// Throws OutOfBudget unless a copy of `t` with `cols` columns (its rows of
-// cells; the texts are shared with `t`) fits beside what is held.
+// Throws OutOfBudget unless a copy of `t` with `cols` columns (the rows of its
+// columns; dictionaries and texts are shared with `t`) fits beside what is held.
 void check_copy(const Table& t, size_t cols);
 inline void check_copy(const Table& t) { check_copy(t, t.col_count()); }
 // `t` with only the columns `names`, once check_copy allows it.

@@ -88,11 +88,7 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
 
   const std::optional<std::string> constant = text_member(request, "new_column_value");
   if (constant && !constant->empty() && *constant != "None") {
-    // Room for a new cell first, so that adding the column cannot fail half-way.
-    Table& base = df.base.edit();
-    if (!base.col_idx(*name))
-      for (Row& r : base.rows) r.reserve(base.columns.size() + 1);
-    base.add_const_column(*name, *constant);
+    df.base.edit().add_const_column(*name, *constant);
   } else {
     if (!has_member(request, "filter_terms")) return err500("filter_terms missing");
     const JsonValue& terms = member(request, "filter_terms");  // not an object: all members absent

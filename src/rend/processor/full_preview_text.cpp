@@ -116,16 +116,22 @@ std::vector<Member> members_of(const std::vector<std::string>& columns) {
   return members;
 }
 
+// The column each member takes its value from.
+std::vector<const Column*> member_columns(const Table& t, const std::vector<Member>& members) {
+  std::vector<const Column*> cols;
+  cols.reserve(members.size());
+  for (const Member& m : members) cols.push_back(&t.column(m.cols.back()));
+  return cols;
+}
+
 // Every row is as wide as the table (cells it does not store are null).
-void append_row(std::string& out, const Row& row, const std::vector<Member>& members) {
+void append_row(std::string& out, size_t r, const std::vector<Member>& members,
+                const std::vector<const Column*>& cols) {
   out.push_back('{');
-  bool first = true;
-  for (const Member& m : members) {
-    const size_t col = m.cols.back();
-    if (!first) out.push_back(',');
-    first = false;
-    out += m.key;
-    append_cell(out, row[col]);
+  for (size_t m = 0; m < members.size(); ++m) {
+    if (m) out.push_back(',');
+    out += members[m].key;
+    append_cell(out, (*cols[m])[r]);
   }
   out.push_back('}');
 }
@@ -174,7 +180,8 @@ uint64_t full_preview_text_floor(const Table& view) {
     }
   }
   // The envelope, the column list and the commas between rows.
-  const size_t rows = view.rows.size();
+  const std::vector<const Column*> cols = member_columns(view, members);
+  const size_t rows = view.row_count();
   uint64_t total = std::string_view(R"({"status":"ok","data_preview":{"columns":[],"rows":[]}})").size();
   for (const std::string& name : view.columns) total += name.size() + 3;
   total -= std::min<size_t>(width, 1) + std::min<size_t>(rows, 1);
@@ -184,11 +191,9 @@ uint64_t full_preview_text_floor(const Table& view) {
   parallel_for(slices, [&](size_t i) {
     uint64_t sum = 0;
     const size_t end = std::min(rows, (i + 1) * kSliceRows);
-    for (size_t r = i * kSliceRows; r < end; ++r) {
-      const Row& row = view.rows[r];
-      sum += row_frame[width] + 1;
-      for (const Member& m : members) sum += cell_text_floor(row[m.cols.back()]);
-    }
+    sum += (row_frame[width] + 1) * (end - i * kSliceRows);
+    for (const Column* col : cols)
+      for (size_t r = i * kSliceRows; r < end; ++r) sum += cell_text_floor((*col)[r]);
     sums[i] = sum;
   });
   for (uint64_t s : sums) total += s;
@@ -198,7 +203,7 @@ uint64_t full_preview_text_floor(const Table& view) {
 std::optional<AppError> check_full_preview_size(const Table& view, uint64_t max_bytes) {
   if (full_preview_text_floor(view) <= max_bytes) return std::nullopt;
   std::string msg = "Full preview too large: ";
-  num::append_uint(msg, view.rows.size());
+  num::append_uint(msg, view.row_count());
   msg += " rows x ";
   num::append_uint(msg, view.columns.size());
   msg += " columns exceed the available memory";
@@ -213,7 +218,8 @@ std::string full_preview_reply_text(const Table& view) {
   }
   out += R"(],"rows":[)";
   const std::vector<Member> members = members_of(view.columns);
-  const size_t rows = view.rows.size();
+  const std::vector<const Column*> cols = member_columns(view, members);
+  const size_t rows = view.row_count();
   // Rows are written in slices on the worker pool and appended to the reply
   // in order; only a bounded number of slice texts exist beside the reply.
   // Small slices, so that no thread waits long for a slow one.
@@ -244,10 +250,8 @@ std::string full_preview_reply_text(const Table& view) {
       const size_t first = i * kSliceRows;
       const size_t end = std::min(rows, first + kSliceRows);
       for (size_t r = first; r < end; ++r) {
-        // Each row is its own block: fetch one a few rows ahead.
-        if (r + 8 < end) __builtin_prefetch(view.rows[r + 8].stored_data());
         if (r) text.push_back(',');
-        append_row(text, view.rows[r], members);
+        append_row(text, r, members, cols);
       }
       slice_bytes.store(text.size(), std::memory_order_relaxed);
       return text;

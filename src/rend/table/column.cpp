@@ -28,7 +28,7 @@ void Column::own_dictionary() {
 void Column::to_plain() {
   if (!coded()) return;
   std::vector<Cell> cells;
-  cells.reserve(codes_.size());
+  cells.reserve(codes_.capacity());  // the room a builder reserved carries over
   for (uint32_t code : codes_) cells.push_back(dict_cells_[code]);
   cells_ = std::move(cells);
   std::vector<uint32_t>().swap(codes_);
@@ -155,7 +155,10 @@ uint64_t Column::bytes() const {
 
 uint64_t Column::gathered_bytes(uint64_t n) const {
   if (empty()) return 0;
-  return n * (coded() ? sizeof(uint32_t) : sizeof(Cell));
+  // A copy shares the dictionary, but each holder is charged for it in full
+  // (bytes()): asking for it here keeps the check and the charge alike.
+  if (coded()) return n * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
+  return n * sizeof(Cell);
 }
 
 bool Column::operator==(const Column& o) const {

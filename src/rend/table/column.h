@@ -101,7 +101,8 @@ class Column {
   // Memory the column holds: codes, dictionary cells, plain cells (texts
   // longer than a cell not counted). A shared dictionary counts in full.
   uint64_t bytes() const;
-  // What gathering n rows of this column allocates.
+  // What gathering n rows of this column is charged: the rows, and a coded
+  // column's dictionary as bytes() counts it.
   uint64_t gathered_bytes(uint64_t n) const;
 
   // Compared cell by cell over the longer stored length.

@@ -3,15 +3,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "base/budget.h"
 #include "base/number_text.h"
 #include "base/ordered_pieces.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "formats/parquet_reader.h"
 #include "formats/parquet_writer.h"
@@ -117,10 +118,10 @@ Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_
   col.kind = kind;
   col.reserve(end - begin);
   std::string buf;
-  for (size_t r = begin; r < end; ++r) {
-    const Row& row = table.rows[r];
-    push_cell(col, kind, row[c], buf);
-  }
+  const tavlin::Column& cells = table.column(c);
+  const size_t stored = std::clamp(cells.stored(), begin, end);
+  for (size_t r = begin; r < stored; ++r) push_cell(col, kind, cells[r], buf);
+  for (size_t r = stored; r < end; ++r) col.push_null();  // past the stored end: null
   return col;
 }
 
@@ -149,10 +150,10 @@ FirstPass infer_and_gather(const Table& table, size_t c, size_t first_end) {
   size_t leading_nulls = 0;
   Column& col = out.values;
   std::string buf;
-  const size_t n = table.rows.size();
+  const tavlin::Column& cells = table.column(c);
+  const size_t n = table.row_count();
   for (size_t r = 0; r < n; ++r) {
-    const Row& row = table.rows[r];
-    const Cell& cell = row[c];
+    const Cell& cell = cells[r];
     if (inferring && !inference.add(cell)) inferring = false;  // certainly text from here
     if (guessing && r < first_end) {
       if (guess != ColumnKind::Other) {
@@ -202,7 +203,7 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     Status status = ok_status();
     std::unique_ptr<Encoded> chunk;
   };
-  size_t rows = table.rows.size();
+  size_t rows = table.row_count();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
     const bool first = begin == 0;
@@ -248,48 +249,58 @@ Cell text_cell(std::string_view s) {
   return text::is_valid_utf8(s) ? Cell::string(s) : Cell::string(text::to_valid_utf8(s));
 }
 
-// Takes one column's decoded rows for a slice of rows into a cell buffer of
-// its own. A dictionary's texts become one cell each, kept in `dict` (shared
-// by the column's slices) and copied, not rebuilt, into every row that holds it.
-class CellSlice final : public formats::parquet::RowReceiver {
+// Takes one column's decoded rows, in row order, into the column being built.
+// Rows of a dictionary-encoded chunk are kept as dictionary indexes and taken
+// a batch at a time from a column of the dictionary's values, so that each
+// distinct text is looked up once per batch rather than once per row.
+class ColumnSink final : public formats::parquet::RowReceiver {
  public:
-  CellSlice(ColumnKind kind, std::vector<Cell>& dict) : kind_(kind), dict_(dict) {}
-  // Readies the buffer for the slice of n rows that starts at row `first`.
-  // Its cells are null: new, or moved out into the rows of an earlier slice.
-  void start(size_t first, size_t n) {
-    first_ = first;
-    cells_.resize(n);
-  }
-  Cell& at(size_t i) { return cells_[i]; }
+  explicit ColumnSink(ColumnKind kind) : kind_(kind) {}
+  ColumnBuilder& builder() { return b_; }
   void dictionary(const std::vector<std::string_view>& texts) override {
-    dict_.clear();
-    dict_.reserve(texts.size());
-    for (std::string_view t : texts) dict_.push_back(text_cell(t));
+    flush();
+    ColumnBuilder values;
+    values.reserve(texts.size());
+    for (std::string_view t : texts) values.push(text_cell(t));
+    dict_ = values.finish();
   }
   void rows(const formats::parquet::RowRun& run) override {
-    // Every slot is null (nothing to release): cells are made in place.
-    Cell* cells = cells_.data() + (run.first - first_);
+    if (kind_ == ColumnKind::String && run.dict_refs) {
+      size_t k = 0;
+      for (size_t i = 0; i < run.count; ++i) refs_.push_back(run.has_value(i) ? run.dict_refs[k++] : kNoRef);
+      if (refs_.size() >= kBatch) flush();
+      return;
+    }
+    flush();
     size_t k = 0;
     for (size_t i = 0; i < run.count; ++i) {
-      if (!run.has_value(i)) continue;
+      if (!run.has_value(i)) {
+        b_.push_nulls(1);
+        continue;
+      }
       switch (kind_) {
-        case ColumnKind::Boolean: ::new (&cells[i]) Cell(Cell::boolean(run.bools[k] != 0)); break;
-        case ColumnKind::Double: ::new (&cells[i]) Cell(Cell::real(run.doubles[k])); break;  // NaN, inf -> null
-        case ColumnKind::String:
-          if (run.dict_refs) ::new (&cells[i]) Cell(dict_[run.dict_refs[k]]);
-          else ::new (&cells[i]) Cell(text_cell(run.texts[k]));
-          break;
-        case ColumnKind::Other: break;
+        case ColumnKind::Boolean: b_.push(Cell::boolean(run.bools[k] != 0)); break;
+        case ColumnKind::Double: b_.push(Cell::real(run.doubles[k])); break;  // NaN, inf -> null
+        case ColumnKind::String: b_.push(text_cell(run.texts[k])); break;
+        case ColumnKind::Other: b_.push_nulls(1); break;
       }
       ++k;
     }
   }
+  // Takes the dictionary rows waiting.
+  void flush() {
+    if (refs_.empty()) return;
+    b_.append(dict_.gather(refs_), refs_.size());  // an index past the values gives null
+    refs_.clear();
+  }
 
  private:
+  static constexpr uint32_t kNoRef = UINT32_MAX;
+  static constexpr size_t kBatch = 4096;  // rows: a batch's cells stay below the mmap threshold
   ColumnKind kind_;
-  std::vector<Cell>& dict_;
-  size_t first_ = 0;
-  std::vector<Cell> cells_;
+  tavlin::Column dict_;  // the current chunk's dictionary, one row per value
+  std::vector<uint32_t> refs_;
+  ColumnBuilder b_;
 };
 
 // Gives the whole memory pages inside bytes [begin, end) back to the system.
@@ -321,61 +332,48 @@ Result<uint64_t> decode_allowance(uint64_t total, size_t ncols, uint64_t file_by
   return max - cell_bytes - file_bytes;
 }
 
-// Reads row groups into the rows of a table, a slice of rows at a time: the
-// columns decode one slice side by side into cell buffers while the rows of
-// the slice before are built from theirs, so no column is held whole. Two
-// sets of buffers take turns.
-class SliceBuilder {
+// Reads row groups into the columns of a table, a slice of rows at a time:
+// every column decodes straight into its own builder, on the thread that
+// decodes it, so no column's decoded values are held apart from its cells.
+class ColumnsBuilder {
  public:
   static constexpr size_t kSliceRows = 64 * 1024;
-  static constexpr size_t kRowTask = 1024;
 
-  SliceBuilder(const formats::parquet::ParquetFile& pf, Table& t) : t_(t), ncols_(pf.fields().size()), dicts_(ncols_) {
-    for (int set = 0; set < 2; ++set) {
-      slices_[set].reserve(ncols_);
-      for (size_t i = 0; i < ncols_; ++i)
-        receivers_[set].push_back(&slices_[set].emplace_back(pf.fields()[i].kind, dicts_[i]));
+  ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total) : total_(total) {
+    const size_t ncols = pf.fields().size();
+    sinks_.reserve(ncols);
+    for (size_t i = 0; i < ncols; ++i) {
+      receivers_.push_back(&sinks_.emplace_back(pf.fields()[i].kind));
+      sinks_.back().builder().reserve(total);
     }
   }
 
-  // Appends the group's rows to the table (its capacity reserved for them,
-  // so rows stay in place), then gives the group's pages back to the system
-  // as they are spent: the file's copy need not share the peak with the table.
+  // Appends the group's rows to the columns, then gives the group's pages
+  // back to the system as they are spent: the file's copy need not share the
+  // peak with the table.
   Status read_group(formats::parquet::RowGroupReader& reader, std::string& bytes) {
     std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
-    size_t first = 0;    // the next slice's first row in the group
-    size_t waiting = 0;  // rows decoded into the other set, not yet built
-    for (int cur = 0; reader.rows_left() > 0 || waiting > 0; cur = 1 - cur) {
+    while (reader.rows_left() > 0) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), kSliceRows));
-      if (auto st = decode_and_build(reader, cur, first, n, waiting); !st) return st;
+      if (auto st = reader.read(n, receivers_); !st) return st;
       release_spent(reader, bytes, released);
-      first += n;
-      waiting = n;
+      done_ += n;
+      parallel_for(sinks_.size(), [&](size_t c) { sinks_[c].flush(); });
+      for (ColumnSink& s : sinks_) {
+        ColumnBuilder& b = s.builder();
+        if (b.size() < done_) b.push_nulls(done_ - b.size());  // a field read as nulls
+        // A column that turned plain holds cells now: room for all of them at once.
+        b.reserve(total_);
+      }
     }
     return ok_status();
   }
 
- private:
-  // Decodes n rows from `first` into buffer set `cur` while the `built` rows
-  // waiting in the other set become rows of the table, kRowTask rows a task.
-  Status decode_and_build(formats::parquet::RowGroupReader& reader, int cur, size_t first, size_t n, size_t built) {
-    for (CellSlice& s : slices_[cur]) s.start(first, n);
-    const size_t base = t_.rows.size();
-    t_.rows.resize(base + built);  // within the capacity reserved: rows stay in place
-    std::vector<CellSlice>& done = slices_[1 - cur];
-    return reader.read(n, receivers_[cur], (built + kRowTask - 1) / kRowTask, [&](size_t task) {
-      const size_t end = std::min(built, (task + 1) * kRowTask);
-      for (size_t r = task * kRowTask; r < end; ++r) {
-        // Up to the row's last cell that is not null: the rest read as null.
-        size_t width = done.size();
-        while (width > 0 && done[width - 1].at(r).is_null()) --width;
-        Row& row = t_.rows[base + r];
-        row.reserve(width);
-        for (size_t c = 0; c < width; ++c) row.push_back(std::move(done[c].at(r)));
-      }
-    });
+  void put_columns(Table& t) {
+    for (size_t c = 0; c < sinks_.size(); ++c) t.put_column(c, sinks_[c].builder().finish());
   }
 
+ private:
   // Lets go of the pages each column has read and will not read again.
   static void release_spent(const formats::parquet::RowGroupReader& reader, std::string& bytes,
                             std::vector<uint64_t>& released) {
@@ -387,11 +385,10 @@ class SliceBuilder {
     }
   }
 
-  Table& t_;
-  const size_t ncols_;
-  std::vector<std::vector<Cell>> dicts_;  // per column, shared by its slices
-  std::vector<CellSlice> slices_[2];
-  std::vector<formats::parquet::RowReceiver*> receivers_[2];
+  const size_t total_;
+  size_t done_ = 0;
+  std::vector<ColumnSink> sinks_;
+  std::vector<formats::parquet::RowReceiver*> receivers_;
 };
 
 }  // namespace
@@ -405,13 +402,13 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   auto allowed = decode_allowance(total, ncols, bytes.size(), fits);
   TAVLIN_RETURN_IF_ERROR(allowed);
   formats::parquet::ByteAllowance allowance(allowed.value());
-  Table t;
-  if (total == 0) return t;
-  t.columns.reserve(ncols);
+  if (total == 0) return Table();
+  std::vector<std::string> names;
+  names.reserve(ncols);
   // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
-  for (const auto& f : pf.fields()) t.columns.push_back(text::to_valid_utf8(f.name));
-  t.rows.reserve(static_cast<size_t>(total));
-  SliceBuilder builder(pf, t);
+  for (const auto& f : pf.fields()) names.push_back(text::to_valid_utf8(f.name));
+  Table t(std::move(names), static_cast<size_t>(total));
+  ColumnsBuilder builder(pf, static_cast<size_t>(total));
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
     auto reader = pf.row_group(g, allowance);
@@ -419,6 +416,7 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
     if (auto st = builder.read_group(*reader, bytes); !st)
       return std::move(st).error().context("Error reading Parquet batch");
   }
+  builder.put_columns(t);
   return t;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/parallel.h"
 #include "base/text.h"
 #include "filters/cell_values.h"
 #include "processor/query/entry_members.h"
@@ -86,7 +87,7 @@ Result<std::vector<ResolvedSpec>> resolve_specs(const std::vector<std::string>& 
   return out;
 }
 
-SourceValues::SourceValues(std::span<const ResolvedSpec> specs, size_t rows) {
+SourceValues::SourceValues(const Table& table, std::span<const ResolvedSpec> specs) : table_(table) {
   for (const ResolvedSpec& s : specs) {
     size_t k = 0;
     while (k < columns.size() && columns[k].col != s.col) ++k;
@@ -97,29 +98,57 @@ SourceValues::SourceValues(std::span<const ResolvedSpec> specs, size_t rows) {
     columns[k].need_number |= reads_number(s.agg);
     columns[k].need_text_id |= reads_text_id(s.agg);
   }
+  const size_t rows = table.row_count();
   for (Column& c : columns) {
-    if (c.need_number) {
-      c.number.resize(rows);
-      c.has_number.resize(rows);
+    if (!c.need_number) continue;
+    c.number.resize(rows);
+    c.has_number.resize(rows);
+    // A coded column has each distinct value read once, unless its
+    // dictionary holds more values than the table has rows.
+    const tavlin::Column& col = table.column(c.col);
+    if (!col.coded() || col.dictionary().size() > rows) continue;
+    std::span<const Cell> dict = col.dictionary();
+    c.code_number.assign(dict.size(), 0.0);
+    c.code_has_number.assign(dict.size(), 0);
+    constexpr size_t kChunk = size_t{1} << 14;
+    parallel_for((dict.size() + kChunk - 1) / kChunk, [&](size_t piece) {
+      const size_t end = std::min(dict.size(), (piece + 1) * kChunk);
+      for (size_t code = piece * kChunk; code < end; ++code) {
+        std::optional<double> x = filters::cell_number(dict[code]);
+        c.code_has_number[code] = x.has_value();
+        c.code_number[code] = x.value_or(0.0);
+      }
+    });
+  }
+}
+
+void SourceValues::read_numbers(size_t begin, size_t end) {
+  for (Column& c : columns) {
+    if (!c.need_number) continue;
+    const tavlin::Column& col = table_.column(c.col);
+    if (!c.code_number.empty()) {
+      std::span<const uint32_t> codes = col.codes();
+      for (size_t r = begin; r < end; ++r) {
+        const uint32_t code = r < codes.size() ? codes[r] : 0;
+        c.has_number[r] = c.code_has_number[code];
+        c.number[r] = c.code_number[code];
+      }
+      continue;
+    }
+    for (size_t r = begin; r < end; ++r) {
+      std::optional<double> x = filters::cell_number(col[r]);
+      c.has_number[r] = x.has_value();
+      c.number[r] = x.value_or(0.0);
     }
   }
 }
 
-void SourceValues::read_numbers(uint32_t r, const Row& row) {
-  for (Column& c : columns) {
-    if (!c.need_number) continue;
-    std::optional<double> x = filters::cell_number(row[c.col]);
-    c.has_number[r] = x.has_value();
-    c.number[r] = x.value_or(0.0);
-  }
-}
-
-std::vector<RowKeys> SourceValues::text_keys(const Table& table) {
+std::vector<RowKeys> SourceValues::text_keys() {
   std::vector<RowKeys> keys;
   for (Column& c : columns) {
     if (!c.need_text_id) continue;
-    keys.push_back({{c.col}, [&table, &c, buf = std::string()](uint32_t r) mutable {
-                      return c.texts.intern(key_text(table.rows[r][c.col], buf));
+    keys.push_back({{c.col}, [this, &c, buf = std::string()](uint32_t r) mutable {
+                      return c.texts.intern(key_text(table_.at(r, c.col), buf));
                     }, {}});
   }
   return keys;
@@ -134,6 +163,7 @@ void SourceValues::take_text_ids(std::vector<RowKeys>& keys) {
 // One source column of the specs, read once per row for all of them.
 struct SlotAggregates::Source {
   size_t col;
+  const Column* column = nullptr;  // the table's cells of `col`
   bool need_number = false;
   bool need_text_id = false;
   bool need_cell = false;
@@ -183,7 +213,7 @@ SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> spe
     } else {
       src.need_cell |= src.need_number || src.need_text_id;
     }
-    reads_cells_ |= src.need_cell;
+    src.column = &table_.column(src.col);
   }
 }
 
@@ -191,9 +221,8 @@ SlotAggregates::~SlotAggregates() = default;
 
 void SlotAggregates::add(uint32_t slot, uint32_t r) {
   std::string buf;
-  const Row* row = reads_cells_ ? &table_.rows[r] : nullptr;
   for (Source& src : sources_) {
-    if (src.need_cell) src.cell = &(*row)[src.col];
+    if (src.need_cell) src.cell = &(*src.column)[r];
     if (src.values) {
       if (src.need_number) {
         src.number.reset();
@@ -283,9 +312,7 @@ Cell SlotAggregates::result(uint32_t slot, size_t s) const {
     case Agg::Last: {
       uint32_t r = slot < st.row.size() ? st.row[slot] : kNoRow;
       if (r == kNoRow) return Cell::string("");
-      const Row& row = table_.rows[r];
-      size_t col = sources_[st.source].col;
-      return row[col];
+      return (*sources_[st.source].column)[r];
     }
     case Agg::Concatenate:
     case Agg::ConcatenateDistinct:

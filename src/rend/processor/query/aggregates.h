@@ -53,17 +53,24 @@ struct SourceValues {
     std::vector<uint8_t> has_number;  // per row
     std::vector<uint32_t> text_id;    // per row: ids of `texts` (first-appearance order)
     TextIds texts;
+    // Per dictionary code of a coded column, its number read once (empty: cells are read).
+    std::vector<double> code_number;
+    std::vector<uint8_t> code_has_number;
   };
   std::vector<Column> columns;  // one per distinct source column
 
-  // The columns the specs read, with what they need; the vectors sized for `rows`.
-  SourceValues(std::span<const ResolvedSpec> specs, size_t rows);
-  // Reads the numbers of row `r` (thread-safe for distinct rows).
-  void read_numbers(uint32_t r, const Row& row);
+  // The columns the specs read, with what they need; the vectors sized for
+  // the table's rows.
+  SourceValues(const Table& table, std::span<const ResolvedSpec> specs);
+  // Reads the numbers of rows [begin, end) (thread-safe for distinct rows).
+  void read_numbers(size_t begin, size_t end);
   // One key set per column that needs text ids, for read_rows; then
   // take_text_ids keeps their ids.
-  std::vector<RowKeys> text_keys(const Table& table);
+  std::vector<RowKeys> text_keys();
   void take_text_ids(std::vector<RowKeys>& keys);
+
+ private:
+  const Table& table_;
 };
 
 class SlotAggregates {
@@ -86,7 +93,6 @@ class SlotAggregates {
   struct State;
   const Table& table_;
   const SourceValues* values_;
-  bool reads_cells_ = false;
   std::vector<Source> sources_;
   std::vector<State> states_;
 };

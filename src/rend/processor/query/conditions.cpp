@@ -92,10 +92,45 @@ namespace {
 struct Prepared {
   std::vector<size_t> cols;
   std::vector<PreparedCondition> conds;
+};
 
-  bool keep(const Row& row) const {
-    return fold_conditions(conds, row, [&](size_t i, const Row& r) { return conds[i].matches(cell_at(r, cols[i])); });
+// Tests the rows of a table against the prepared entries. For an entry on a
+// coded column whose dictionary is not much larger than the rows tested, the
+// outcome of each code is remembered, so a value is tested once.
+class RowTest {
+ public:
+  RowTest(const Prepared& p, const Table& table, size_t rows) : conds_(p.conds), entries_(p.cols.size()) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      e.col = &table.column(p.cols[i]);
+      if (e.col->coded() && e.col->dictionary().size() <= 4 * rows + 64) {
+        e.codes = e.col->codes();
+        e.dict = e.col->dictionary();
+        e.outcome.assign(e.dict.size(), 0);
+      }
+    }
   }
+
+  bool keep(size_t r) {
+    return fold_conditions(conds_, [&](size_t i) {
+      Entry& e = entries_[i];
+      if (e.outcome.empty()) return conds_[i].matches((*e.col)[r]);
+      const uint32_t code = r < e.codes.size() ? e.codes[r] : 0;  // code 0: null
+      uint8_t& o = e.outcome[code];
+      if (o == 0) o = conds_[i].matches(e.dict[code]) ? 2 : 1;
+      return o == 2;
+    });
+  }
+
+ private:
+  struct Entry {
+    const Column* col = nullptr;
+    std::span<const uint32_t> codes;
+    std::span<const Cell> dict;
+    std::vector<uint8_t> outcome;  // per code: 0 untested, 1 fails, 2 matches; empty: cells are tested
+  };
+  const std::vector<PreparedCondition>& conds_;
+  std::vector<Entry> entries_;
 };
 
 Result<Prepared> prepare(const Table& table, std::span<const JsonValue> entries) {
@@ -118,51 +153,35 @@ Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries) {
   if (entries.empty()) return ok_status();
   auto p = prepare(table, entries);
   TAVLIN_RETURN_IF_ERROR(p);
-  retain_rows(table, [&](const Row& row) { return p.value().keep(row); });
+  RowTest test(p.value(), table, table.row_count());
+  retain_rows(table, [&](size_t r) { return test.keep(r); });
   return ok_status();
 }
 
 Result<Table> filter_table(const Table& table, std::span<const JsonValue> entries, size_t slice_rows) {
   auto p = prepare(table, entries);
   TAVLIN_RETURN_IF_ERROR(p);
-  Table out;
-  out.columns = table.columns;
-  const size_t n = table.rows.size();
-  if (entries.empty()) {
-    out.rows = table.rows;
-    return out;
-  }
-  if (n == 0) return out;
+  const size_t n = table.row_count();
+  if (entries.empty()) return table.clone();
+  if (n == 0) return Table(table.columns, 0);
   slice_rows = std::max<size_t>(1, slice_rows);
   const size_t slices = (n - 1) / slice_rows + 1;
   auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
 
-  // Test every row, then copy the kept ones, each slice to its place.
+  // Test every row, then copy the kept ones (codes only for coded columns).
   std::vector<uint8_t> keep(n);
-  std::vector<size_t> kept(slices + 1, 0);
-  std::vector<uint64_t> cells(slices, 0);
+  std::vector<size_t> kept(slices, 0);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
+    RowTest test(p.value(), table, end - begin);
     size_t count = 0;
-    for (size_t r = begin; r < end; ++r) {
-      count += keep[r] = p.value().keep(table.rows[r]) ? 1 : 0;
-      if (keep[r]) cells[s] += table.rows[r].stored();
-    }
-    kept[s + 1] = count;
+    for (size_t r = begin; r < end; ++r) count += keep[r] = test.keep(r) ? 1 : 0;
+    kept[s] = count;
   });
-  for (size_t s = 0; s < slices; ++s) kept[s + 1] += kept[s];
-  uint64_t kept_cells = 0;
-  for (uint64_t c : cells) kept_cells += c;
-  if (!budget::fits_beside_held(budget::stored_table_bytes(kept[slices], kept_cells, table.col_count())))
-    throw std::bad_alloc();
-  out.rows.resize(kept[slices]);
-  parallel_for(slices, [&](size_t s) {
-    auto [begin, end] = bounds(s);
-    size_t at = kept[s];
-    for (size_t r = begin; r < end; ++r)
-      if (keep[r]) out.rows[at++] = table.rows[r];
-  });
-  return out;
+  size_t total = 0;
+  for (size_t k : kept) total += k;
+  if (!budget::fits_beside_held(table.gathered_bytes(total))) throw std::bad_alloc();
+  return table.keep(keep, total);
 }
 
 }  // namespace tavlin::processor

@@ -1,5 +1,6 @@
 #pragma once
 // Conditions on rows (the WHERE step) and the test of one condition on a cell.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,36 +41,31 @@ class PreparedCondition {
 
 bool condition_matches(const Cell& cell, const JsonValue& entry);
 
-// Folds the row tests left to right (OR or AND by each entry's join, no
-// precedence). `test(i, row)` tests entry i on the row.
+// Folds the tests of a row left to right (OR or AND by each entry's join, no
+// precedence). `test(i)` tests entry i on the row.
 template <class Test>
-bool fold_conditions(const std::vector<PreparedCondition>& conds, const Row& row, Test&& test) {
-  bool result = test(size_t{0}, row);
+bool fold_conditions(const std::vector<PreparedCondition>& conds, Test&& test) {
+  bool result = test(size_t{0});
   for (size_t i = 1; i < conds.size(); ++i) {
     // Every test is pure, so a result that the join cannot change skips it.
     if (conds[i].joins_with_or()) {
-      if (!result) result = test(i, row);
+      if (!result) result = test(i);
     } else {
-      if (result) result = test(i, row);
+      if (result) result = test(i);
     }
   }
   return result;
 }
 
-// Keeps the rows for which `keep(row)` holds, in order, moving them.
+// Keeps the rows r for which `keep(r)` holds, in order.
 template <class Keep>
 void retain_rows(Table& table, Keep&& keep) {
-  size_t out = 0;
-  for (size_t i = 0; i < table.rows.size(); ++i) {
-    if (!keep(table.rows[i])) continue;
-    if (out != i) table.rows[out] = std::move(table.rows[i]);
-    ++out;
-  }
-  table.rows.resize(out);
+  const size_t n = table.row_count();
+  std::vector<uint8_t> mask(n);
+  size_t kept = 0;
+  for (size_t r = 0; r < n; ++r) kept += mask[r] = keep(r) ? 1 : 0;
+  if (kept != n) table = table.keep(mask, kept);
 }
-
-// The cell at `col`, or null for a row shorter than the column list.
-inline const Cell& cell_at(const Row& row, size_t col) { return row[col]; }
 
 // Keeps the rows that satisfy the fold of the entries. Fails, with the table
 // unchanged, when an entry's column is not a column of the table.

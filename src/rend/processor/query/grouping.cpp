@@ -10,14 +10,42 @@
 
 namespace tavlin::processor {
 
-KeyTuples::KeyTuples(std::vector<size_t> cols)
-    : cols_(std::move(cols)), texts_(cols_.size()), pairs_(cols_.empty() ? 0 : cols_.size() - 1) {}
+namespace {
 
-uint32_t KeyTuples::intern(const Row& row, bool& is_new) {
+// A code cache costs a word per dictionary value: worth it while the
+// dictionary is not much larger than the rows read (a filtered table may
+// share the dictionary of a far larger one).
+bool caches_codes(const Column& col, size_t rows) {
+  return col.coded() && col.dictionary().size() <= 4 * rows + 64;
+}
+
+}  // namespace
+
+KeyTuples::KeyTuples(const Table& table, std::vector<size_t> cols, size_t rows)
+    : keys_(cols.size()), pairs_(cols.empty() ? 0 : cols.size() - 1) {
+  for (size_t c = 0; c < cols.size(); ++c) {
+    Key& k = keys_[c];
+    k.col = &table.column(cols[c]);
+    if (caches_codes(*k.col, rows)) {
+      k.codes = k.col->codes();
+      k.dict = k.col->dictionary();
+      k.code_text.assign(k.dict.size(), UINT32_MAX);
+    }
+  }
+}
+
+uint32_t KeyTuples::Key::text_id(size_t r, std::string& buf) {
+  if (code_text.empty()) return texts.intern(key_text((*col)[r], buf));
+  const uint32_t code = r < codes.size() ? codes[r] : 0;  // code 0: null
+  uint32_t& t = code_text[code];
+  if (t == UINT32_MAX) t = texts.intern(key_text(dict[code], buf));
+  return t;
+}
+
+uint32_t KeyTuples::intern(size_t r, bool& is_new) {
   uint32_t id = 0;
-  for (size_t c = 0; c < cols_.size(); ++c) {
-    const Cell& cell = row[cols_[c]];
-    uint32_t t = texts_[c].intern(key_text(cell, buf_));
+  for (size_t c = 0; c < keys_.size(); ++c) {
+    uint32_t t = keys_[c].text_id(r, buf_);
     id = c == 0 ? t : pairs_[c - 1].intern(id, t);
   }
   is_new = id == count_;
@@ -26,8 +54,8 @@ uint32_t KeyTuples::intern(const Row& row, bool& is_new) {
 }
 
 void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_rows,
-               const std::function<void(uint32_t r, const Row& row)>& each_row) {
-  const size_t n = table.rows.size();
+               const std::function<void(size_t begin, size_t end)>& each_slice) {
+  const size_t n = table.row_count();
   for (RowKeys* k : keys) k->ids.assign(n, 0);
   if (n == 0) return;
   slice_rows = std::max<size_t>(1, slice_rows);
@@ -38,18 +66,17 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
   std::vector<std::vector<std::vector<uint32_t>>> firsts(keys.size(), std::vector<std::vector<uint32_t>>(slices));
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
-    std::vector<KeyTuples> local;
-    local.reserve(keys.size());
-    for (RowKeys* k : keys) local.emplace_back(k->cols);
-    for (size_t r = begin; r < end; ++r) {
-      const Row& row = table.rows[r];
-      for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      KeyTuples local(table, keys[k]->cols, end - begin);
+      std::vector<uint32_t>& ids = keys[k]->ids;
+      std::vector<uint32_t>& first = firsts[k][s];
+      for (size_t r = begin; r < end; ++r) {
         bool is_new = false;
-        keys[k]->ids[r] = local[k].intern(row, is_new);
-        if (is_new) firsts[k][s].push_back(static_cast<uint32_t>(r));
+        ids[r] = local.intern(r, is_new);
+        if (is_new) first.push_back(static_cast<uint32_t>(r));
       }
-      if (each_row) each_row(static_cast<uint32_t>(r), row);
     }
+    if (each_slice) each_slice(begin, end);
   });
 
   // Local ids become global ids in table order of first rows.
@@ -150,7 +177,7 @@ Result<std::vector<size_t>> resolve_columns(const Table& table, const std::vecto
 }
 
 std::optional<AppError> check_row_limit(const Table& table) {
-  if (table.rows.size() >= UINT32_MAX) return AppError("Too many rows to group");
+  if (table.row_count() >= UINT32_MAX) return AppError("Too many rows to group");
   return std::nullopt;
 }
 

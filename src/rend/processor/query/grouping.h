@@ -18,15 +18,26 @@ namespace tavlin::processor {
 
 class KeyTuples {
  public:
-  explicit KeyTuples(std::vector<size_t> cols);
-  // The id of the row's tuple of key texts (0, 1, ... in first-appearance
+  // Tuples of the key columns `cols` of `table`, for about `rows` rows: a
+  // coded column whose dictionary is not much larger than that has the text
+  // of each code interned once, not that of each row.
+  KeyTuples(const Table& table, std::vector<size_t> cols, size_t rows);
+  // The id of row r's tuple of key texts (0, 1, ... in first-appearance
   // order); `is_new` tells whether this row is the first with that tuple.
-  uint32_t intern(const Row& row, bool& is_new);
+  uint32_t intern(size_t r, bool& is_new);
   size_t size() const { return count_; }
 
  private:
-  std::vector<size_t> cols_;
-  std::vector<TextIds> texts_;
+  struct Key {
+    const Column* col = nullptr;
+    std::span<const uint32_t> codes;
+    std::span<const Cell> dict;
+    std::vector<uint32_t> code_text;  // per code: its text id, or UINT32_MAX; empty: cells are read
+    TextIds texts;
+
+    uint32_t text_id(size_t r, std::string& buf);
+  };
+  std::vector<Key> keys_;
   std::vector<PairIds> pairs_;
   std::string buf_;
   size_t count_ = 0;
@@ -51,10 +62,10 @@ struct RowKeys {
 };
 
 // One pass over the rows in slices of `slice_rows` on several threads: the
-// ids of every key set, and `each_row(r, row)` on every row (from several
-// threads, each row once).
+// ids of every key set, and `each_slice(begin, end)` on every slice of rows
+// (from several threads, each row once).
 void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_rows,
-               const std::function<void(uint32_t r, const Row& row)>& each_row);
+               const std::function<void(size_t begin, size_t end)>& each_slice);
 
 // Groups dealt out to parts of about equal row counts. Each group lies in one
 // part, so its rows are fed to its aggregates by one thread in table order
@@ -76,6 +87,26 @@ void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& 
 inline std::string_view key_text(const Cell& c, std::string& buf) {
   return c.is_string() ? c.str() : table::cell_text_view(c, buf);
 }
+
+// A result column pushed cell by cell. A short column stays plain: on a few
+// rows a dictionary costs more than it saves (a wide pivot result has many).
+class ResultColumn {
+ public:
+  explicit ResultColumn(size_t rows) : plain_(rows < 32) {
+    if (plain_) cells_.reserve(rows);
+    else builder_.reserve(rows);
+  }
+  void push(const Cell& c) {
+    if (plain_) cells_.push_back(c);
+    else builder_.push(c);
+  }
+  Column finish() { return plain_ ? Column(std::move(cells_)) : builder_.finish(); }
+
+ private:
+  bool plain_;
+  std::vector<Cell> cells_;
+  ColumnBuilder builder_;
+};
 
 // Positions of the named columns (first column of each name). The first name
 // that is missing fails with `missing_prefix` followed by the name.

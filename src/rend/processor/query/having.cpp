@@ -36,13 +36,13 @@ Status apply_sql_having(Table& table, std::span<const JsonValue> entries, std::s
     targets.push_back(std::move(target.value()));
     conds.emplace_back(e);
   }
-  retain_rows(table, [&](const Row& row) {
-    return fold_conditions(conds, row, [&](size_t i, const Row& r) {
+  retain_rows(table, [&](size_t r) {
+    return fold_conditions(conds, [&](size_t i) {
       if (auto* single = std::get_if<HavingColumn::Single>(&targets[i].target))
-        return conds[i].matches(cell_at(r, single->pos));
+        return conds[i].matches(table.at(r, single->pos));
       NumberSum sum;
       for (size_t p : std::get<HavingColumn::Sum>(targets[i].target).positions) {
-        if (auto x = filters::cell_number(r[p])) sum.add(*x);
+        if (auto x = filters::cell_number(table.at(r, p))) sum.add(*x);
       }
       return conds[i].matches(round4_cell(sum.value()));
     });

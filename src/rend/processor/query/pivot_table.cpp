@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/index_sort.h"
+#include "base/parallel.h"
 #include "processor/query/aggregates.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
@@ -17,16 +18,17 @@ namespace {
 // texts coincide then share one key, which keeps the cells of its first row.
 class PivotKeys {
  public:
-  explicit PivotKeys(std::vector<size_t> cols) : cols_(cols), tuples_(std::move(cols)) {}
+  PivotKeys(const Table& table, std::vector<size_t> cols)
+      : table_(table), cols_(cols), tuples_(table, std::move(cols), table.row_count()) {}
 
-  uint32_t intern(const Row& row, uint32_t r) {
+  uint32_t intern(uint32_t r) {
     bool is_new = false;
-    uint32_t t = tuples_.intern(row, is_new);
+    uint32_t t = tuples_.intern(r, is_new);
     if (!is_new) return key_of_tuple_[t];
     joined_.clear();
     for (size_t i = 0; i < cols_.size(); ++i) {
       if (i > 0) joined_ += " | ";
-      joined_ += key_text(row[cols_[i]], buf_);
+      joined_ += key_text(table_.at(r, cols_[i]), buf_);
     }
     uint32_t k = texts_.intern(joined_);
     if (k == first_row.size()) first_row.push_back(r);
@@ -39,6 +41,7 @@ class PivotKeys {
   std::vector<uint32_t> first_row;  // per key: the row whose cells it keeps
 
  private:
+  const Table& table_;
   std::vector<size_t> cols_;
   KeyTuples tuples_;
   std::vector<uint32_t> key_of_tuple_;
@@ -77,10 +80,8 @@ std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std
   for (size_t p = 0; p < cols.size(); ++p) {
     if (dirs[p] == "None") continue;
     per_col[p].reserve(keys.size());
-    for (uint32_t k = 0; k < keys.size(); ++k) {
-      const Row& row = table.rows[keys.first_row[k]];
-      per_col[p].add(row[cols[p]]);
-    }
+    const Column& col = table.column(cols[p]);
+    for (uint32_t r : keys.first_row) per_col[p].add(col[r]);
   }
   table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
     for (size_t p = 0; p < cols.size(); ++p) {
@@ -103,9 +104,7 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   auto piv_cols = resolve_columns(table, pivot_columns, "Pivot column not found: ");
   TAVLIN_RETURN_IF_ERROR(piv_cols);
 
-  Table out;
-  out.columns = group_by;
-  if (table.rows.empty()) return out;
+  if (table.row_count() == 0) return Table(group_by, 0);
   auto resolved = resolve_specs(table.columns, specs);
   TAVLIN_RETURN_IF_ERROR(resolved);
   if (auto f = check_row_limit(table)) return *f;
@@ -114,21 +113,21 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   // pivot key and reads the values the aggregates need; then the groups,
   // split in parts, are fed on several threads, each group's rows in table
   // order to the aggregates of its (group, key) pairs.
-  KeyTuples group_keys(key_cols.value());
+  KeyTuples group_keys(table, key_cols.value(), table.row_count());
   std::vector<uint32_t> first_row;
   RowKeys groups{key_cols.value(), [&](uint32_t r) {
                    bool is_new = false;
-                   uint32_t g = group_keys.intern(table.rows[r], is_new);
+                   uint32_t g = group_keys.intern(r, is_new);
                    if (is_new) first_row.push_back(r);
                    return g;
                  }, {}};
-  PivotKeys keys(piv_cols.value());
-  RowKeys pivots{piv_cols.value(), [&](uint32_t r) { return keys.intern(table.rows[r], r); }, {}};
-  SourceValues values(resolved.value(), table.rows.size());
-  std::vector<RowKeys> text_keys = values.text_keys(table);
+  PivotKeys keys(table, piv_cols.value());
+  RowKeys pivots{piv_cols.value(), [&](uint32_t r) { return keys.intern(r); }, {}};
+  SourceValues values(table, resolved.value());
+  std::vector<RowKeys> text_keys = values.text_keys();
   std::vector<RowKeys*> sets = {&groups, &pivots};
   for (RowKeys& k : text_keys) sets.push_back(&k);
-  read_rows(table, sets, plan.slice_rows, [&](uint32_t r, const Row& row) { values.read_numbers(r, row); });
+  read_rows(table, sets, plan.slice_rows, [&](size_t begin, size_t end) { values.read_numbers(begin, end); });
   values.take_text_ids(text_keys);
 
   const std::vector<uint32_t>& row_group = groups.ids;
@@ -151,12 +150,13 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   std::vector<uint32_t> order = sorted_keys(table, keys, piv_cols.value(), pivot_directions(pivot_columns, pivot_sorts));
   std::vector<std::string> aliases;
   for (const JsonValue& spec : specs) aliases.push_back(result_col_alias(spec));
-  out.columns.reserve(width);
+  std::vector<std::string> names = group_by;
+  names.reserve(width);
   for (uint32_t k : order) {
     for (size_t s = 0; s < nspec; ++s) {
       std::string name(keys.text(k));
       if (nspec > 1) name += " " + aliases[s];
-      out.columns.push_back(std::move(name));
+      names.push_back(std::move(name));
     }
   }
 
@@ -166,20 +166,33 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   for (size_t s = 0; s < nspec; ++s)
     empty_value[s] = is_text_agg(entry_text_or(specs[s], "agg", "")) ? Cell::string("") : Cell::uint(0);
 
-  out.rows.reserve(first_row.size());
-  for (uint32_t g = 0; g < first_row.size(); ++g) {
-    Row row;
-    row.reserve(width);
-    const Row& first = table.rows[first_row[g]];
-    for (size_t c : key_cols.value()) row.push_back(first[c]);
-    const PairIds& group_pairs = pairs[parts.part[g]];
-    const SlotAggregates& group_aggs = *aggs[parts.part[g]];
-    for (uint32_t k : order) {
-      uint32_t slot = group_pairs.find(parts.local[g], k);
-      for (size_t s = 0; s < nspec; ++s) row.push_back(slot == UINT32_MAX ? empty_value[s] : group_aggs.result(slot, s));
+  // Key columns take the cells of each group's first row; each task builds
+  // the value columns of one pivot key.
+  const size_t groups_n = first_row.size();
+  const size_t nkeys = key_cols.value().size();
+  Table out(std::move(names), groups_n);
+  std::vector<Column> cols(out.col_count());
+  parallel_for(nkeys + order.size(), [&](size_t task) {
+    if (task < nkeys) {
+      ResultColumn b(groups_n);
+      const Column& src = table.column(key_cols.value()[task]);
+      for (uint32_t r : first_row) b.push(src[r]);
+      cols[task] = b.finish();
+      return;
     }
-    out.rows.push_back(std::move(row));
-  }
+    const size_t at = task - nkeys;
+    const uint32_t k = order[at];
+    std::vector<ResultColumn> b;
+    b.reserve(nspec);
+    for (size_t s = 0; s < nspec; ++s) b.emplace_back(groups_n);
+    for (uint32_t g = 0; g < groups_n; ++g) {
+      uint32_t slot = pairs[parts.part[g]].find(parts.local[g], k);
+      const SlotAggregates& group_aggs = *aggs[parts.part[g]];
+      for (size_t s = 0; s < nspec; ++s) b[s].push(slot == UINT32_MAX ? empty_value[s] : group_aggs.result(slot, s));
+    }
+    for (size_t s = 0; s < nspec; ++s) cols[nkeys + at * nspec + s] = b[s].finish();
+  });
+  for (size_t c = 0; c < cols.size(); ++c) out.put_column(c, std::move(cols[c]));
   return out;
 }
 

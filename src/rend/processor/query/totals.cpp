@@ -18,22 +18,26 @@ std::vector<bool> string_result_column_flags(size_t column_count, size_t key_cou
 }
 
 void add_total_column(Table& table, size_t key_count, std::span<const JsonValue> specs) {
-  if (table.columns.empty() || table.rows.empty()) return;
+  if (table.columns.empty() || table.row_count() == 0) return;
+  const size_t n = table.row_count();
   std::vector<bool> flags = string_result_column_flags(table.columns.size(), key_count, specs);
-  table.columns.push_back("Total");
-  for (Row& row : table.rows) {
-    NumberSum sum;
-    for (size_t i = 0; i < flags.size(); ++i) {
-      size_t c = key_count + i;
-      if (flags[i]) continue;
-      if (auto x = filters::cell_number(row[c])) sum.add(*x);
+  // Column by column, each row's sum still adds its cells in column order.
+  std::vector<NumberSum> sums(n);
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i]) continue;
+    const Column& col = table.column(key_count + i);
+    for (size_t r = 0; r < n; ++r) {
+      if (auto x = filters::cell_number(col[r])) sums[r].add(*x);
     }
-    row.set(table.columns.size() - 1, round4_cell(sum.value()));
   }
+  ColumnBuilder total;
+  total.reserve(n);
+  for (const NumberSum& sum : sums) total.push(round4_cell(sum.value()));
+  table.insert_column(table.col_count(), "Total", total.finish());
 }
 
 void add_total_row(Table& table, size_t key_count, std::span<const JsonValue> specs, bool has_total_column) {
-  if (table.columns.empty() || table.rows.empty()) return;
+  if (table.columns.empty() || table.row_count() == 0) return;
   const size_t n = table.columns.size();
   std::vector<bool> flags = string_result_column_flags(n, key_count, specs);
   Row total;
@@ -47,13 +51,14 @@ void add_total_row(Table& table, size_t key_count, std::span<const JsonValue> sp
       total.push_back(Cell::string(""));
     } else {
       NumberSum sum;
-      for (const Row& row : table.rows) {
-        if (auto x = filters::cell_number(row[c])) sum.add(*x);
+      const Column& col = table.column(c);
+      for (size_t r = 0; r < table.row_count(); ++r) {
+        if (auto x = filters::cell_number(col[r])) sum.add(*x);
       }
       total.push_back(round4_cell(sum.value()));
     }
   }
-  table.rows.push_back(std::move(total));
+  table.push_row(total);
 }
 
 }  // namespace tavlin::processor
