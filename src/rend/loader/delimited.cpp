@@ -1,7 +1,5 @@
 #include "loader/delimited.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,30 +125,9 @@ void convert_numeric_columns(Table& t) {
 
 // The rows [0, n) as columns: column j of row r is the row's cell j, null
 // where the row is shorter. Each row is emptied once its cells are taken.
-// `plain` keeps every cell as it is, without looking for repeated values.
-std::vector<Column> rows_to_columns(Row* rows, size_t n, bool plain) {
+std::vector<Column> rows_to_columns(Row* rows, size_t n) {
   size_t width = 0;
   for (size_t r = 0; r < n; ++r) width = std::max(width, rows[r].stored());
-  if (plain) {
-    // Each column holds up to the last row that reaches it.
-    std::vector<std::vector<Cell>> cols(width);
-    for (size_t r = n, covered = 0; r-- > 0 && covered < width;)
-      for (; covered < rows[r].stored(); ++covered) cols[covered].reserve(r + 1);
-    for (size_t r = 0; r < n; ++r) {
-      std::span<Cell> cells = rows[r].stored_cells();
-      for (size_t j = 0; j < cells.size(); ++j) {
-        if (cols[j].size() < r) cols[j].resize(r);
-        cols[j].push_back(std::move(cells[j]));
-      }
-      rows[r] = Row();
-    }
-    std::vector<Column> out(width);
-    for (size_t j = 0; j < width; ++j) {
-      out[j] = Column(std::move(cols[j]));
-      out[j].trim_nulls();
-    }
-    return out;
-  }
   std::vector<ColumnBuilder> b(width);
   for (size_t r = 0; r < n; ++r) {
     std::span<Cell> cells = rows[r].stored_cells();
@@ -176,25 +153,6 @@ struct ColumnScan {
   bool stored = false;
 };
 
-// Whole pages straight from the system, given back the moment they are freed:
-// the rows of a stretch live only while it is read, then turn into columns.
-template <class T>
-struct PageAllocator {
-  using value_type = T;
-  PageAllocator() = default;
-  template <class U>
-  PageAllocator(const PageAllocator<U>&) {}  // NOLINT: allocators convert
-  T* allocate(size_t n) {
-    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t n) { ::munmap(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const PageAllocator<U>&) const { return true; }
-};
-
-using ChunkRows = std::vector<Row, PageAllocator<Row>>;
 
 // The records of one stretch of the text [from, to), by column.
 struct Chunk {
@@ -222,24 +180,6 @@ struct Spent {
   std::atomic<bool> stop{false};
 };
 
-// Puts the text back into the cells of the columns marked in `undo` (numbers
-// stored while the column still looked numeric): the records are read again.
-void restore_rows(std::string_view text, char delimiter, bool starts_text, const std::vector<uint8_t>& undo,
-                  ChunkRows& rows) {
-  FieldReader reader(text, delimiter);
-  size_t r = 0;
-  bool header = starts_text;
-  for (; reader.start_record(); header = false) {
-    Row* row = !header && r < rows.size() ? &rows[r] : nullptr;
-    size_t j = 0;
-    for (bool last = false; !last; ++j) {
-      std::string_view v = reader.field(last);
-      if (row && j < undo.size() && undo[j] && j < row->stored()) row->set(j, Cell::string(v));
-    }
-    ++r;
-  }
-}
-
 // The same for a stretch already held as pieces: the pieces of the columns
 // marked in `undo` are built again from the text.
 void restore_pieces(std::string_view text, char delimiter, const std::vector<uint8_t>& undo, Chunk& c) {
@@ -265,27 +205,6 @@ void restore_pieces(std::string_view text, char delimiter, const std::vector<uin
     }
 }
 
-// A stretch of fewer records keeps its pieces plain: in a short piece a
-// dictionary costs more than repeated values save (a wide text has few
-// records to a stretch). The joined column finds repeated values anyway.
-constexpr size_t kCodedPieceRows = 4096;
-
-// Turns the rows of a stretch into its header and pieces of columns and
-// frees them: only the stretches being read are ever held as rows.
-void to_pieces(ChunkRows& rows, Chunk& out) {
-  size_t first = 0;
-  if (out.starts_text && !rows.empty()) {
-    out.has_header = true;
-    out.header.reserve(rows[0].stored());
-    for (const Cell& cell : rows[0].stored_cells()) out.header.emplace_back(cell.str());
-    first = 1;
-  }
-  out.rows = rows.size() - first;
-  out.pieces = rows_to_columns(rows.data() + first, out.rows, out.rows < kCodedPieceRows);
-  ChunkRows().swap(rows);
-  for (const Column& p : out.pieces) out.bytes += p.bytes();
-}
-
 // Room for about one row per line that is not empty (quoted breaks make it a
 // little more): empty lines give no record, so they reserve nothing. A text
 // of bare CRs counts those.
@@ -306,12 +225,14 @@ size_t rows_ahead(std::string_view text) {
 }
 
 // Reads the records of `text`, the stretch [out.from, out.to) of a text
-// ending at `text_end`.
-// `rows` receives them; `counted` is what they added to `spent`.
+// ending at `text_end`, straight into pieces of columns (the header apart):
+// one row is held at a time. `counted` is what they added to `spent`.
 void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
-                 Chunk& out, ChunkRows& rows, uint64_t& counted) {
+                 Chunk& out, uint64_t& counted, uint64_t& reserved) {
   FieldReader reader(text, delimiter);
-  rows.reserve(rows_ahead(text));
+  const size_t ahead = rows_ahead(text);
+  reserved = ahead;
+  std::vector<ColumnBuilder> pieces;
   out.tail = out.to;
 
   const uint64_t max_bytes = budget::max_bytes();
@@ -320,11 +241,10 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
   bool undo = false;
   uint64_t bytes = 0;
   size_t since_check = 0;
-  size_t hint = 0;  // records mostly have as many fields as the one before
+  Row fields;  // the record being read; its room is kept from record to record
   while (reader.start_record()) {
     const size_t record_start = reader.position();
-    Row fields;
-    fields.reserve(hint);
+    fields.clear();
     blank.clear();
     for (bool last = false; !last;) {
       std::string_view v = reader.field(last);
@@ -351,28 +271,39 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
       out.tail = out.from + record_start;
       break;
     }
-    if (!header) {
-      // What the record tells about each column's type, taken once it is whole.
-      if (fields.stored() > out.scans.size()) out.scans.resize(fields.stored());
-      for (size_t j = 0; j < fields.stored(); ++j) {
-        ColumnScan& scan = out.scans[j];
-        if (!scan.numeric || blank[j]) continue;
-        scan.any = true;
-        if (fields[j].is_string()) {
-          scan.numeric = false;
-          undo = undo || scan.stored;
-        } else {
-          scan.stored = true;
-        }
-      }
-      bytes += sizeof(Row) + fields.stored() * sizeof(Cell);
+    const size_t width = fields.stored();
+    out.widest = std::max(out.widest, width);
+    if (header) {
+      out.has_header = true;
+      out.header.reserve(width);
+      for (const Cell& cell : fields.stored_cells()) out.header.emplace_back(cell.str());
+      header = false;
+      continue;
     }
-    // Rows hold exactly their cells.
-    if (fields.capacity() != fields.stored()) fields.shrink_to_fit();
-    hint = fields.stored();
-    rows.push_back(std::move(fields));
-    out.widest = std::max(out.widest, hint);
-    header = false;
+    // What the record tells about each column's type, taken once it is whole.
+    if (width > out.scans.size()) out.scans.resize(width);
+    for (size_t j = 0; j < width; ++j) {
+      ColumnScan& scan = out.scans[j];
+      if (!scan.numeric || blank[j]) continue;
+      scan.any = true;
+      if (fields[j].is_string()) {
+        scan.numeric = false;
+        undo = undo || scan.stored;
+      } else {
+        scan.stored = true;
+      }
+    }
+    const size_t r = out.rows++;
+    while (pieces.size() < width) {
+      pieces.emplace_back().reserve(ahead);
+      pieces.back().push_nulls(r);
+    }
+    for (size_t j = 0; j < width; ++j) {
+      ColumnBuilder& b = pieces[j];
+      if (b.size() < r) b.push_nulls(r - b.size());
+      b.push(std::move(fields.stored_cells()[j]));
+    }
+    bytes += width * sizeof(Cell);
     if (++since_check == 4096) {
       since_check = 0;
       if (spent.bytes.fetch_add(bytes) + bytes > max_bytes) spent.stop = true;
@@ -386,6 +317,11 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
   }
   spent.bytes.fetch_add(bytes);
   counted += bytes;
+  out.pieces.resize(pieces.size());
+  for (size_t j = 0; j < pieces.size(); ++j) {
+    out.pieces[j] = pieces[j].finish();
+    out.bytes += out.pieces[j].bytes();
+  }
   if (undo) {
     // A column stopped looking numeric part-way: its earlier cells get their text back.
     std::vector<uint8_t> cols(out.scans.size(), 0);
@@ -393,7 +329,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
       cols[j] = !out.scans[j].numeric && out.scans[j].stored;
       if (cols[j]) out.scans[j].stored = false;
     }
-    restore_rows(text, delimiter, out.starts_text, cols, rows);
+    restore_pieces(text, delimiter, cols, out);
   }
 }
 
@@ -560,14 +496,12 @@ struct StretchRead {
       unreadable = true;
       out.failed = true;
     } else {
-      ChunkRows rows;
-      uint64_t counted = 0;
-      parse_chunk(*view, delimiter, end, limit, spent, out, rows, counted);
-      rows_parsed += rows.size();
-      rows_reserved += rows.capacity();
+      uint64_t counted = 0, reserved = 0;
+      parse_chunk(*view, delimiter, end, limit, spent, out, counted, reserved);
+      rows_parsed += out.records();
+      rows_reserved += reserved;
       if (!out.failed) {
-        to_pieces(rows, out);
-        // The rows are gone: the budget counts the pieces instead.
+        // The budget counts what the pieces hold instead of cells as read.
         if (spent.bytes.fetch_add(out.bytes) + out.bytes > budget::max_bytes() + counted) spent.stop = true;
         spent.bytes -= counted;
       }
@@ -609,172 +543,213 @@ std::vector<uint64_t> record_starts(StretchRead& r, size_t chunk_bytes) {
   return starts;
 }
 
-// Reads each stretch [starts[j], starts[j + 1]) on several threads, the first
-// as the one holding the header. Stops early once the budget is passed or a
-// range cannot be read.
-std::vector<Chunk> parse_stretches(StretchRead& r, const std::vector<uint64_t>& starts) {
-  std::vector<Chunk> chunks(starts.size() - 1);
-  parallel_for(chunks.size(), [&](size_t j) {
-    if (!r.stopped()) r.parse(starts[j], starts[j + 1], j == 0, chunks[j]);
-  });
-  return chunks;
+// A column is numeric when it is so in every stretch. `scans` gathers what
+// the stretches read so far tell.
+void add_scans(std::vector<ColumnScan>& scans, const Chunk& c) {
+  if (c.records() == 0) return;
+  if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
+  for (size_t k = 0; k < c.scans.size(); ++k) {
+    scans[k].any = scans[k].any || c.scans[k].any;
+    scans[k].numeric = scans[k].numeric && c.scans[k].numeric;
+  }
 }
 
-// Whether the stretches hold the text's records as a row-by-row read gives
-// them: each ends where its last record ends, and the header is read as
-// such (when the first stretch holds only empty lines, the first stretch
-// with a record is read again for it). Rows held: the number of records.
-std::optional<size_t> join_stretches(StretchRead& r, std::vector<Chunk>& chunks) {
-  size_t total = 0;
-  bool header_seen = false;
-  for (Chunk& c : chunks) {
-    if (r.stopped() || c.failed) return std::nullopt;
-    if (c.records() > 0 && c.starts_text == header_seen) r.parse(c.from, c.to, !header_seen, c);
-    if (r.stopped() || c.failed || c.tail != c.to) return std::nullopt;
-    total += c.records();
-    header_seen = header_seen || c.records() > 0;
-  }
-  return total;
+bool numeric_so_far(const std::vector<ColumnScan>& scans, size_t k) {
+  return k < scans.size() && scans[k].numeric && scans[k].any;
 }
 
-// A column is numeric when it is so in every stretch; where it is not, the
-// stretches that stored numbers in it read their text again. False when a
-// range cannot be read.
-bool restore_mixed_columns(StretchRead& r, std::vector<Chunk>& chunks) {
-  std::vector<ColumnScan> scans;
-  for (const Chunk& c : chunks) {
-    if (c.records() == 0) continue;
-    if (c.scans.size() > scans.size()) scans.resize(c.scans.size());
-    for (size_t k = 0; k < c.scans.size(); ++k) {
-      scans[k].any = scans[k].any || c.scans[k].any;
-      scans[k].numeric = scans[k].numeric && c.scans[k].numeric;
-    }
-  }
-  auto undo = [&](const Chunk& c, size_t k) { return c.scans[k].stored && !(scans[k].numeric && scans[k].any); };
-  std::vector<size_t> undo_chunks;
-  for (size_t j = 0; j < chunks.size(); ++j) {
-    if (chunks[j].records() == 0) continue;
-    for (size_t k = 0; k < chunks[j].scans.size(); ++k)
-      if (undo(chunks[j], k)) {
-        undo_chunks.push_back(j);
-        break;
-      }
-  }
-  parallel_for(undo_chunks.size(), [&](size_t u) {
-    Chunk& c = chunks[undo_chunks[u]];
-    std::vector<uint8_t> cols(c.scans.size(), 0);
-    for (size_t k = 0; k < cols.size(); ++k) cols[k] = undo(c, k);
-    std::string buf = r.pool.take();
-    if (auto view = r.read(c.from, c.to, buf, true)) {
-      const uint64_t before = c.bytes;
-      restore_pieces(*view, r.delimiter, cols, c);
-      r.spent.bytes += c.bytes;
-      r.spent.bytes -= before;
-    } else
-      r.unreadable = true;
-    r.pool.give(std::move(buf));
-  });
-  return !r.unreadable;
-}
-
-// Gives freed heap pages back to the system now and then while pieces are
-// freed: they lie among other blocks, so the allocator keeps them otherwise,
-// and a table being joined would sit beside its freed pieces.
-class PieceRelease {
+// The stretches are read a batch at a time and each batch is added to the
+// columns at once, so only one batch is ever held as pieces besides them.
+// A batch is a few stretches for each thread.
+class ColumnJoin {
  public:
-  void freed(uint64_t bytes) {
-#ifdef __GLIBC__
-    constexpr uint64_t kStep = uint64_t{16} << 20;
-    const uint64_t before = freed_.fetch_add(bytes);
-    if ((before + bytes) / kStep != before / kStep) malloc_trim(0);
-#else
-    (void)bytes;
-#endif
+  ColumnJoin(StretchRead& r, const std::vector<uint64_t>& starts) : r_(r), starts_(starts) {}
+
+  // Reads every stretch into the columns. False when the row-by-row read must
+  // decide (a record too wide, the budget passed early, stretches that do
+  // not join up) or a range cannot be read; `error` when the columns pass
+  // the budget.
+  bool run(DelimitedRecords& rec, std::optional<AppError>& error) {
+    const size_t n = starts_.size() - 1;
+    chunks_.resize(n);
+    const size_t batch = std::max<size_t>(8, parallel_threads() * 4);
+    for (size_t from = 0; from < n; from += batch) {
+      const size_t to = std::min(n, from + batch);
+      parallel_for(to - from, [&](size_t i) {
+        const size_t j = from + i;
+        if (!r_.stopped()) r_.parse(starts_[j], starts_[j + 1], j == 0, chunks_[j]);
+      });
+      if (!check(from, to) || !restore(from, to)) return false;
+      if (from == 0) reserve(to);
+      append(from, to);
+      if (held_bytes() > budget::max_bytes()) {
+        error = AppError("File is too large to load");
+        return true;
+      }
+      r_.spent.bytes = held_bytes();
+    }
+    if (!rebuild_flipped()) return false;
+    if (!header_seen_) return true;  // no record at all
+    rec.has_header = true;
+    rec.header = std::move(header_);
+    rec.widest = widest_;
+    rec.rows = rows_;
+    rec.columns.resize(columns_.size());
+    for (size_t j = 0; j < columns_.size(); ++j) {
+      columns_[j].push_nulls(rows_ - columns_[j].size());
+      rec.columns[j] = columns_[j].finish();
+    }
+    return true;
   }
 
  private:
-  std::atomic<uint64_t> freed_{0};
-};
-
-// Joins the stretches' pieces, in order, into the records' columns (the
-// first record as the header), one column per task. Each column gets room
-// for its rows at once, and its pieces are freed as they are taken. Fails
-// when the columns pass the budget.
-std::optional<AppError> join_columns(std::vector<Chunk>& chunks, DelimitedRecords& rec) {
-  rec.has_header = true;
-  size_t width = 0, rows = 0;
-  for (Chunk& c : chunks) {
-    if (c.records() == 0) continue;
-    rec.widest = std::max(rec.widest, c.widest);
-    if (c.has_header) rec.header = std::move(c.header);
-    width = std::max(width, c.pieces.size());
-    rows += c.rows;
-  }
-  rec.rows = rows;
-  rec.columns.resize(width);
-  PieceRelease release;
-  parallel_for(width, [&](size_t j) {
-    size_t before = 0, stored = 0;  // rows up to the column's last stored cell
-    // Rows stored in pieces found mostly distinct, in coded ones, and in
-    // short pieces (plain whatever their values).
-    size_t distinct = 0, coded = 0, short_rows = 0;
-    for (const Chunk& c : chunks) {
-      if (j < c.pieces.size() && c.pieces[j].stored() > 0) {
-        const Column& p = c.pieces[j];
-        stored = before + p.stored();
-        (p.coded() ? coded : c.rows < kCodedPieceRows ? short_rows : distinct) += p.stored();
-      }
-      before += c.rows;
+  // Whether the stretches [from, to) hold the text's records as a row-by-row
+  // read gives them: each ends where its last record ends, and the header
+  // is read as such (when the first stretch holds only empty lines, the
+  // first stretch with a record is read again for it).
+  bool check(size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      Chunk& c = chunks_[j];
+      if (r_.stopped() || c.failed) return false;
+      if (c.records() > 0 && c.starts_text == header_seen_) r_.parse(c.from, c.to, !header_seen_, c);
+      if (r_.stopped() || c.failed || c.tail != c.to) return false;
+      header_seen_ = header_seen_ || c.records() > 0;
+      add_scans(scans_, c);
     }
-    if (distinct > coded + short_rows) {
-      // Mostly distinct values: the cells go straight into one plain column
-      // of the right size (a builder would find that out and grow twice over).
-      std::vector<Cell> cells;
-      cells.reserve(stored);
-      size_t at = 0;
-      for (Chunk& c : chunks) {
-        if (at >= stored) break;
-        if (j < c.pieces.size() && c.pieces[j].stored() > 0) {
-          Column& piece = c.pieces[j];
-          cells.resize(at);
-          if (piece.coded()) {
-            for (size_t r = 0; r < piece.stored(); ++r) cells.push_back(piece[r]);
-          } else {
-            for (Cell& cell : piece.cells_to_change()) cells.push_back(std::move(cell));
-          }
-          const uint64_t bytes = piece.bytes();
-          piece = Column();
-          release.freed(bytes);
+    return true;
+  }
+
+  // Stretches of the batch that stored numbers in a column found not numeric
+  // by now read that column's text again.
+  bool restore(size_t from, size_t to) {
+    auto undo = [&](const Chunk& c, size_t k) { return c.scans[k].stored && !numeric_so_far(scans_, k); };
+    parallel_for(to - from, [&](size_t i) {
+      Chunk& c = chunks_[from + i];
+      if (c.records() == 0) return;
+      std::vector<uint8_t> cols(c.scans.size(), 0);
+      bool any = false;
+      for (size_t k = 0; k < cols.size(); ++k) any |= (cols[k] = undo(c, k));
+      if (!any) return;
+      std::string buf = r_.pool.take();
+      if (auto view = r_.read(c.from, c.to, buf, true))
+        restore_pieces(*view, r_.delimiter, cols, c);
+      else
+        r_.unreadable = true;
+      r_.pool.give(std::move(buf));
+    });
+    return !r_.unreadable;
+  }
+
+  // Room for the rows the whole text likely holds, judged from the first batch.
+  void reserve(size_t to) {
+    size_t rows = 0;
+    for (size_t j = 0; j < to; ++j) rows += chunks_[j].rows;
+    const uint64_t read = starts_[to] - starts_[0], all = starts_.back() - starts_[0];
+    if (read == 0 || rows == 0) return;
+    const double guess = static_cast<double>(rows) * static_cast<double>(all) / static_cast<double>(read) * 1.02;
+    expected_ = static_cast<size_t>(std::min(guess, static_cast<double>(budget::max_cells())));
+  }
+
+  ColumnBuilder& column(size_t j) {
+    while (columns_.size() <= j) {
+      columns_.emplace_back().reserve(expected_);
+      columns_.back().push_nulls(rows_);
+    }
+    return columns_[j];
+  }
+
+  // Adds the batch's pieces to the columns, one column per task, and frees them.
+  void append(size_t from, size_t to) {
+    size_t width = 0;
+    for (size_t j = from; j < to; ++j) {
+      Chunk& c = chunks_[j];
+      if (c.records() == 0) continue;
+      widest_ = std::max(widest_, c.widest);
+      if (c.has_header) header_ = std::move(c.header);
+      width = std::max(width, c.pieces.size());
+    }
+    for (size_t k = 0; k < width; ++k) column(k);
+    if (numbers_.size() < width) numbers_.resize(width, 0);
+    parallel_for(columns_.size(), [&](size_t k) {
+      size_t at = rows_;
+      for (size_t j = from; j < to; ++j) {
+        Chunk& c = chunks_[j];
+        if (c.rows == 0) continue;
+        if (k < c.pieces.size() && c.pieces[k].stored() > 0) {
+          columns_[k].push_nulls(at - columns_[k].size());
+          columns_[k].append(c.pieces[k], c.rows);
+          if (k < c.scans.size() && c.scans[k].stored) numbers_[k] = 1;
         }
         at += c.rows;
       }
-      rec.columns[j] = Column(std::move(cells));
-      return;
+    });
+    for (size_t j = from; j < to; ++j) {
+      rows_ += chunks_[j].rows;
+      chunks_[j].pieces = {};
+      chunks_[j].header = {};
     }
-    ColumnBuilder b;
-    b.reserve(stored);
-    for (Chunk& c : chunks) {
-      if (b.size() >= stored) break;
-      if (j < c.pieces.size()) {
-        b.append(c.pieces[j], c.rows);
-        const uint64_t bytes = c.pieces[j].bytes();
-        c.pieces[j] = Column();
-        release.freed(bytes);
-      } else {
-        b.push_nulls(c.rows);
+  }
+
+  // A column that took numbers from an earlier batch and proved not numeric
+  // in a later one is read again from every stretch as text.
+  bool rebuild_flipped() {
+    std::vector<uint8_t> cols(numbers_.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < cols.size(); ++k) any |= (cols[k] = numbers_[k] && !numeric_so_far(scans_, k));
+    if (!any) return true;
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (cols[k]) columns_[k] = ColumnBuilder();
+    const size_t n = chunks_.size(), batch = std::max<size_t>(8, parallel_threads() * 4);
+    size_t at = 0;
+    for (size_t from = 0; from < n; from += batch) {
+      const size_t to = std::min(n, from + batch);
+      parallel_for(to - from, [&](size_t i) {
+        Chunk& c = chunks_[from + i];
+        if (c.records() == 0) return;
+        c.pieces.assign(cols.size(), Column());
+        std::string buf = r_.pool.take();
+        if (auto view = r_.read(c.from, c.to, buf, true))
+          restore_pieces(*view, r_.delimiter, cols, c);
+        else
+          r_.unreadable = true;
+        r_.pool.give(std::move(buf));
+      });
+      if (r_.unreadable) return false;
+      parallel_for(cols.size(), [&](size_t k) {
+        if (!cols[k]) return;
+        size_t row = at;
+        for (size_t j = from; j < to; ++j) {
+          Chunk& c = chunks_[j];
+          if (c.rows == 0) continue;
+          columns_[k].push_nulls(row - columns_[k].size());
+          columns_[k].append(c.pieces[k], c.rows);
+          row += c.rows;
+        }
+      });
+      for (size_t j = from; j < to; ++j) {
+        at += chunks_[j].rows;
+        chunks_[j].pieces = {};
       }
     }
-    rec.columns[j] = b.finish();
-  });
-  for (Chunk& c : chunks) std::vector<Column>().swap(c.pieces);
-  uint64_t bytes = 0;
-  for (const Column& col : rec.columns) bytes += col.bytes();
-  if (bytes > budget::max_bytes()) {
-    rec = DelimitedRecords();
-    return AppError("File is too large to load");
+    return true;
   }
-  return std::nullopt;
-}
+
+  uint64_t held_bytes() const {
+    uint64_t b = 0;
+    for (const ColumnBuilder& c : columns_) b += c.bytes();
+    return b;
+  }
+
+  StretchRead& r_;
+  const std::vector<uint64_t>& starts_;
+  std::vector<Chunk> chunks_;
+  std::vector<ColumnScan> scans_;
+  std::vector<ColumnBuilder> columns_;
+  std::vector<uint8_t> numbers_;  // per column: some batch added numbers
+  std::vector<std::string> header_;
+  bool header_seen_ = false;
+  size_t rows_ = 0, widest_ = 0, expected_ = 0;
+};
 
 }  // namespace
 
@@ -830,7 +805,7 @@ Result<DelimitedRecords> read_delimited(std::string_view text, char delimiter) {
     if (bytes > max_bytes) return AppError("File is too large to load");
   }
   out.rows = rows.size();
-  out.columns = rows_to_columns(rows.data(), rows.size(), false);
+  out.columns = rows_to_columns(rows.data(), rows.size());
   return out;
 }
 
@@ -841,16 +816,14 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
   StretchRead r{read, begin, end, delimiter, max_text_columns(), {}, {}, {}, {}, {}};
   const std::vector<uint64_t> starts = record_starts(r, std::max<size_t>(chunk_bytes, 1));
   if (!starts.empty()) {
-    std::vector<Chunk> chunks = parse_stretches(r, starts);
-    const std::optional<size_t> total = join_stretches(r, chunks);
-    if (!total) {
+    ColumnJoin join(r, starts);
+    if (!join.run(result.records, result.error)) {
       // A record too wide, the budget passed early (or stretches that do not
       // join up): the row-by-row read decides.
       result.redo = !r.unreadable;
-    } else if (*total > 0 && restore_mixed_columns(r, chunks)) {
-      r.pool.clear();
-      result.error = join_columns(chunks, result.records);
+      result.records = DelimitedRecords();
     }
+    r.pool.clear();
   }
   result.unreadable = r.unreadable;
   result.rows_parsed = r.rows_parsed;

@@ -4,13 +4,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace tavlin {
 
 namespace {
 const Cell kNullCell;
 
-std::shared_ptr<std::vector<Cell>> new_dictionary() {
-  auto d = std::make_shared<std::vector<Cell>>();
+std::shared_ptr<Column::Cells> new_dictionary() {
+  auto d = std::make_shared<Column::Cells>();
   d->emplace_back();  // code 0: null
   return d;
 }
@@ -18,20 +20,20 @@ std::shared_ptr<std::vector<Cell>> new_dictionary() {
 
 const Cell& Column::null_cell() { return kNullCell; }
 
-Column::Column(std::vector<Cell> cells) : cells_(std::move(cells)) { trim_nulls(); }
+Column::Column(Cells cells) : cells_(std::move(cells)) { trim_nulls(); }
 
 void Column::own_dictionary() {
-  if (dict_ && dict_.use_count() > 1) dict_ = std::make_shared<std::vector<Cell>>(*dict_);
+  if (dict_ && dict_.use_count() > 1) dict_ = std::make_shared<Cells>(*dict_);
   if (dict_) dict_cells_ = dict_->data();
 }
 
 void Column::to_plain() {
   if (!coded()) return;
-  std::vector<Cell> cells;
+  Cells cells;
   cells.reserve(codes_.capacity());  // the room a builder reserved carries over
   for (uint32_t code : codes_) cells.push_back(dict_cells_[code]);
   cells_ = std::move(cells);
-  std::vector<uint32_t>().swap(codes_);
+  Codes().swap(codes_);
   dict_.reset();
   dict_cells_ = nullptr;
 }
@@ -92,8 +94,12 @@ void Column::trim_nulls() {
   size_t n = stored();
   while (n > 0 && (*this)[n - 1].is_null()) --n;
   resize_stored(n);
-  if (coded()) codes_.shrink_to_fit();
-  else cells_.shrink_to_fit();
+  // Room well past the rows is given back; a little is not worth a copy.
+  auto fit = [](auto& v) {
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+  };
+  if (coded()) fit(codes_);
+  else fit(cells_);
 }
 
 Column Column::gather(std::span<const uint32_t> idx) const {
@@ -148,8 +154,36 @@ Column Column::slice(size_t from, size_t to) const {
   return out;
 }
 
+namespace {
+// Drops the whole pages inside [p, p + bytes) from memory; they read as
+// zeros if touched again. The heap's own words at either end are left alone.
+void drop_pages(const void* p, size_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+  const uintptr_t page = 4096, from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1),
+                  to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (to > from + 16 * page) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)p, (void)bytes;
+#endif
+}
+}  // namespace
+
+void Column::give_back() {
+  // Cells own their long texts: they are destroyed before their pages go.
+  if (!cells_.empty()) {
+    for (Cell& c : cells_) c = Cell();
+    drop_pages(cells_.data(), cells_.capacity() * sizeof(Cell));
+  }
+  if (!codes_.empty()) drop_pages(codes_.data(), codes_.capacity() * sizeof(uint32_t));
+  if (dict_ && dict_.use_count() == 1) {
+    for (Cell& c : *dict_) c = Cell();
+    drop_pages(dict_->data(), dict_->capacity() * sizeof(Cell));
+  }
+  *this = Column();
+}
+
 uint64_t Column::bytes() const {
-  if (coded()) return codes_.capacity() * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
+  if (dict_) return codes_.capacity() * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
   return cells_.capacity() * sizeof(Cell);
 }
 
@@ -173,14 +207,14 @@ struct ColumnBuilder::Index {
   std::vector<uint32_t> slots;  // 0: empty (code 0, null, is never looked up)
   size_t mask = 0;
 
-  void grow(const std::vector<Cell>& dict) {
+  void grow(const Column::Cells& dict) {
     size_t cap = std::max<size_t>(64, slots.size() * 2);
     while (cap < dict.size() * 2) cap *= 2;
     slots.assign(cap, 0);
     mask = cap - 1;
     for (uint32_t code = 1; code < dict.size(); ++code) place(dict, code);
   }
-  void place(const std::vector<Cell>& dict, uint32_t code) {
+  void place(const Column::Cells& dict, uint32_t code) {
     size_t i = dict[code].bits_hash() & mask;
     while (slots[i] != 0) i = (i + 1) & mask;
     slots[i] = code;
@@ -203,7 +237,7 @@ uint32_t ColumnBuilder::intern(Cell&& c) {
     index_ = std::make_unique<Index>();
     index_->grow(*col_.dict_);
   }
-  std::vector<Cell>& dict = *col_.dict_;
+  Column::Cells& dict = *col_.dict_;
   if (!c.is_json()) {
     size_t i = c.bits_hash() & index_->mask;
     for (uint32_t code; (code = index_->slots[i]) != 0; i = (i + 1) & index_->mask)
@@ -239,9 +273,12 @@ void ColumnBuilder::push(Cell&& c) {
   col_.codes_.resize(at, 0);
   col_.codes_.push_back(intern(std::move(c)));
   nulls_ = 0;
-  // Mostly distinct values: plain cells cost less than codes and a dictionary.
+  // Nearly all values distinct: plain cells cost less than codes and a
+  // dictionary. Judged over enough rows that values which repeat over the
+  // whole column (dates, codes of a few thousand) do not look distinct yet.
   const size_t distinct = col_.dict_->size();
-  if (distinct >= std::numeric_limits<uint32_t>::max() - 1 || (rows_ >= 4096 && distinct * 2 > rows_)) go_plain();
+  if (distinct >= std::numeric_limits<uint32_t>::max() - 1 || (rows_ >= kJudgeRows && distinct > rows_ / 8 * 7))
+    go_plain();
 }
 
 void ColumnBuilder::push_nulls(size_t n) {

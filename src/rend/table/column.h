@@ -9,19 +9,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "base/big_alloc.h"
 #include "table/cell.h"
 
 namespace tavlin {
 
 class Column {
  public:
+  using Cells = std::vector<Cell, BigAllocator<Cell>>;
+  using Codes = std::vector<uint32_t, BigAllocator<uint32_t>>;
+
   Column() = default;
   // Plain column of these cells, one per row from row 0.
-  explicit Column(std::vector<Cell> cells);
+  explicit Column(Cells cells);
+  explicit Column(std::vector<Cell> cells)
+      : Column(Cells(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()))) {}
 
   // The cell at row r; null past the stored end.
   const Cell& operator[](size_t r) const {
@@ -98,6 +105,11 @@ class Column {
   // Rows [from, to).
   Column slice(size_t from, size_t to) const;
 
+  // Empties the column and hands the pages its buffers span back to the
+  // system at once (a buffer from the heap would otherwise stay resident
+  // until the heap reuses it).
+  void give_back();
+
   // Memory the column holds: codes, dictionary cells, plain cells (texts
   // longer than a cell not counted). A shared dictionary counts in full.
   uint64_t bytes() const;
@@ -115,14 +127,14 @@ class Column {
   // Stored nulls read as `v` from now on (code 0 stays null).
   void recode_nulls(Cell v);
 
-  std::vector<uint32_t> codes_;              // coded: one per stored row
-  std::shared_ptr<std::vector<Cell>> dict_;  // coded: code 0 is always null
-  const Cell* dict_cells_ = nullptr;         // dict_->data(), for reads
-  std::vector<Cell> cells_;                  // plain: one per stored row
+  Codes codes_;                   // coded: one per stored row
+  std::shared_ptr<Cells> dict_;   // coded: code 0 is always null
+  const Cell* dict_cells_ = nullptr;  // dict_->data(), for reads
+  Cells cells_;                   // plain: one per stored row
 };
 
 // Builds a column row by row, storing each distinct value once while values
-// repeat, and turning plain when most are distinct.
+// repeat, and turning plain when nearly all are distinct.
 class ColumnBuilder {
  public:
   ColumnBuilder();
@@ -137,12 +149,15 @@ class ColumnBuilder {
   // Appends every row of a column (its stored rows, then `rows` - stored nulls).
   void append(const Column& c, size_t rows);
   size_t size() const { return rows_; }
+  // Memory the column built so far holds.
+  uint64_t bytes() const { return col_.bytes(); }
   // Room for n rows.
   void reserve(size_t n);
   // The column (trailing nulls not stored); the builder is left empty.
   Column finish();
 
  private:
+  static constexpr size_t kJudgeRows = 65536;
   struct Index;
   uint32_t intern(Cell&& c);
   void go_plain();

@@ -1,0 +1,53 @@
+#pragma once
+// Allocator for the large buffers a table's columns live in. A buffer of 64
+// KiB or more comes straight from the system and goes back to it when freed,
+// so a table built from pieces does not keep the freed pieces' memory beside
+// it; one of 4 MiB or more asks for huge pages, which cuts the page faults of
+// filling it. Smaller buffers come from the heap. Under AddressSanitizer all
+// come from the heap, so its checks cover them.
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <new>
+
+namespace tavlin {
+
+template <class T>
+struct BigAllocator {
+  using value_type = T;
+  BigAllocator() = default;
+  template <class U>
+  BigAllocator(const BigAllocator<U>&) {}  // NOLINT: allocators convert
+
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (!from_system(bytes)) return static_cast<T*>(::operator new(bytes));
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= kHugeBytes) ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: failure changes nothing
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (from_system(bytes)) ::munmap(p, bytes);
+    else ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const BigAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSystemBytes = size_t{4} << 20;
+  static constexpr size_t kHugeBytes = size_t{4} << 20;
+  static bool from_system(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+    return false;
+#else
+    return bytes >= kSystemBytes;
+#endif
+  }
+};
+
+}  // namespace tavlin
