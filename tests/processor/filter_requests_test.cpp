@@ -115,10 +115,11 @@ TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
 // again; what needs a whole copy is refused and changes nothing.
 TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
   // Distinct values: the columns hold their cells, a result holds copies of them.
-  constexpr size_t kRows = 8000;
-  const std::string quarter = R"({"column":"id","name":"< less than","value":"2000","sort":"None"})";
+  constexpr size_t kRows = 80000;
+  const std::string q = std::to_string(kRows / 4);
+  const std::string quarter = R"({"column":"id","name":"< less than","value":")" + q + R"(","sort":"None"})";
   const std::string sorted = R"({"column":"id","name":"None","value":"","sort":"DSC"})";
-  const std::string cond = R"({"column":"id","op":"<","value":"2000"})";
+  const std::string cond = R"({"column":"id","op":"<","value":")" + q + R"("})";
   const std::string query = R"({"apply_sql_builder":true,"group_by":[],"result_cols":[],)";
   struct Case {
     std::string request;

@@ -213,7 +213,7 @@ TEST(DfState, MemoryCheckForOneTable) {
 // copy that would not fit beside them fails before anything changes.
 TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
   // Distinct values: the columns hold their cells, a copy holds copies of them.
-  constexpr size_t kRows = 5000;
+  constexpr size_t kRows = 70000;
   const Table t = numbered_table(kRows);
   ASSERT_FALSE(t.column(0).coded());
   const uint64_t whole = table::cells_bytes(t), one = table::cells_bytes(t.select_cols({"id"}));

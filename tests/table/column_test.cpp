@@ -26,10 +26,9 @@ void expect_reads(const Column& col, const std::vector<Cell>& cells) {
 TEST(Column, StoresRepeatsOnceAndMostlyDistinctValuesPlain) {
   const std::string long_text(40, 'q');
   std::vector<Cell> few, distinct, signs;
-  for (int i = 0; i < 10000; ++i) {
-    few.push_back(i % 3 == 0 ? Cell() : i % 3 == 1 ? S(long_text) : Cell::uint(7));
-    distinct.push_back(S("id" + std::to_string(i)));
-  }
+  for (int i = 0; i < 10000; ++i) few.push_back(i % 3 == 0 ? Cell() : i % 3 == 1 ? S(long_text) : Cell::uint(7));
+  // Values are judged distinct only over enough rows.
+  for (int i = 0; i < 70000; ++i) distinct.push_back(S("id" + std::to_string(i)));
   few.push_back(Cell());  // trailing nulls are not stored
   // -0.0 equals 0.0 but prints apart: both are kept.
   signs = {Cell::real(0.0), Cell::real(-0.0), Cell::real(0.0), S("0")};
@@ -86,7 +85,7 @@ TEST(Column, PiecesJoinAsIfPushedOneByOne) {
   ColumnBuilder whole, joined;
   for (int piece = 0; piece < 4; ++piece) {
     ColumnBuilder b;
-    const size_t rows = piece == 1 ? 6000 : 50;  // piece 1 turns plain
+    const size_t rows = piece == 1 ? 70000 : 50;  // piece 1 turns plain
     for (size_t i = 0; i < rows; ++i) {
       Cell c = piece == 1 ? S("u" + std::to_string(i)) : i % 5 == 0 ? Cell() : S("k" + std::to_string(i % 7));
       all.push_back(c);
