@@ -572,7 +572,7 @@ class ColumnJoin {
   bool run(DelimitedRecords& rec, std::optional<AppError>& error) {
     const size_t n = starts_.size() - 1;
     chunks_.resize(n);
-    const size_t batch = std::max<size_t>(8, parallel_threads() * 4);
+    const size_t batch = batch_size();
     for (size_t from = 0; from < n; from += batch) {
       const size_t to = std::min(n, from + batch);
       parallel_for(to - from, [&](size_t i) {
@@ -629,16 +629,22 @@ class ColumnJoin {
       std::vector<uint8_t> cols(c.scans.size(), 0);
       bool any = false;
       for (size_t k = 0; k < cols.size(); ++k) any |= (cols[k] = undo(c, k));
-      if (!any) return;
-      std::string buf = r_.pool.take();
-      if (auto view = r_.read(c.from, c.to, buf, true))
-        restore_pieces(*view, r_.delimiter, cols, c);
-      else
-        r_.unreadable = true;
-      r_.pool.give(std::move(buf));
+      if (any) reread(c, cols);
     });
     return !r_.unreadable;
   }
+
+  // Builds the pieces of the columns marked in `cols` again from the stretch's text.
+  void reread(Chunk& c, const std::vector<uint8_t>& cols) {
+    std::string buf = r_.pool.take();
+    if (auto view = r_.read(c.from, c.to, buf, true))
+      restore_pieces(*view, r_.delimiter, cols, c);
+    else
+      r_.unreadable = true;
+    r_.pool.give(std::move(buf));
+  }
+
+  static size_t batch_size() { return std::max<size_t>(8, parallel_threads() * 4); }
 
   // Room for the rows the whole text likely holds, judged from the first batch.
   void reserve(size_t to) {
@@ -699,7 +705,7 @@ class ColumnJoin {
     if (!any) return true;
     for (size_t k = 0; k < cols.size(); ++k)
       if (cols[k]) columns_[k] = ColumnBuilder();
-    const size_t n = chunks_.size(), batch = std::max<size_t>(8, parallel_threads() * 4);
+    const size_t n = chunks_.size(), batch = batch_size();
     size_t at = 0;
     for (size_t from = 0; from < n; from += batch) {
       const size_t to = std::min(n, from + batch);
@@ -707,12 +713,7 @@ class ColumnJoin {
         Chunk& c = chunks_[from + i];
         if (c.records() == 0) return;
         c.pieces.assign(cols.size(), Column());
-        std::string buf = r_.pool.take();
-        if (auto view = r_.read(c.from, c.to, buf, true))
-          restore_pieces(*view, r_.delimiter, cols, c);
-        else
-          r_.unreadable = true;
-        r_.pool.give(std::move(buf));
+        reread(c, cols);
       });
       if (r_.unreadable) return false;
       parallel_for(cols.size(), [&](size_t k) {
