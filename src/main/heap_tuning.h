@@ -1,5 +1,5 @@
 #pragma once
-// Loading a large file builds millions of small rows on every core at once.
+// Loading a large file builds column pieces on every core at once.
 // glibc grows each thread's heap a page at a time (one mprotect each), and the
 // threads then stall one another; a larger step keeps them working.
 #include <malloc.h>

@@ -15,9 +15,10 @@ uint64_t max_cells();
 // True when rows x cols cells fit the budget (no overflow in the product).
 bool cells_fit(uint64_t rows, uint64_t cols);
 
-// What a table held as rows of cells costs: 16 bytes a cell, a row's vector
-// header and its block's allocator header, and per column its name in the
-// table and its member in each of the preview rows a reply carries. Texts
+// An upper estimate of what a table costs before it is built: every cell
+// stored whole (16 bytes), 40 bytes a row, and per column its name in the
+// table and its member in each of the preview rows a reply carries. A built
+// table is charged what its columns really hold, mostly far less. Texts
 // longer than a cell are extra (copies of a table share them).
 constexpr uint64_t kCellBytes = 16;
 constexpr uint64_t kRowBytes = 40;
