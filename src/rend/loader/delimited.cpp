@@ -232,6 +232,10 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
   FieldReader reader(text, delimiter);
   const size_t ahead = rows_ahead(text);
   reserved = ahead;
+  // A stretch of few records (a wide text) keeps its pieces plain: a
+  // dictionary for each of its many short columns costs more than it saves,
+  // and the table's columns find the repeats anyway.
+  const bool plain = ahead < 4096;
   std::vector<ColumnBuilder> pieces;
   out.tail = out.to;
 
@@ -295,7 +299,7 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     }
     const size_t r = out.rows++;
     while (pieces.size() < width) {
-      pieces.emplace_back().reserve(ahead);
+      pieces.emplace_back(plain).reserve(ahead);
       pieces.back().push_nulls(r);
     }
     for (size_t j = 0; j < width; ++j) {
@@ -560,7 +564,7 @@ bool numeric_so_far(const std::vector<ColumnScan>& scans, size_t k) {
 
 // The stretches are read a batch at a time and each batch is added to the
 // columns at once, so only one batch is ever held as pieces besides them.
-// A batch is a few stretches for each thread.
+// A batch is two stretches for each thread.
 class ColumnJoin {
  public:
   ColumnJoin(StretchRead& r, const std::vector<uint64_t>& starts) : r_(r), starts_(starts) {}
@@ -644,7 +648,7 @@ class ColumnJoin {
     r_.pool.give(std::move(buf));
   }
 
-  static size_t batch_size() { return std::max<size_t>(8, parallel_threads() * 4); }
+  static size_t batch_size() { return std::max<size_t>(8, parallel_threads() * 2); }
 
   // Room for the rows the whole text likely holds, judged from the first batch.
   void reserve(size_t to) {

@@ -222,6 +222,7 @@ struct ColumnBuilder::Index {
 };
 
 ColumnBuilder::ColumnBuilder() = default;
+ColumnBuilder::ColumnBuilder(bool plain) : plain_(plain) {}
 ColumnBuilder::~ColumnBuilder() = default;
 ColumnBuilder::ColumnBuilder(ColumnBuilder&&) noexcept = default;
 ColumnBuilder& ColumnBuilder::operator=(ColumnBuilder&&) noexcept = default;

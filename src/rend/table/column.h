@@ -138,6 +138,9 @@ class Column {
 class ColumnBuilder {
  public:
   ColumnBuilder();
+  // `plain`: keeps every cell as it comes, without looking for repeats (a
+  // short piece whose values a later builder judges anyway).
+  explicit ColumnBuilder(bool plain);
   ~ColumnBuilder();
   ColumnBuilder(ColumnBuilder&&) noexcept;
   ColumnBuilder& operator=(ColumnBuilder&&) noexcept;
