@@ -222,7 +222,11 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
         EncodedColumn e;
         e.chunk = std::make_unique<Encoded>();
         Column col;
-        if (first) {
+        if (first && table.column(c).coded()) {
+          // A coded column's type is judged once per distinct value, not per row.
+          kinds[c] = kind_of(table::infer_col_type(table, c));
+          col = gather(table, c, kinds[c], begin, end);
+        } else if (first) {
           FirstPass pass = infer_and_gather(table, c, end);
           kinds[c] = pass.kind;
           col = pass.gathered ? std::move(pass.values) : gather(table, c, pass.kind, begin, end);

@@ -101,12 +101,17 @@ SourceValues::SourceValues(const Table& table, std::span<const ResolvedSpec> spe
   const size_t rows = table.row_count();
   for (Column& c : columns) {
     if (!c.need_number) continue;
-    c.number.resize(rows);
-    c.has_number.resize(rows);
     // A coded column has each distinct value read once, unless its
-    // dictionary holds more values than the table has rows.
+    // dictionary holds more values than the table has rows; other columns
+    // get per-row numbers, written by read_numbers on several threads (so
+    // not zeroed here first).
     const tavlin::Column& col = table.column(c.col);
-    if (!col.coded() || col.dictionary().size() > rows) continue;
+    if (!col.coded() || col.dictionary().size() > rows) {
+      c.number.reset(new double[rows]);
+      c.has_number.reset(new uint8_t[rows]);
+      continue;
+    }
+    c.codes = col.codes();
     std::span<const Cell> dict = col.dictionary();
     c.code_number.assign(dict.size(), 0.0);
     c.code_has_number.assign(dict.size(), 0);
@@ -126,15 +131,7 @@ void SourceValues::read_numbers(size_t begin, size_t end) {
   for (Column& c : columns) {
     if (!c.need_number) continue;
     const tavlin::Column& col = table_.column(c.col);
-    if (!c.code_number.empty()) {
-      std::span<const uint32_t> codes = col.codes();
-      for (size_t r = begin; r < end; ++r) {
-        const uint32_t code = r < codes.size() ? codes[r] : 0;
-        c.has_number[r] = c.code_has_number[code];
-        c.number[r] = c.code_number[code];
-      }
-      continue;
-    }
+    if (!c.code_number.empty()) continue;  // read per code
     for (size_t r = begin; r < end; ++r) {
       std::optional<double> x = filters::cell_number(col[r]);
       c.has_number[r] = x.has_value();
@@ -225,8 +222,7 @@ void SlotAggregates::add(uint32_t slot, uint32_t r) {
     if (src.need_cell) src.cell = &(*src.column)[r];
     if (src.values) {
       if (src.need_number) {
-        src.number.reset();
-        if (src.values->has_number[r]) src.number = src.values->number[r];
+        src.number = src.values->number_at(r);
       }
       if (src.need_text_id) src.text_id = src.values->text_id[r];
     } else {

@@ -5,6 +5,7 @@
 // computes every value; each source cell is read and its number parsed once
 // however many aggregates use it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,13 +50,27 @@ struct SourceValues {
     size_t col = 0;
     bool need_number = false;
     bool need_text_id = false;
-    std::vector<double> number;       // per row, where has_number
-    std::vector<uint8_t> has_number;  // per row
-    std::vector<uint32_t> text_id;    // per row: ids of `texts` (first-appearance order)
+    // Per row, where has_number; left unset (filled by read_numbers) and not
+    // held at all when the numbers come per code.
+    std::unique_ptr<double[]> number;
+    std::unique_ptr<uint8_t[]> has_number;
+    RowIds text_id;                   // per row: ids of `texts` (first-appearance order)
     TextIds texts;
     // Per dictionary code of a coded column, its number read once (empty: cells are read).
     std::vector<double> code_number;
     std::vector<uint8_t> code_has_number;
+    std::span<const uint32_t> codes;  // the column's codes, when read per code
+
+    // The number of row r, if its cell reads as one.
+    std::optional<double> number_at(size_t r) const {
+      if (!code_number.empty()) {
+        const uint32_t code = r < codes.size() ? codes[r] : 0;  // code 0: null
+        if (!code_has_number[code]) return std::nullopt;
+        return code_number[code];
+      }
+      if (!has_number[r]) return std::nullopt;
+      return number[r];
+    }
   };
   std::vector<Column> columns;  // one per distinct source column
 

@@ -39,7 +39,7 @@ Result<Table> group_table(const Table& table, const std::vector<std::string>& gr
   read_rows(table, sets, plan.slice_rows, [&](size_t begin, size_t end) { values.read_numbers(begin, end); });
   values.take_text_ids(text_keys);
 
-  const std::vector<uint32_t>& row_group = groups.ids;
+  const RowIds& row_group = groups.ids;
   const GroupParts parts = split_groups(row_group, first_row.size(), plan);
   std::vector<std::unique_ptr<SlotAggregates>> aggs(parts.count);
   for (auto& a : aggs) a = std::make_unique<SlotAggregates>(table, resolved.value(), &values);

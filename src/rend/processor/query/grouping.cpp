@@ -56,7 +56,7 @@ uint32_t KeyTuples::intern(size_t r, bool& is_new) {
 void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_rows,
                const std::function<void(size_t begin, size_t end)>& each_slice) {
   const size_t n = table.row_count();
-  for (RowKeys* k : keys) k->ids.assign(n, 0);
+  for (RowKeys* k : keys) k->ids.resize(n);  // every row is written below
   if (n == 0) return;
   slice_rows = std::max<size_t>(1, slice_rows);
   const size_t slices = (n - 1) / slice_rows + 1;
@@ -68,7 +68,7 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
     auto [begin, end] = bounds(s);
     for (size_t k = 0; k < keys.size(); ++k) {
       KeyTuples local(table, keys[k]->cols, end - begin);
-      std::vector<uint32_t>& ids = keys[k]->ids;
+      RowIds& ids = keys[k]->ids;
       std::vector<uint32_t>& first = firsts[k][s];
       for (size_t r = begin; r < end; ++r) {
         bool is_new = false;
@@ -87,13 +87,13 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
     auto [begin, end] = bounds(s);
     for (size_t k = 0; k < keys.size(); ++k) {
       const std::vector<uint32_t>& to_global = firsts[k][s];
-      std::vector<uint32_t>& ids = keys[k]->ids;
+      RowIds& ids = keys[k]->ids;
       for (size_t r = begin; r < end; ++r) ids[r] = to_global[ids[r]];
     }
   });
 }
 
-GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, const GroupingPlan& plan) {
+GroupParts split_groups(const RowIds& row_group, size_t groups, const GroupingPlan& plan) {
   GroupParts parts;
   size_t want = plan.parts;
   if (want == 0) want = row_group.size() > plan.slice_rows ? parallel_threads() : 1;
@@ -129,7 +129,7 @@ GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, c
   return parts;
 }
 
-void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts, size_t slice_rows,
+void for_rows_by_part(const RowIds& row_group, const GroupParts& parts, size_t slice_rows,
                       const std::function<void(size_t part, uint32_t r)>& feed) {
   const size_t n = row_group.size();
   if (parts.count == 1) {
@@ -151,7 +151,7 @@ void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& 
   });
   size_t total = 0;
   for (size_t& a : at) total += std::exchange(a, total);
-  std::vector<uint32_t> rows(n);
+  RowIds rows(n);  // every entry is written below
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
     std::vector<size_t> next(q_count);

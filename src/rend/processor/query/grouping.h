@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -43,6 +44,28 @@ class KeyTuples {
   size_t count_ = 0;
 };
 
+// Per-row ids, written in full by the passes that make them: resizing leaves
+// them unset rather than zeroing them first on one thread.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) {}  // NOLINT: allocators convert
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using RowIds = std::vector<uint32_t, UnsetAllocator<uint32_t>>;
+
 // How the grouping passes split their work over threads: rows in slices of
 // `slice_rows`, groups in `parts` (0: one part per thread, or a single part
 // when the table fits in one slice).
@@ -58,7 +81,7 @@ struct GroupingPlan {
 struct RowKeys {
   std::vector<size_t> cols;
   std::function<uint32_t(uint32_t r)> global;
-  std::vector<uint32_t> ids;  // per row, filled by read_rows
+  RowIds ids;  // per row, filled by read_rows
 };
 
 // One pass over the rows in slices of `slice_rows` on several threads: the
@@ -75,12 +98,12 @@ struct GroupParts {
   std::vector<uint32_t> part;   // per group
   std::vector<uint32_t> local;  // per group: its number within its part
 };
-GroupParts split_groups(const std::vector<uint32_t>& row_group, size_t groups, const GroupingPlan& plan);
+GroupParts split_groups(const RowIds& row_group, size_t groups, const GroupingPlan& plan);
 
 // Runs feed(part, r) on every row r (table order within a part), the parts
 // on several threads. The rows are first sorted by part, in slices of
 // `slice_rows` on several threads, so that each part reads only its rows.
-void for_rows_by_part(const std::vector<uint32_t>& row_group, const GroupParts& parts, size_t slice_rows,
+void for_rows_by_part(const RowIds& row_group, const GroupParts& parts, size_t slice_rows,
                       const std::function<void(size_t part, uint32_t r)>& feed);
 
 // The text of a cell for keys: a view of a text cell, else built in `buf`.
