@@ -44,23 +44,10 @@ void for_each_cell(const Table& t, size_t col, F&& f) {
 // set order (once per used code of a coded column).
 template <class F>
 void for_each_value(const Table& t, size_t col, F&& f) {
-  const Column& c = t.column(col);
-  const size_t n = t.row_count();
-  const size_t stored = std::min(c.stored(), n);
-  if (per_code(c)) {
-    const auto dict = c.dictionary();
-    const auto codes = c.codes();
-    std::vector<uint8_t> seen(dict.size());
-    for (size_t i = 0; i < stored; ++i) {
-      const uint32_t code = codes[i];
-      if (seen[code]) continue;
-      seen[code] = 1;
-      f(dict[code]);
-    }
-  } else {
-    for (size_t i = 0; i < stored; ++i) f(c[i]);
-  }
-  if (stored < n) f(Column::null_cell());
+  t.column(col).visit_values(t.row_count(), [&](const Cell& v) {
+    f(v);
+    return true;
+  });
 }
 
 // Puts the column as `dest`: in place of the first column of that name, else

@@ -69,21 +69,22 @@ class Column {
     }
   }
   // Calls f(const Cell&) for the values of rows [0, rows): once per value in
-  // use for a coded column, once per row for a plain one, and for null when
-  // rows past the stored end are asked for. Stops when f returns false. For
-  // work where neither order nor repeats matter.
+  // use for a coded column, once per row for a plain one (or a coded one
+  // sharing a dictionary larger than its rows), and for null when rows past
+  // the stored end are asked for. Stops when f returns false. For work where
+  // neither order nor repeats matter.
   template <class F>
   void visit_values(size_t rows, F&& f) const {
     const size_t n = std::min(rows, stored());
     bool nulls = rows > n;
-    if (coded()) {
+    if (coded() && dict_->size() <= stored()) {
       std::vector<uint8_t> used(dict_->size(), 0);
       for (size_t r = 0; r < n; ++r) used[codes_[r]] = 1;
       for (size_t k = 0; k < used.size(); ++k)
         if (used[k] && !f(dict_cells_[k])) return;
     } else {
       for (size_t r = 0; r < n; ++r)
-        if (!f(cells_[r])) return;
+        if (!f((*this)[r])) return;
     }
     if (nulls) f(null_cell());
   }
