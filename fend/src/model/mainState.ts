@@ -54,8 +54,8 @@ export interface MainState {
   columnListVisible: boolean;
   columnSearch: string;
   zoom: number;
-  /** Screen pixels the Full-mode rows sit above their place, past the scroll-height cap. */
-  scrollOffset: number;
+  /** Full mode past the scroll-height cap: the scroll position the rows were drawn for and the fractional first row. */
+  fullScroll: { top: number; first: number };
   resetWarningOpen: boolean;
   toastMessage: string;
   repeatMark: string;
@@ -86,7 +86,7 @@ export const initialMainState = (): MainState => ({
   columnListVisible: true,
   columnSearch: "",
   zoom: 1,
-  scrollOffset: 0,
+  fullScroll: { top: 0, first: 0 },
   resetWarningOpen: false,
   toastMessage: "",
   repeatMark: "",

@@ -1,12 +1,50 @@
 "use client";
 // The preview table: "#" and the columns, the rows of the current mode (in
 // full mode one window between two spacers), the pivot header, zoom.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { usePage, usePageCtx } from "../session/PageContext";
-import { onPreviewScroll, setPreviewScroller, shownPreview, viewRowTotal, zoomBy } from "./preview";
-import { cellText, hoverPlacement, rowNumbers, rowsShown, spacerHeights } from "./previewMath";
+import {
+  notePreviewLayout,
+  onPreviewKey,
+  onPreviewScroll,
+  onPreviewWheel,
+  setPreviewScroller,
+  shownPreview,
+  viewRowTotal,
+  zoomBy,
+} from "./preview";
+import { cellText, fullLayout, hoverPlacement, rowNumbers, rowsShown } from "./previewMath";
+import type { RowObject } from "../model/mainState";
 import { buildPivotHeader } from "./pivotHeader";
 import styles from "./PreviewTable.module.css";
+
+// A row re-renders only when its data or number changes: scrolled past the
+// cap, every scroll step moves the spacers while the rows stay.
+const Row = memo(function Row({ row, number, columns }: { row: RowObject; number: string; columns: string[] }) {
+  return (
+    <tr className={styles.row} data-testid="preview-row">
+      <td className={styles.num}>{number}</td>
+      {columns.map((c) => {
+        const text = cellText(row[c]);
+        return (
+          <td key={c} data-text={text}>
+            {text}
+          </td>
+        );
+      })}
+    </tr>
+  );
+});
 
 interface Hover {
   text: string;
@@ -23,7 +61,7 @@ export default function PreviewTable() {
   const cache = usePage((s) => s.sliceCache[s.previewView]);
   const rowTotal = usePage((s) => viewRowTotal(s, s.previewView));
   const zoom = usePage((s) => s.zoom);
-  const offset = usePage((s) => s.scrollOffset);
+  const scroll = usePage((s) => s.fullScroll);
   const groupBy = usePage((s) => s.groupBy);
   const pivotColumns = usePage((s) => s.pivotColumns);
   const results = usePage((s) => s.resultColumns);
@@ -38,8 +76,16 @@ export default function PreviewTable() {
     [view, columns, groupBy, pivotColumns, results],
   );
   const total = cache.fullTotal || rowTotal || rows.length;
-  const spacers = mode === "full" ? spacerHeights(cache.fullStart, rows.length, total, zoom, offset) : null;
+  const layout = mode === "full" ? fullLayout(cache.fullStart, rows.length, total, zoom, scroll) : null;
+  const skip = layout ? layout.from - cache.fullStart : 0;
+  const drawn = layout ? rows.slice(skip, layout.to - cache.fullStart) : rows;
   const span = columns.length + 1;
+
+  // The header's height is what the scroll height holds beyond the rows area.
+  const body = layout?.body;
+  useLayoutEffect(() => {
+    if (body !== undefined) notePreviewLayout(ctx, body);
+  });
 
   // One scrolling box per view: a new view starts at the top.
   const attach = useCallback(
@@ -55,13 +101,21 @@ export default function PreviewTable() {
     const el = box.current;
     if (!el) return;
     const onWheel = (e: WheelEvent) => {
-      if (!(e.ctrlKey || e.metaKey)) return;
+      if (!(e.ctrlKey || e.metaKey)) {
+        if (onPreviewWheel(ctx, e.deltaX, e.deltaY, e.deltaMode)) e.preventDefault();
+        return;
+      }
       e.preventDefault();
       if (e.deltaY !== 0) zoomBy(ctx, e.deltaY < 0 ? 0.1 : -0.1);
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
   }, [ctx, view]);
+
+  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (onPreviewKey(ctx, e.key, e.shiftKey)) e.preventDefault();
+  };
 
   const onOver = (e: MouseEvent<HTMLTableSectionElement>) => {
     const cell = (e.target as HTMLElement).closest("td[data-text]") as HTMLElement | null;
@@ -79,6 +133,8 @@ export default function PreviewTable() {
       key={view}
       ref={attach}
       className={styles.scroll}
+      tabIndex={0}
+      onKeyDown={onKey}
       onScroll={() => {
         setHover(null);
         onPreviewScroll(ctx);
@@ -115,26 +171,16 @@ export default function PreviewTable() {
           )}
         </thead>
         <tbody onMouseOver={onOver} onMouseLeave={() => setHover(null)}>
-          {spacers && spacers.top > 0 && (
-            <tr className={styles.spacer} style={{ height: spacers.top }} aria-hidden="true">
+          {layout && layout.top > 0 && (
+            <tr className={styles.spacer} style={{ height: layout.top }} aria-hidden="true">
               <td colSpan={span} />
             </tr>
           )}
-          {rows.map((row, i) => (
-            <tr key={i} className={styles.row} data-testid="preview-row">
-              <td className={styles.num}>{numbers[i]}</td>
-              {columns.map((c) => {
-                const text = cellText(row[c]);
-                return (
-                  <td key={c} data-text={text}>
-                    {text}
-                  </td>
-                );
-              })}
-            </tr>
+          {drawn.map((row, i) => (
+            <Row key={mode === "full" ? layout!.from + i : i} row={row} number={numbers[skip + i]} columns={columns} />
           ))}
-          {spacers && spacers.bottom > 0 && (
-            <tr className={styles.spacer} style={{ height: spacers.bottom }} aria-hidden="true">
+          {layout && layout.bottom > 0 && (
+            <tr className={styles.spacer} style={{ height: layout.bottom }} aria-hidden="true">
               <td colSpan={span} />
             </tr>
           )}

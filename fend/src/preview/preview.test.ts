@@ -6,7 +6,10 @@ import { ok, settle, testCtx, type TestCtx } from "../session/testCtx";
 import {
   changeRowMode,
   fetchWindow,
+  notePreviewLayout,
+  onPreviewKey,
   onPreviewScroll,
+  onPreviewWheel,
   setPreviewFrame,
   setPreviewScroller,
   switchView,
@@ -278,5 +281,115 @@ describe("full mode window", () => {
     await vi.advanceTimersByTimeAsync(200);
     expect(ctx.sent).toEqual([]);
     expect(get(ctx).sliceCache.filtered).toEqual(emptySliceCache());
+  });
+});
+
+describe("full mode after a change while scrolled", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  /** A 1000-row view in full, scrolled to `top` with its window held. */
+  async function scrolledTo(top: number) {
+    const ctx = loaded();
+    const stop = watchPreviewData(ctx);
+    const box = { scrollTop: 0, clientHeight: 560, scrollHeight: 28000 };
+    setPreviewScroller(ctx, box);
+    await changeRowMode(ctx, "full");
+    box.scrollTop = top;
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80);
+    await settle();
+    ctx.sent.length = 0;
+    return { ctx, box, stop };
+  }
+
+  const newResult = (rows: number) => async (ctx: TestCtx) => {
+    ctx.answers.get_preview_slice = sliceAnswer(rows);
+    ctx.answers.selected_columns = ok({ stats: [rows, 1], data_preview: previewOf(rows) });
+    await applySelection(ctx, ["id"]);
+  };
+  const zoom = (z: number) => async (ctx: TestCtx) => set(ctx, { zoom: z });
+
+  it.each([
+    ["a shorter result at the end: its last rows", 27440, newResult(400), [windowReq(350, 50)]],
+    ["a shorter result in the middle: the rows where the box stands", 14000, newResult(800), [windowReq(450, 101)]],
+    ["a result of 30 rows: all of them", 14000, newResult(30), [windowReq(0, 30)]],
+    ["zoom 2 in the middle: the rows now under the position", 14000, zoom(2), [windowReq(200, 101)]],
+    ["zoom 2 at the top, its rows held: nothing", 0, zoom(2), []],
+  ] as const)("%s", async (_, top, change, requests) => {
+    const { ctx, stop } = await scrolledTo(top);
+    await change(ctx);
+    await settle();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual(requests);
+    if (requests.length > 0) expect(get(ctx).sliceCache.filtered.full.length).toBeGreaterThan(0);
+    stop();
+  });
+
+  it("new data while a window is out is fetched for the position when it comes back", async () => {
+    const { ctx, box, stop } = await scrolledTo(0);
+    const frames: (() => void)[] = [];
+    setPreviewFrame(ctx, (cb) => frames.push(cb));
+    box.scrollTop = 14000;
+    onPreviewScroll(ctx);
+    await vi.advanceTimersByTimeAsync(80); // the window for row 500 waits for its frame
+    await newResult(900)(ctx);
+    await settle();
+    while (frames.length) {
+      frames.shift()!();
+      await settle();
+    }
+    expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual([windowReq(450, 101), windowReq(450, 101)]);
+    expect(get(ctx).sliceCache.filtered).toMatchObject({ fullStart: 450, fullTotal: 900 });
+    stop();
+  });
+});
+
+describe("full mode past the scroll-height cap", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("keys and the wheel move the first row by rows, and the window follows", async () => {
+    const total = 40_000_000; // more rows than pixels: one pixel stands for five rows
+    const ctx = loaded(total);
+    const box = { scrollTop: 0, scrollLeft: 0, clientHeight: 581, scrollHeight: 8_000_021 };
+    setPreviewScroller(ctx, box);
+    await changeRowMode(ctx, "full");
+    notePreviewLayout(ctx, 8_000_000); // a 21-px header
+    const first = () => get(ctx).fullScroll.first;
+
+    box.scrollTop = 4_000_000;
+    onPreviewScroll(ctx);
+    const mid = first();
+    expect(mid).toBeCloseTo((4_000_000 / (8_000_021 - 581)) * (total - 20), 3);
+    expect(onPreviewKey(ctx, "ArrowDown", false)).toBe(true);
+    expect(first()).toBeCloseTo(mid + 1, 6);
+    expect(onPreviewKey(ctx, "PageDown", false)).toBe(true);
+    expect(first()).toBeCloseTo(mid + 20, 6);
+    expect(onPreviewWheel(ctx, 0, -56, 0)).toBe(true);
+    expect(first()).toBeCloseTo(mid + 18, 6);
+    // 18 rows are less than 4 pixels here: the box moved that far and still shows the keys' row.
+    expect(box.scrollTop - 4_000_000).toBeCloseTo(18 / 5, 2);
+    onPreviewScroll(ctx); // the scroll event of that move
+    expect(first()).toBeCloseTo(mid + 18, 6);
+    await vi.advanceTimersByTimeAsync(80);
+    await settle();
+    expect(ctx.sent.at(-1)).toBe(windowReq(Math.floor(mid + 18) - 50, 101));
+    expect(onPreviewKey(ctx, "End", false)).toBe(true);
+    expect(first()).toBe(total - 20);
+    expect(onPreviewKey(ctx, "x", false)).toBe(false);
+
+    // The scroll bar dragged elsewhere: the mapping, not the keys' row.
+    box.scrollTop = 100;
+    onPreviewScroll(ctx);
+    expect(first()).toBeCloseTo((100 / (8_000_021 - 581)) * (total - 20), 3);
+  });
+
+  it("below the cap the browser keeps its own keys and wheel", async () => {
+    const ctx = loaded();
+    setPreviewScroller(ctx, { scrollTop: 0, clientHeight: 560, scrollHeight: 28000 });
+    await changeRowMode(ctx, "full");
+    expect(onPreviewKey(ctx, "PageDown", false)).toBe(false);
+    expect(onPreviewWheel(ctx, 0, 100, 0)).toBe(false);
   });
 });

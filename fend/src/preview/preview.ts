@@ -8,13 +8,19 @@ import { choseRowMode, showedView, tookRows, viewPreview, viewStats } from "../s
 import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "../model/requests";
 import {
   cacheHasRowsFor,
-  scrollFetchArgs,
-  scrollOffset,
+  firstRowAt,
+  keyRows,
+  NO_SCROLL,
+  scrollRange,
   scrollScale,
+  scrollTopFor,
+  wheelRows,
+  windowAt,
   windowCovers,
   windowRange,
   zoomStep,
   type ScrollBox,
+  type ScrollScale,
 } from "./previewMath";
 
 // A steady wheel never pauses, so scrolling fetches at most this often rather
@@ -29,6 +35,14 @@ interface PreviewRuntime {
   /** A scroll came while a window fetch was out: look again when it ends. */
   scrolledMeanwhile: boolean;
   scroller: ScrollBox | null;
+  /** Screen pixels of the header above the rows, measured after each Full-mode render. */
+  headPx: number;
+  /**
+   * The first row a key or the wheel moved to, with the scroll position set for
+   * it: scaled, a pixel may stand for more than a row, so while the box stays
+   * there that row is the one shown.
+   */
+  pin: { top: number; first: number } | null;
   scrollTimer: ReturnType<typeof setTimeout> | null;
   frame: (cb: () => void) => void;
 }
@@ -48,6 +62,8 @@ function runtime(ctx: PageCtx): PreviewRuntime {
       pendingStart: { filtered: null, grouped: null },
       scrolledMeanwhile: false,
       scroller: null,
+      headPx: 0,
+      pin: null,
       scrollTimer: null,
       frame: defaultFrame,
     };
@@ -58,8 +74,10 @@ function runtime(ctx: PageCtx): PreviewRuntime {
 
 /** The preview's scrolling box (the component registers it; null when unmounted). */
 export function setPreviewScroller(ctx: PageCtx, box: ScrollBox | null): void {
-  runtime(ctx).scroller = box;
-  if (box) noteScrollOffset(ctx, box);
+  const rt = runtime(ctx);
+  rt.scroller = box;
+  rt.pin = null;
+  noteScroll(ctx);
 }
 
 /** Replaces the animation-frame wait (tests run frames at once). */
@@ -131,7 +149,7 @@ export async function fetchWindow(
     if (rt.pendingStart[view] === start) rt.pendingStart[view] = null;
     if (rt.scrolledMeanwhile && view === get(ctx).previewView) {
       rt.scrolledMeanwhile = false;
-      onPreviewScroll(ctx);
+      void fetchAtPosition(ctx);
     }
   }
 }
@@ -156,6 +174,7 @@ async function ensureRows(ctx: PageCtx, view: View, mode: RowMode, force: boolea
 export async function changeRowMode(ctx: PageCtx, mode: RowMode): Promise<void> {
   const view = get(ctx).previewView;
   choseRowMode(ctx, mode);
+  noteScroll(ctx);
   await ensureRows(ctx, view, mode, false);
 }
 
@@ -167,11 +186,54 @@ export async function switchView(ctx: PageCtx, view: View): Promise<void> {
 const fullTotalOf = (st: PageState): number =>
   st.sliceCache[st.previewView].fullTotal || viewRowTotal(st, st.previewView) || 0;
 
-/** Keeps the page offset of a capped scroll height in step with the scroll position. */
-function noteScrollOffset(ctx: PageCtx, box: ScrollBox): void {
+interface Position {
+  scale: ScrollScale;
+  top: number;
+  first: number;
+  visible: number;
+  lastFirst: number;
+}
+
+/** Where the shown view's Full mode stands: the scroll position and the first row it shows. */
+function position(ctx: PageCtx): Position {
   const s = get(ctx);
-  const offset = s.rowMode === "full" ? scrollOffset(scrollScale(fullTotalOf(s), s.zoom), box.scrollTop, box.clientHeight) : 0;
-  if (offset !== s.scrollOffset) set(ctx, { scrollOffset: offset });
+  const rt = runtime(ctx);
+  const scale = scrollScale(fullTotalOf(s), s.zoom);
+  const box = rt.scroller;
+  if (!box) return { scale, top: 0, first: 0, visible: 0, lastFirst: 0 };
+  const view = { clientHeight: box.clientHeight, headPx: rt.headPx };
+  const range = scrollRange(scale, view);
+  const top = Math.min(Math.max(0, box.scrollTop), range.maxTop);
+  let first = firstRowAt(scale, view, box.scrollTop);
+  if (rt.pin && scale.scaled && Math.abs(rt.pin.top - box.scrollTop) < 0.5)
+    first = Math.min(Math.max(0, rt.pin.first), range.lastFirst);
+  else rt.pin = null;
+  return { scale, top, first, ...range };
+}
+
+/** Keeps the position the scaled layout draws from in step with the box. */
+function noteScroll(ctx: PageCtx): Position {
+  const s = get(ctx);
+  const p = position(ctx);
+  // The plain layout leaves the rows' places to the browser.
+  const next = s.rowMode === "full" && p.scale.scaled ? { top: p.top, first: p.first } : NO_SCROLL;
+  if (next.top !== s.fullScroll.top || next.first !== s.fullScroll.first) set(ctx, { fullScroll: next });
+  return p;
+}
+
+/** Fetches the window for the rows the box shows now (the first ones when it has none to scroll). */
+function fetchAtPosition(ctx: PageCtx): Promise<void> | undefined {
+  const s = get(ctx);
+  const rt = runtime(ctx);
+  const view = s.previewView;
+  if (s.rowMode !== "full" || !viewPreview(s, view)) return undefined;
+  if (rt.pendingStart[view] !== null) {
+    rt.scrolledMeanwhile = true;
+    return undefined;
+  }
+  const p = position(ctx);
+  const args = windowAt(p.first, p.lastFirst, fullTotalOf(s)) ?? { offset: 0, limit: SLICE_SIZE };
+  return fetchWindow(ctx, args.offset, args.limit, false, view);
 }
 
 /**
@@ -183,30 +245,87 @@ export function onPreviewScroll(ctx: PageCtx): void {
   const rt = runtime(ctx);
   const s = get(ctx);
   if (s.rowMode !== "full") return;
-  if (rt.scroller) noteScrollOffset(ctx, rt.scroller);
+  noteScroll(ctx);
   if (fullTotalOf(s) <= SLICE_SIZE) return;
   if (rt.scrollTimer !== null) return;
   rt.scrollTimer = setTimeout(() => {
     rt.scrollTimer = null;
-    const now = get(ctx);
-    if (!rt.scroller || now.rowMode !== "full") return;
-    if (rt.pendingStart[now.previewView] !== null) {
-      rt.scrolledMeanwhile = true;
-      return;
-    }
-    const args = scrollFetchArgs(rt.scroller, fullTotalOf(now), now.zoom, now.scrollOffset);
-    if (args) void fetchWindow(ctx, args.offset, args.limit);
+    if (!rt.scroller) return;
+    void fetchAtPosition(ctx);
   }, SCROLL_FETCH_MS);
 }
 
-/** Runs the current mode again when new data leaves the shown view's cache without rows for it. */
+/** The header's height measured after a Full-mode render whose rows area is `body` screen pixels. */
+export function notePreviewLayout(ctx: PageCtx, body: number): void {
+  const rt = runtime(ctx);
+  const box = rt.scroller;
+  if (!box || box.scrollHeight <= box.clientHeight) return;
+  const head = Math.max(0, box.scrollHeight - body);
+  if (Math.abs(head - rt.headPx) < 0.5) return;
+  rt.headPx = head;
+  noteScroll(ctx);
+}
+
+/** Scaled, moves the first row to `first` (held inside the result) and scrolls the box there. */
+function moveFirstRow(ctx: PageCtx, p: Position, first: number): void {
+  const rt = runtime(ctx);
+  const box = rt.scroller;
+  if (!box) return;
+  const f = Math.min(Math.max(0, first), p.lastFirst);
+  box.scrollTop = scrollTopFor(p.scale, { clientHeight: box.clientHeight, headPx: rt.headPx }, f);
+  rt.pin = { top: box.scrollTop, first: f };
+  onPreviewScroll(ctx);
+}
+
+/**
+ * A key pressed in the preview. Scaled, the keys move by rows (the browser's
+ * steps are pixels, and a pixel stands for several rows' worth); true when the
+ * key was taken.
+ */
+export function onPreviewKey(ctx: PageCtx, key: string, shift: boolean): boolean {
+  if (get(ctx).rowMode !== "full") return false;
+  const p = position(ctx);
+  if (!p.scale.scaled) return false;
+  const rows = keyRows(key, shift, p.visible);
+  if (rows === null) return false;
+  moveFirstRow(ctx, p, p.first + rows);
+  return true;
+}
+
+/** A wheel movement over the preview, taken like the keys when scaled; true when taken. */
+export function onPreviewWheel(ctx: PageCtx, deltaX: number, deltaY: number, deltaMode: number): boolean {
+  if (get(ctx).rowMode !== "full") return false;
+  const p = position(ctx);
+  if (!p.scale.scaled) return false;
+  const box = runtime(ctx).scroller;
+  if (box && deltaX !== 0 && box.scrollLeft !== undefined)
+    box.scrollLeft += deltaMode === 0 ? deltaX : deltaX * p.scale.rowPx;
+  if (deltaY !== 0) moveFirstRow(ctx, p, p.first + wheelRows(deltaY, deltaMode, p.scale.rowPx, p.visible));
+  return true;
+}
+
+/**
+ * Runs the current mode again when new data leaves the shown view's cache
+ * without rows for it; in full mode, new data, a new row total or a new zoom
+ * fetches the window for where the box stands (held inside the new total).
+ */
 export function watchPreviewData(ctx: PageCtx): () => void {
   return ctx.store.subscribe((s, prev) => {
-    if (s.filteredPreview === prev.filteredPreview && s.groupedPreview === prev.groupedPreview && s.previewView === prev.previewView)
-      return;
+    const switched = s.previewView !== prev.previewView;
+    const data = s.filteredPreview !== prev.filteredPreview || s.groupedPreview !== prev.groupedPreview;
+    const layout = s.zoom !== prev.zoom || fullTotalOf(s) !== fullTotalOf(prev);
+    if (!switched && !data && !layout) return;
     // After the flow that made the change has finished its synchronous updates.
     queueMicrotask(() => {
       const now = get(ctx);
+      // A new view starts at the top of a box of its own: its first rows.
+      if (now.rowMode === "full" && !switched) {
+        runtime(ctx).pin = null;
+        noteScroll(ctx);
+        void fetchAtPosition(ctx);
+        return;
+      }
+      if (!switched && !data) return;
       if (now.rowMode === "peek" || cacheHasRowsFor(now.sliceCache[now.previewView], now.rowMode)) return;
       void changeRowMode(ctx, now.rowMode);
     });
@@ -215,8 +334,6 @@ export function watchPreviewData(ctx: PageCtx): () => void {
 
 export function zoomBy(ctx: PageCtx, step: number): void {
   set(ctx, (s) => ({ zoom: zoomStep(s.zoom, step) }));
-  const box = runtime(ctx).scroller;
-  if (box) noteScrollOffset(ctx, box);
 }
 
 /** Stops a pending scroll timer (the page unmounts). */
@@ -225,4 +342,5 @@ export function stopPreview(ctx: PageCtx): void {
   if (rt.scrollTimer !== null) clearTimeout(rt.scrollTimer);
   rt.scrollTimer = null;
   rt.scroller = null;
+  rt.pin = null;
 }

@@ -5,11 +5,16 @@ import {
   hoverPlacement,
   rowNumbers,
   rowsShown,
+  firstRowAt,
+  fullLayout,
+  keyRows,
   scrollFetchArgs,
-  scrollOffset,
+  scrollRange,
   scrollScale,
+  scrollTopFor,
   SCROLL_CAP_PX,
-  spacerHeights,
+  wheelRows,
+  windowAt,
   windowCovers,
   windowRange,
   zoomKeyStep,
@@ -106,7 +111,7 @@ describe("spacers", () => {
     [0, 40, 40, 0, 0],
     [980, 50, 1000, 980 * 28, 0],
   ])("start %d, %d rows of %d", (start, shown, total, top, bottom) => {
-    expect(spacerHeights(start, shown, total)).toEqual({ top, bottom });
+    expect(fullLayout(start, shown, total)).toEqual({ from: start, to: start + shown, top, bottom, body: total * 28 });
   });
 });
 
@@ -165,68 +170,148 @@ describe("full-text box of a hovered cell", () => {
   });
 });
 
-describe("scroll height held under the cap", () => {
+describe("scaled mapping past the cap", () => {
   const cap = SCROLL_CAP_PX;
-  const vp = 600;
-  // The row a scroll position shows at the top, as the page lays it out.
-  const rowAt = (total: number, zoom: number, scrollTop: number) => {
+  const view = (zoom: number) => ({ clientHeight: 600, headPx: 21 * zoom });
+  // The rows painted at a scroll position, laid out as the page draws them:
+  // the first and last row with any pixel inside the box below the header.
+  function painted(total: number, zoom: number, scrollTop: number, first?: number) {
     const scale = scrollScale(total, zoom);
-    return Math.floor((scrollTop + scrollOffset(scale, scrollTop, vp)) / scale.rowPx);
-  };
+    const v = view(zoom);
+    const { maxTop } = scrollRange(scale, v);
+    const top = Math.min(scrollTop, maxTop);
+    const f = first ?? firstRowAt(scale, v, top);
+    const start = Math.max(0, Math.floor(f) - 50);
+    const shown = Math.min(101, total - start);
+    const l = fullLayout(start, shown, total, zoom, { top, first: f });
+    // Content y of row i (screen px), the header above the rows area.
+    const y = (i: number) => v.headPx + l.top * zoom + (i - l.from) * scale.rowPx;
+    const low = top + v.headPx;
+    const high = top + v.clientHeight;
+    let a = -1;
+    let b = -1;
+    for (let i = l.from; i < l.to; i++) {
+      if (y(i) + scale.rowPx > low + 1e-6 && y(i) < high - 1e-6) {
+        if (a < 0) a = i;
+        b = i;
+      }
+    }
+    // The layout fills the rows area exactly: the scroll height stays the cap.
+    expect((l.top + (l.to - l.from) * 28 + l.bottom) * zoom).toBeCloseTo(scale.body, 3);
+    return { a, b, maxTop };
+  }
 
   it.each([
-    [1000, 1],
-    [100_000, 2],
-  ])("%d rows at zoom %d keep 28 px a row", (total, zoom) => {
+    [1000, 1, false],
+    [285_000, 1, false],
+    [286_000, 1, true],
+    [700_000, 0.5, true],
+    [700_000, 2, true],
+  ])("%d rows at zoom %d scaled: %s; the scroll height never passes the cap", (total, zoom, scaled) => {
     const scale = scrollScale(total, zoom);
-    expect(scale).toMatchObject({ pages: 1, real: 28 * zoom * total });
-    expect(scrollOffset(scale, 12_345, vp)).toBe(0);
+    expect(scale.scaled).toBe(scaled);
+    expect(scale.body).toBe(Math.min(cap, 28 * zoom * total));
+    expect(cap).toBeLessThan(2 ** 24);
   });
 
   it.each([
+    [700_000, 0.5],
     [700_000, 1],
     [700_000, 2],
-    [1_000_000, 0.5],
-    [10_000_000, 2],
-  ])("%d rows at zoom %d: height capped, first and last rows reachable", (total, zoom) => {
+    [1_000_000, 1],
+    [40_000_000, 2], // more rows than pixels
+  ])("%d rows at zoom %d: first and last rows painted at the ends", (total, zoom) => {
+    const top = painted(total, zoom, 0);
+    expect(top.a).toBe(0);
+    const end = painted(total, zoom, 1e12);
+    expect(end.b).toBe(total - 1);
+    // The last row ends on the box's bottom edge.
     const scale = scrollScale(total, zoom);
-    expect(scale.real).toBe(cap);
-    expect(rowAt(total, zoom, 0)).toBe(0);
-    const bottom = scale.real - vp;
-    const off = scrollOffset(scale, bottom, vp);
-    // The last row's bottom edge lands on the bottom of the scroll box.
-    expect(total * scale.rowPx - off).toBeCloseTo(scale.real, 0);
-    // The spacers and the last 50 rows fill exactly the capped height.
-    const { top, bottom: below } = spacerHeights(total - 50, 50, total, zoom, off);
-    expect((top + 50 * 28 + below) * zoom).toBeCloseTo(cap, 3);
-    expect(below).toBeCloseTo(0, 3);
+    const { lastFirst, maxTop } = scrollRange(scale, view(zoom));
+    expect(firstRowAt(scale, view(zoom), maxTop)).toBeCloseTo(lastFirst, 6);
   });
 
-  it("scrolling within a page moves one pixel a pixel, and rows only go forward", () => {
-    const total = 1_000_000;
-    let last = -1;
-    for (let top = 0; top <= cap - vp; top += 9_973) {
-      const row = rowAt(total, 1, top);
-      expect(row).toBeGreaterThanOrEqual(last);
-      last = row;
+  it.each([
+    [700_000, 0.5],
+    [700_000, 1],
+    [700_000, 2],
+    [10_000_000, 2],
+  ])("%d rows at zoom %d: one pixel of scroll never skips a row", (total, zoom) => {
+    const { maxTop } = painted(total, zoom, 0);
+    // Stretches at the top, across fractions of the bar and at the bottom.
+    for (const at of [0, 0.01, 0.1, 0.25, 0.5, 0.9, 1]) {
+      const from = Math.max(0, Math.min(maxTop - 300, Math.round(at * maxTop)));
+      let prev = painted(total, zoom, from);
+      for (let t = from + 1; t <= from + 300; t++) {
+        const now = painted(total, zoom, t);
+        expect(now.a).toBeGreaterThanOrEqual(prev.a);
+        expect(now.a).toBeLessThanOrEqual(prev.b + 1);
+        prev = now;
+      }
     }
-    expect(last).toBeGreaterThan(total - 400);
-    const scale = scrollScale(total, 1);
-    expect(scrollOffset(scale, 100, vp)).toBe(scrollOffset(scale, 100 + 28 * 5, vp));
   });
 
-  it("the fetched window covers the rows the position shows", () => {
-    const total = 1_000_000;
+  it("a scroll position and the first row it shows go both ways", () => {
+    for (const [total, zoom] of [
+      [700_000, 1],
+      [40_000_000, 0.5],
+      [1000, 2],
+    ]) {
+      const scale = scrollScale(total, zoom);
+      const v = view(zoom);
+      for (const f of [0, 1.5, total / 3, total / 2 + 0.25]) expect(firstRowAt(scale, v, scrollTopFor(scale, v, f))).toBeCloseTo(f, 6);
+    }
+  });
+
+  it("below the cap a row keeps 28 × zoom pixels", () => {
+    const scale = scrollScale(1000, 2);
+    expect(firstRowAt(scale, view(2), 560)).toBe(10);
+    expect(scrollTopFor(scale, view(2), 10)).toBe(560);
+  });
+
+  it("a row brought to the top with the keys is painted there, one row a key", () => {
+    const total = 40_000_000; // a pixel stands for several rows
     const scale = scrollScale(total, 1);
-    const top = 4_321_000;
-    const off = scrollOffset(scale, top, vp);
-    const args = scrollFetchArgs({ scrollTop: top, scrollHeight: scale.real, clientHeight: vp }, total, 1, off)!;
-    const shown = rowAt(total, 1, top);
-    expect(args.offset).toBeLessThanOrEqual(shown);
-    expect(args.offset + args.limit).toBeGreaterThan(shown + vp / 28);
-    // Laid out with that offset, the row shown sits at the scroll position.
-    const { top: spacer } = spacerHeights(args.offset, args.limit, total, 1, off);
-    expect(spacer + (shown - args.offset) * 28).toBeLessThanOrEqual(top);
-    expect(spacer + (shown - args.offset + 1) * 28).toBeGreaterThan(top);
+    const { visible, lastFirst } = scrollRange(scale, view(1));
+    let f = total / 2;
+    const start = painted(total, 1, scrollTopFor(scale, view(1), f), f);
+    expect(start.a).toBe(total / 2);
+    f += keyRows("ArrowDown", false, visible)!;
+    expect(painted(total, 1, scrollTopFor(scale, view(1), f), f).a).toBe(total / 2 + 1);
+    f += keyRows("PageDown", false, visible)!;
+    const paged = painted(total, 1, scrollTopFor(scale, view(1), f), f);
+    // PageDown moves the top row by less than a viewport: the old last row stays on screen.
+    expect(paged.a).toBeLessThanOrEqual(start.b + 1);
+    expect(paged.a).toBeGreaterThan(start.a + 1);
+    expect(Math.min(lastFirst, Math.max(0, f + keyRows("End", false, visible)!))).toBe(lastFirst);
+    expect(Math.max(0, f + keyRows("Home", false, visible)!)).toBe(0);
+    expect(keyRows("a", false, visible)).toBeNull();
+  });
+
+  it.each([
+    [100, 0, 28, 20, 100 / 28],
+    [-3, 1, 28, 20, -3],
+    [5000, 0, 14, 20, 19],
+    [1, 2, 56, 9.5, 8],
+  ])("a wheel movement of %d (mode %d) at %d px a row with %d rows visible moves %d rows", (dy, mode, rowPx, visible, rows) => {
+    expect(wheelRows(dy, mode, rowPx, visible)).toBeCloseTo(rows, 9);
+  });
+
+  it("the fetched window covers the rows a position shows", () => {
+    for (const zoom of [0.5, 1, 2]) {
+      const total = 700_000;
+      const scale = scrollScale(total, zoom);
+      const v = view(zoom);
+      const { maxTop, lastFirst } = scrollRange(scale, v);
+      for (const at of [0.001, 0.3, 0.77]) {
+        const top = Math.round(at * maxTop);
+        const f = firstRowAt(scale, v, top);
+        const args = windowAt(f, lastFirst, total)!;
+        expect(args.offset).toBeLessThanOrEqual(Math.floor(f));
+        expect(args.offset + args.limit).toBeGreaterThan(f + (600 - v.headPx) / scale.rowPx);
+      }
+      expect(windowAt(0.5, lastFirst, total)).toEqual({ offset: 0, limit: 50 });
+      expect(windowAt(lastFirst - 0.5, lastFirst, total)).toEqual({ offset: total - 50, limit: 50 });
+    }
   });
 });

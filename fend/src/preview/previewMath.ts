@@ -77,71 +77,119 @@ export function windowCovers(cache: SliceCache, start: number, count: number): b
 }
 
 /**
- * Tallest scroll height (screen pixels) the Full mode lets the preview reach.
- * WebKitGTK stops painting past 2^24 pixels and Chromium clamps at 2^25, so a
- * long result is laid out in pages under this cap instead of at 28 px a row.
+ * Tallest rows area (screen pixels) the Full mode lays out. WebKitGTK stops
+ * painting past 2^24 pixels and Chromium clamps at 2^25, so a longer result is
+ * drawn scaled: the scroll fraction picks a fractional first row and the rows
+ * are drawn at that offset inside the box.
  */
 export const SCROLL_CAP_PX = 8_000_000;
 
-/**
- * How a result's rows map onto the scroll box. Below the cap every row has its
- * own 28 × zoom pixels. Above it the content is `real` pixels tall (the cap)
- * and the rows' unscaled height is cut into `pages` pages of a hundredth of the
- * cap each: within a page scrolling is one to one, and each page further down
- * shows the rows `jump` pixels further on, so the last page ends at the last row.
- */
+/** How a result's rows map onto the scroll box: 28 × zoom pixels a row, or scaled into the cap. */
 export interface ScrollScale {
+  total: number;
+  /** Screen pixels of one row. */
   rowPx: number;
-  virtual: number;
-  real: number;
-  pageHeight: number;
-  pages: number;
-  jump: number;
+  /** Screen pixels of the rows area. */
+  body: number;
+  scaled: boolean;
 }
 
 export function scrollScale(total: number, zoom: number): ScrollScale {
-  const cap = SCROLL_CAP_PX;
   const rowPx = ROW_HEIGHT * zoom;
-  const virtual = rowPx * Math.max(0, total);
-  if (virtual <= cap) return { rowPx, virtual, real: virtual, pageHeight: virtual, pages: 1, jump: 0 };
-  const pageHeight = cap / 100;
-  const pages = Math.floor(virtual / pageHeight);
-  return { rowPx, virtual, real: cap, pageHeight, pages, jump: (virtual - cap) / (pages - 1) };
+  const rows = Math.max(0, total);
+  const natural = rowPx * rows;
+  if (natural <= SCROLL_CAP_PX) return { total: rows, rowPx, body: natural, scaled: false };
+  return { total: rows, rowPx, body: SCROLL_CAP_PX, scaled: true };
 }
 
-/** Screen pixels the rows sit above where a scroll position shows them (0 below the cap). */
-export function scrollOffset(scale: ScrollScale, scrollTop: number, clientHeight: number): number {
-  if (scale.pages <= 1) return 0;
-  const room = Math.max(1, scale.real - clientHeight);
-  const virtualTop = (Math.max(0, scrollTop) * (scale.virtual - clientHeight)) / room;
-  const page = Math.max(0, Math.min(scale.pages - 1, Math.floor(virtualTop / scale.pageHeight)));
-  return Math.round(page * scale.jump);
+/** The box's visible height and the header's height above the rows (screen pixels). */
+export interface ScrollView {
+  clientHeight: number;
+  headPx: number;
 }
+
+/** Rows visible below the header, the furthest first row (the last row at the bottom), the furthest scroll position. */
+export function scrollRange(scale: ScrollScale, view: ScrollView): { visible: number; lastFirst: number; maxTop: number } {
+  const visible = Math.max(0, view.clientHeight - view.headPx) / scale.rowPx;
+  return {
+    visible,
+    lastFirst: Math.max(0, scale.total - visible),
+    maxTop: Math.max(0, view.headPx + scale.body - view.clientHeight),
+  };
+}
+
+const clamp = (v: number, lo: number, hi: number): number => Math.min(hi, Math.max(lo, v));
+
+/** The fractional first row a scroll position shows. */
+export function firstRowAt(scale: ScrollScale, view: ScrollView, scrollTop: number): number {
+  const { lastFirst, maxTop } = scrollRange(scale, view);
+  const top = clamp(scrollTop, 0, maxTop);
+  if (!scale.scaled) return Math.min(top / scale.rowPx, lastFirst);
+  return maxTop > 0 ? (top / maxTop) * lastFirst : 0;
+}
+
+/** The scroll position that shows `first` as the first row (fractional; the browser rounds it). */
+export function scrollTopFor(scale: ScrollScale, view: ScrollView, first: number): number {
+  const { lastFirst, maxTop } = scrollRange(scale, view);
+  const f = clamp(first, 0, lastFirst);
+  if (!scale.scaled) return f * scale.rowPx;
+  return lastFirst > 0 ? (f / lastFirst) * maxTop : 0;
+}
+
+/** Where the scaled layout stands: the scroll position it was drawn for and the first row shown. */
+export interface ScrollPos {
+  top: number;
+  first: number;
+}
+
+export const NO_SCROLL: ScrollPos = { top: 0, first: 0 };
 
 /**
- * Heights (unzoomed pixels) of the spacers above and below the window's rows,
- * for the page whose offset is given; together with the rows they make the
- * scroll height stand for all rows, capped as scrollScale says.
+ * The Full-mode layout of a window (rows fullStart .. fullStart + shown): the
+ * rows drawn (from .. to, row indices) and the spacers above and below them
+ * (unzoomed pixels). Below the cap every row keeps its own place. Scaled, row
+ * i sits (i − first) rows below the scroll position, and only the rows inside
+ * the rows area are drawn, so the scroll height stays the cap.
  */
-export function spacerHeights(
+export function fullLayout(
   fullStart: number,
   shown: number,
   total: number,
   zoom = 1,
-  offset = 0,
-): { top: number; bottom: number } {
+  pos: ScrollPos = NO_SCROLL,
+): { from: number; to: number; top: number; bottom: number; body: number } {
   const scale = scrollScale(total, zoom);
-  if (scale.pages <= 1)
-    return { top: ROW_HEIGHT * fullStart, bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown) };
-  const top = Math.max(0, (fullStart * scale.rowPx - offset) / zoom);
-  const bottom = Math.max(0, scale.real / zoom - top - ROW_HEIGHT * shown);
-  return { top, bottom };
+  if (!scale.scaled)
+    return {
+      from: fullStart,
+      to: fullStart + shown,
+      top: ROW_HEIGHT * fullStart,
+      bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown),
+      body: scale.body,
+    };
+  const h = scale.rowPx;
+  const eps = 1e-6;
+  const from = Math.max(fullStart, Math.ceil(pos.first - pos.top / h - eps));
+  const to = Math.min(fullStart + shown, Math.floor(pos.first + (scale.body - pos.top) / h + eps));
+  if (to <= from) return { from: fullStart, to: fullStart, top: scale.body / zoom, bottom: 0, body: scale.body };
+  const top = Math.max(0, pos.top + (from - pos.first) * h);
+  const bottom = Math.max(0, scale.body - top - (to - from) * h);
+  return { from, to, top: top / zoom, bottom: bottom / zoom, body: scale.body };
 }
 
 export interface ScrollBox {
   scrollTop: number;
+  scrollLeft?: number;
   clientHeight: number;
   scrollHeight: number;
+}
+
+/** The window to fetch for a first row; null when the view is short. */
+export function windowAt(first: number, lastFirst: number, total: number): { offset: number; limit: number } | null {
+  if (total <= SLICE_SIZE) return null;
+  if (first <= 1) return { offset: 0, limit: SLICE_SIZE };
+  if (lastFirst - first <= 1) return { offset: Math.max(0, total - SLICE_SIZE), limit: SLICE_SIZE };
+  return { offset: Math.max(0, Math.floor(first) - SLICE_SIZE), limit: WINDOW_SIZE };
 }
 
 /** The window to fetch for a scroll position; null when the view is short. */
@@ -149,14 +197,49 @@ export function scrollFetchArgs(
   box: ScrollBox,
   total: number,
   zoom: number,
-  offset = 0,
+  headPx = 0,
 ): { offset: number; limit: number } | null {
-  if (total <= SLICE_SIZE) return null;
-  const h = ROW_HEIGHT * zoom;
-  if (box.scrollTop <= h) return { offset: 0, limit: SLICE_SIZE };
-  if (box.scrollHeight - (box.scrollTop + box.clientHeight) <= h)
-    return { offset: Math.max(0, total - SLICE_SIZE), limit: SLICE_SIZE };
-  return { offset: Math.max(0, Math.floor((box.scrollTop + offset) / h) - SLICE_SIZE), limit: WINDOW_SIZE };
+  const scale = scrollScale(total, zoom);
+  const view = { clientHeight: box.clientHeight, headPx };
+  return windowAt(firstRowAt(scale, view, box.scrollTop), scrollRange(scale, view).lastFirst, total);
+}
+
+/**
+ * Rows a key moves the first row by in the scaled layout (a page is the rows
+ * visible less one, so PageDown keeps the last row in sight); null for keys
+ * left to the browser. Home and End go to the ends.
+ */
+export function keyRows(key: string, shift: boolean, visible: number): number | null {
+  const page = Math.max(1, Math.floor(visible) - 1);
+  switch (key) {
+    case "ArrowDown":
+      return 1;
+    case "ArrowUp":
+      return -1;
+    case "PageDown":
+      return page;
+    case "PageUp":
+      return -page;
+    case " ":
+      return shift ? -page : page;
+    case "Home":
+      return -Infinity;
+    case "End":
+      return Infinity;
+    default:
+      return null;
+  }
+}
+
+/**
+ * Rows a wheel movement moves the first row by in the scaled layout: as many
+ * rows as its pixels cover at 28 × zoom a row (a line is a row), never more
+ * than a page, so no notch skips a row however long the result.
+ */
+export function wheelRows(deltaY: number, deltaMode: number, rowPx: number, visible: number): number {
+  const page = Math.max(1, Math.floor(visible) - 1);
+  const rows = deltaMode === 1 ? deltaY : deltaMode === 2 ? deltaY * page : deltaY / rowPx;
+  return clamp(rows, -page, page);
 }
 
 const ZOOM_MIN = 0.5;
