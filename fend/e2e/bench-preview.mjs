@@ -100,15 +100,13 @@ try {
   app.clearRequests();
   const middle = Math.floor(rows / 2);
   const t0 = Date.now();
-  await page.locator('[data-testid="preview-scroll"]').evaluate(
-    (box, row) => {
-      box.scrollTop = row * 28;
-    },
-    middle,
-  );
+  // Half-way down the bar: the middle rows, whether each row has its own pixels or the long result is scaled.
+  await page.locator('[data-testid="preview-scroll"]').evaluate((box) => {
+    box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;
+  });
   await page.waitForFunction(
-    (first) => document.querySelector('[data-testid="preview-row"] td')?.textContent === String(first),
-    middle - 50 + 1,
+    (mid) => Math.abs(Number(document.querySelector('[data-testid="preview-row"] td')?.textContent) - mid) < 200,
+    middle,
     { timeout: 30000 },
   );
   const settled = Date.now() - t0;

@@ -1,11 +1,12 @@
 // Full mode on a long result against the real processor: the scroll height
-// stays under what browsers paint, and the last row is reachable at zoom 1
-// and 2 by the scroll bar's bottom and by the End key.
+// stays under what browsers paint, every row can be brought on screen at
+// every zoom, the smallest scroll step never skips a row, and a change made
+// while scrolled (a filter, the zoom, the total row) shows rows at once.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { $, startApp, waitUntil } from "./harness.mjs";
+import { $, quiet, startApp, waitUntil } from "./harness.mjs";
 
 const ROWS = 700_000;
 let app;
@@ -17,14 +18,43 @@ before(async () => {
   const lines = ["id,name"];
   for (let i = 1; i <= ROWS; i++) lines.push(`${i},r${i}`);
   writeFileSync(file, lines.join("\n") + "\n");
-  // The "#" text of the row painted at a height of the scroll box (a fraction
-  // of it, or its bottom edge); what is painted there, not what the DOM holds.
+  // What is painted, not what the DOM holds: the "#" of the row at a height
+  // of the scroll box, and of the first and last rows with a pixel in sight.
   await app.page.evaluate(() => {
+    const numberAt = (x, y) => {
+      const row = document.elementFromPoint(x, y)?.closest('[data-testid="preview-row"]');
+      const text = row?.querySelector("td")?.textContent;
+      return text ? Number(text) : null;
+    };
     window.rowNumberAt = (box, at) => {
       const r = box.getBoundingClientRect();
       const y = at === "bottom" ? r.bottom - 12 : r.top + r.height * at;
-      const row = document.elementFromPoint(r.left + 20, y)?.closest('[data-testid="preview-row"]');
-      return row?.querySelector("td")?.textContent ?? null;
+      const n = numberAt(r.left + 20, y);
+      return n === null ? null : String(n);
+    };
+    window.painted = (box) => {
+      const r = box.getBoundingClientRect();
+      const head = box.querySelector("thead").getBoundingClientRect().bottom;
+      return {
+        top: numberAt(r.left + 20, head + 1),
+        bottom: numberAt(r.left + 20, r.top + box.clientTop + box.clientHeight - 1),
+        scrollTop: box.scrollTop,
+        height: box.scrollHeight,
+      };
+    };
+    // Scrolls the box to `top`, lets the page draw, and waits until rows are painted at both ends.
+    window.scrollAndRead = async (box, top) => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      if (top !== null) box.scrollTop = top;
+      await frame();
+      await frame();
+      let p = window.painted(box);
+      const end = performance.now() + 15000;
+      while ((p.top === null || p.bottom === null) && performance.now() < end) {
+        await frame();
+        p = window.painted(box);
+      }
+      return p;
     };
   });
 });
@@ -33,14 +63,22 @@ after(async () => {
 });
 
 const page = () => app.page;
+const box = () => page().locator($("preview-scroll"));
+
+/** Scrolls to `top` ("end", "middle", a pixel, or null to stay) and returns the rows painted. */
+const scrollTo = (top) =>
+  box().evaluate(
+    (b, top) =>
+      window.scrollAndRead(
+        b,
+        top === "end" ? b.scrollHeight : top === "middle" ? Math.round((b.scrollHeight - b.clientHeight) / 2) : top,
+      ),
+    top,
+  );
 
 /** The "#" text of the row painted at the box's bottom edge (and the box's heights). */
 const bottomRow = () =>
-  page().locator($("preview-scroll")).evaluate((box) => ({
-    number: window.rowNumberAt(box, "bottom"),
-    height: box.scrollHeight,
-    top: box.scrollTop,
-  }));
+  box().evaluate((b) => ({ number: window.rowNumberAt(b, "bottom"), height: b.scrollHeight, top: b.scrollTop }));
 
 async function waitForBottomRow(number) {
   await page().waitForFunction(
@@ -48,6 +86,26 @@ async function waitForBottomRow(number) {
     [$("preview-scroll"), number],
     { timeout: 20000 },
   );
+}
+
+async function waitFor(check, ms, what) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out after ${ms} ms waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const rowCount = async () => Number(/Rows: (\d+)/.exec(await page().locator($("preview-counts")).textContent())?.[1]);
+
+async function setZoom(percent) {
+  for (let i = 0; i < 20; i++) {
+    const text = await page().locator($("preview-counts")).textContent();
+    const now = Number(/(\d+)%/.exec(text)?.[1]);
+    if (now === percent) return;
+    await page().keyboard.press(now < percent ? "Control+Equal" : "Control+Minus");
+  }
+  throw new Error(`zoom did not reach ${percent}%`);
 }
 
 test("every row of a 700,000-row result is reachable in Full at zoom 1 and 2", async () => {
@@ -58,29 +116,28 @@ test("every row of a 700,000-row result is reachable in Full at zoom 1 and 2", a
   await page().waitForSelector($("preview-row"));
 
   // The scroll bar's bottom.
-  await page().locator($("preview-scroll")).evaluate((box) => {
-    box.scrollTop = box.scrollHeight;
+  await box().evaluate((b) => {
+    b.scrollTop = b.scrollHeight;
   });
   await waitForBottomRow(String(ROWS));
   const one = await bottomRow();
   assert.ok(one.height < 2 ** 24, `scroll height ${one.height} stays paintable`);
 
-  // Zoom 2 (ten steps up), back to the top, then the End key.
-  for (let i = 0; i < 10; i++) await page().keyboard.press("Control+Equal");
-  await page().waitForFunction((sel) => document.querySelector(sel)?.textContent?.includes("200%"), $("preview-counts"));
-  await page().locator($("preview-scroll")).evaluate((box) => {
-    box.scrollTop = 0;
+  // Zoom 2, back to the top, then the End key.
+  await setZoom(200);
+  await box().evaluate((b) => {
+    b.scrollTop = 0;
   });
   await page().waitForFunction((sel) => document.querySelector(sel)?.querySelector("td")?.textContent === "1", $("preview-row"));
-  await page().locator($("preview-scroll")).click({ position: { x: 40, y: 80 } });
+  await box().click({ position: { x: 40, y: 80 } });
   await page().keyboard.press("End");
   await waitForBottomRow(String(ROWS));
   const two = await bottomRow();
   assert.ok(two.height < 2 ** 24, `scroll height ${two.height} at zoom 2 stays paintable`);
 
   // Half-way down the bar shows rows from the middle of the result.
-  await page().locator($("preview-scroll")).evaluate((box) => {
-    box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;
+  await box().evaluate((b) => {
+    b.scrollTop = (b.scrollHeight - b.clientHeight) / 2;
   });
   await page().waitForFunction(
     ([sel, rows]) => {
@@ -90,4 +147,135 @@ test("every row of a 700,000-row result is reachable in Full at zoom 1 and 2", a
     [$("preview-scroll"), ROWS],
     { timeout: 20000 },
   );
+});
+
+test("one pixel of scroll never skips a row at zoom 0.5, 1 and 2", async () => {
+  for (const zoom of [50, 100, 200]) {
+    await setZoom(zoom);
+    await scrollTo(null);
+    const { max } = await box().evaluate((b) => ({ max: b.scrollHeight - b.clientHeight }));
+    // Stretches across the top (the first rows' window gives way to windows
+    // around the position), a quarter and half of the bar (a new window every
+    // few pixels) and the bottom (the last rows' window takes over).
+    for (const from of [0, Math.round(max / 4), Math.round(max / 2), max - 40]) {
+      let prev = await scrollTo(from);
+      for (let t = from + 1; t <= from + 40; t++) {
+        const now = await scrollTo(t);
+        const where = `zoom ${zoom}%, ${t} px: rows ${prev.top}..${prev.bottom} then ${now.top}..${now.bottom}`;
+        assert.ok(now.top >= prev.top && now.top <= prev.bottom + 1, where);
+        prev = now;
+      }
+      if (from === 0) assert.equal((await scrollTo(0)).top, 1);
+      if (from === max - 40) assert.equal(prev.bottom, ROWS);
+    }
+    assert.ok((await scrollTo(null)).height < 2 ** 24);
+  }
+});
+
+/** The cells of the row numbered `target` when it is painted whole inside the box, else null. */
+const shownWhole = (target) =>
+  box().evaluate((b, target) => {
+    const r = b.getBoundingClientRect();
+    const head = b.querySelector("thead").getBoundingClientRect().bottom;
+    const bottom = r.top + b.clientTop + b.clientHeight;
+    const row = [...b.querySelectorAll('[data-testid="preview-row"]')].find((x) => x.cells[0].textContent === String(target));
+    if (!row) return null;
+    const c = row.getBoundingClientRect();
+    if (c.top < head - 0.5 || c.bottom > bottom + 0.5) return null;
+    const hit = document.elementFromPoint(r.left + 20, (c.top + c.bottom) / 2)?.closest('[data-testid="preview-row"]');
+    return hit === row ? [...row.cells].map((x) => x.textContent) : null;
+  }, target);
+
+test("chosen rows in the middle come on screen by the bar and the arrow keys; PageDown moves at most a page", async () => {
+  await setZoom(100);
+  for (const target of [123_457, 350_000, 604_321]) {
+    // The bar's position that puts the row fourth from the top, as near as a pixel gets.
+    const near = await box().evaluate((b, first) => {
+      const head = b.querySelector("thead").getBoundingClientRect().height;
+      const rowPx = b.querySelector('[data-testid="preview-row"]').getBoundingClientRect().height;
+      const lastFirst = 700_000 - (b.clientHeight - head) / rowPx;
+      return Math.round((first / lastFirst) * (b.scrollHeight - b.clientHeight));
+    }, target - 4);
+    let p = await scrollTo(near);
+    assert.deepEqual(await shownWhole(target), [String(target), String(target), `r${target}`], `rows ${p.top}..${p.bottom}`);
+
+    // Each arrow key moves the rows by one.
+    await box().evaluate((b) => b.focus());
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowUp"]) {
+      await page().keyboard.press(key);
+      const now = await scrollTo(null);
+      assert.equal(now.top, p.top + (key === "ArrowDown" ? 1 : -1), `${key} from ${p.top}`);
+      p = now;
+    }
+    assert.ok(await shownWhole(target));
+
+    await page().keyboard.press("PageDown");
+    const paged = await scrollTo(null);
+    assert.ok(paged.top > p.top + 1 && paged.top <= p.bottom + 1, `PageDown from ${p.top}..${p.bottom} to ${paged.top}`);
+  }
+});
+
+test("a filter, the zoom or the total row changed while scrolled shows rows where the box stands", async () => {
+  await setZoom(100);
+  // The filter list holds one entry "id > value" at a time.
+  const filter = (value) => async () => {
+    const del = page().locator('[data-testid="filter-list"] button[title="Delete"]');
+    while ((await del.count()) > 0) await del.first().click();
+    await page().locator("#filter-column").selectOption("id");
+    await quiet(app);
+    await page().locator("#filter-name").selectOption("> greater than");
+    await page().getByTestId("filter-value").fill(String(value));
+    await page().locator('[data-testid="filter-form"] button:has-text("Add")').click();
+    await page().getByTestId("filters-apply").click();
+  };
+  const totalRow = (on) => async () => {
+    const box = page().getByLabel("Total row", { exact: true });
+    await (on ? box.check() : box.uncheck());
+  };
+  const zoomTo = (percent) => () => setZoom(percent);
+
+  const changes = [
+    ["filter Apply", filter(295_771), 404_229, filter(0), ROWS],
+    ["zoom", zoomTo(90), ROWS, zoomTo(100), ROWS],
+  ];
+  const grouped = [["Total row", totalRow(true), ROWS + 1, totalRow(false), ROWS]];
+
+  async function check(name, where, change, total) {
+    const from = app.requests.length;
+    await change();
+    await waitFor(async () => (await rowCount()) === total, 30000, `${name}: Rows: ${total}`);
+    await quiet(app);
+    const p = await scrollTo(null);
+    const what = `${name} at the ${where}: rows ${p.top}..${p.bottom} of ${total}`;
+    assert.ok(p.top !== null && p.bottom !== null, what);
+    if (where === "end") assert.equal(p.bottom, total, what);
+    else assert.ok(p.top > total * 0.3 && p.bottom < total * 0.7, what);
+    assert.ok(p.height < 2 ** 24, what);
+    assert.ok(app.requests.slice(from).some((r) => r && r.get_preview_slice && r.mode === "window") || name === "zoom", what);
+  }
+
+  async function run(table) {
+    for (const [name, change, total, undo, back] of table)
+      for (const where of ["end", "middle"]) {
+        await scrollTo(where);
+        await check(name, where, change, total);
+        await check(`${name} undone`, where, undo, back);
+      }
+  }
+
+  await run(changes);
+
+  // A grouping of one row per id, shown in Full.
+  await page().click($("tab-group"));
+  await page().getByLabel("Group by: Column", { exact: true }).selectOption("id");
+  await page().getByLabel("Add + Group by", { exact: true }).click();
+  await page().getByLabel("Result: Aggregation", { exact: true }).selectOption("Count");
+  await page().getByLabel("Result: Column", { exact: true }).selectOption("name");
+  await page().getByLabel("Add + Result", { exact: true }).click();
+  await page().click($("group-apply"));
+  await waitFor(async () => (await rowCount()) === ROWS, 60000, "the grouping");
+  await quiet(app);
+  await page().click($("row-mode-full"));
+  await page().waitForSelector($("preview-row"));
+  await run(grouped);
 });

@@ -200,8 +200,22 @@ JsonValue bottom_row(WebKitWebView* view) {
                   " scrollHeight: box.scrollHeight }; })()");
 }
 
+// The row numbered `number` when it sits whole inside the preview: its name
+// cell's text and its box; null otherwise.
+JsonValue whole_row(WebKitWebView* view, int number) {
+  return value_of(view,
+                  "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
+                  " const r = b.getBoundingClientRect(); const head = b.querySelector('thead').getBoundingClientRect().bottom;"
+                  " const row = [...b.querySelectorAll('[data-testid=\"preview-row\"]')]"
+                  ".find(x => x.cells[0].textContent === '" + std::to_string(number) + "');"
+                  " if (!row) return null; const c = row.getBoundingClientRect();"
+                  " if (c.top < head - 0.5 || c.bottom > r.top + b.clientTop + b.clientHeight + 0.5) return null;"
+                  " return { text: row.cells[2].textContent, left: c.left, top: c.top, width: c.width, height: c.height }; })()");
+}
+
 // A 700,000-row result in Full: the scroll bar's bottom shows the last row,
-// and WebKit paints it (it stops painting past 2^24 pixels of scroll height).
+// a row from the middle comes on screen by the bar, and WebKit paints both
+// (it stops painting past 2^24 pixels of scroll height).
 void run_long_checks(shell::App& app) {
   WebKitWebView* view = app.web_view("main");
   GtkWindow* window = app.gtk_window("main");
@@ -238,6 +252,25 @@ void run_long_checks(shell::App& app) {
             10)
       << "the last row is not painted: " << row.dump();
   save_screenshot(window, view, kShots / "window-long.png");
+
+  // The bar's position that puts a middle row fourth from the top.
+  constexpr int kMiddleRow = 350000;
+  page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
+             " const head = b.querySelector('thead').getBoundingClientRect().height;"
+             " const rowPx = b.querySelector('[data-testid=\"preview-row\"]').getBoundingClientRect().height;"
+             " const lastFirst = " + std::to_string(kLongRows) + " - (b.clientHeight - head) / rowPx;"
+             " b.scrollTop = Math.round(" + std::to_string(kMiddleRow - 4) + " / lastFirst * (b.scrollHeight - b.clientHeight)); })()");
+  ASSERT_TRUE(wait_until([&] { return whole_row(view, kMiddleRow).is_object(); }, 30)) << bottom_row(view).dump();
+  pump(1);
+  const JsonValue middle = whole_row(view, kMiddleRow);
+  ASSERT_TRUE(middle.is_object());
+  EXPECT_EQ(middle["text"], "r" + std::to_string(kMiddleRow));
+  EXPECT_GT(dark_pixels(view, static_cast<int>(middle["left"].get<double>()), static_cast<int>(middle["top"].get<double>()),
+                        static_cast<int>(middle["width"].get<double>()),
+                        static_cast<int>(middle["height"].get<double>())),
+            10)
+      << "the middle row is not painted: " << middle.dump();
+  save_screenshot(window, view, kShots / "window-long-middle.png");
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
