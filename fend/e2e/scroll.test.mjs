@@ -32,9 +32,11 @@ before(async () => {
       const n = numberAt(r.left + 20, y);
       return n === null ? null : String(n);
     };
+    // The bottom of the header cells, which stick to the top of the box.
+    window.headBottom = (box) => Math.max(...[...box.querySelectorAll("thead th")].map((th) => th.getBoundingClientRect().bottom));
     window.painted = (box) => {
       const r = box.getBoundingClientRect();
-      const head = box.querySelector("thead").getBoundingClientRect().bottom;
+      const head = window.headBottom(box);
       return {
         top: numberAt(r.left + 20, head + 1),
         bottom: numberAt(r.left + 20, r.top + box.clientTop + box.clientHeight - 1),
@@ -176,7 +178,7 @@ test("one pixel of scroll never skips a row at zoom 0.5, 1 and 2", async () => {
 const shownWhole = (target) =>
   box().evaluate((b, target) => {
     const r = b.getBoundingClientRect();
-    const head = b.querySelector("thead").getBoundingClientRect().bottom;
+    const head = window.headBottom(b);
     const bottom = r.top + b.clientTop + b.clientHeight;
     const row = [...b.querySelectorAll('[data-testid="preview-row"]')].find((x) => x.cells[0].textContent === String(target));
     if (!row) return null;
@@ -251,7 +253,7 @@ test("a filter, the zoom or the total row changed while scrolled shows rows wher
     if (where === "end") assert.equal(p.bottom, total, what);
     else assert.ok(p.top > total * 0.3 && p.bottom < total * 0.7, what);
     assert.ok(p.height < 2 ** 24, what);
-    assert.ok(app.requests.slice(from).some((r) => r && r.get_preview_slice && r.mode === "window") || name === "zoom", what);
+    assert.ok(app.requests.slice(from).some((r) => r && r.get_preview_slice && r.mode === "window") || name.startsWith("zoom"), what);
   }
 
   async function run(table) {
@@ -263,6 +265,11 @@ test("a filter, the zoom or the total row changed while scrolled shows rows wher
       }
   }
 
+  // Filters choose among the selected columns.
+  await page().getByRole("button", { name: "All columns" }).click();
+  await page().getByTestId("selection-panel").getByRole("button", { name: "Apply" }).click();
+  await waitFor(() => app.requests.some((r) => r && r.selected_columns), 10000, "the selection");
+  await quiet(app);
   await run(changes);
 
   // A grouping of one row per id, shown in Full.

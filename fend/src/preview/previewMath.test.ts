@@ -196,6 +196,11 @@ describe("scaled mapping past the cap", () => {
         b = i;
       }
     }
+    // The drawn rows cover the rows in sight: no gap at either edge.
+    if (a >= 0) {
+      expect(y(a)).toBeLessThanOrEqual(low + 1e-6);
+      expect(y(b) + scale.rowPx).toBeGreaterThanOrEqual(high - 1e-6);
+    }
     // The layout fills the rows area exactly: the scroll height stays the cap.
     expect((l.top + (l.to - l.from) * 28 + l.bottom) * zoom).toBeCloseTo(scale.body, 3);
     return { a, b, maxTop };

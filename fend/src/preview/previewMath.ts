@@ -125,7 +125,14 @@ export function firstRowAt(scale: ScrollScale, view: ScrollView, scrollTop: numb
   const { lastFirst, maxTop } = scrollRange(scale, view);
   const top = clamp(scrollTop, 0, maxTop);
   if (!scale.scaled) return Math.min(top / scale.rowPx, lastFirst);
-  return maxTop > 0 ? (top / maxTop) * lastFirst : 0;
+  // A row's height at each end scrolls as in the plain layout: there the
+  // first or last row is partly in sight and must be drawn whole inside the
+  // rows area. In between the fraction of the bar picks the row.
+  const edge = Math.min(scale.rowPx, maxTop / 2);
+  const edgeRows = edge / scale.rowPx;
+  if (top <= edge) return top / scale.rowPx;
+  if (top >= maxTop - edge) return lastFirst - (maxTop - top) / scale.rowPx;
+  return edgeRows + ((top - edge) / (maxTop - 2 * edge)) * (lastFirst - 2 * edgeRows);
 }
 
 /** The scroll position that shows `first` as the first row (fractional; the browser rounds it). */
@@ -133,7 +140,11 @@ export function scrollTopFor(scale: ScrollScale, view: ScrollView, first: number
   const { lastFirst, maxTop } = scrollRange(scale, view);
   const f = clamp(first, 0, lastFirst);
   if (!scale.scaled) return f * scale.rowPx;
-  return lastFirst > 0 ? (f / lastFirst) * maxTop : 0;
+  const edge = Math.min(scale.rowPx, maxTop / 2);
+  const edgeRows = edge / scale.rowPx;
+  if (f <= edgeRows) return f * scale.rowPx;
+  if (f >= lastFirst - edgeRows) return maxTop - (lastFirst - f) * scale.rowPx;
+  return edge + ((f - edgeRows) / (lastFirst - 2 * edgeRows)) * (maxTop - 2 * edge);
 }
 
 /** Where the scaled layout stands: the scroll position it was drawn for and the first row shown. */

@@ -205,7 +205,8 @@ JsonValue bottom_row(WebKitWebView* view) {
 JsonValue whole_row(WebKitWebView* view, int number) {
   return value_of(view,
                   "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
-                  " const r = b.getBoundingClientRect(); const head = b.querySelector('thead').getBoundingClientRect().bottom;"
+                  " const r = b.getBoundingClientRect(); "
+                  " const head = Math.max(...[...b.querySelectorAll('thead th')].map(th => th.getBoundingClientRect().bottom));"
                   " const row = [...b.querySelectorAll('[data-testid=\"preview-row\"]')]"
                   ".find(x => x.cells[0].textContent === '" + std::to_string(number) + "');"
                   " if (!row) return null; const c = row.getBoundingClientRect();"
