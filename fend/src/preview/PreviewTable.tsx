@@ -177,7 +177,7 @@ export default function PreviewTable() {
             </tr>
           )}
           {drawn.map((row, i) => (
-            <Row key={mode === "full" ? layout!.from + i : i} row={row} number={numbers[skip + i]} columns={columns} />
+            <Row key={layout ? layout.from + i : i} row={row} number={numbers[skip + i]} columns={columns} />
           ))}
           {layout && layout.bottom > 0 && (
             <tr className={styles.spacer} style={{ height: layout.bottom }} aria-hidden="true">

@@ -8,7 +8,6 @@ import {
   firstRowAt,
   fullLayout,
   keyRows,
-  scrollFetchArgs,
   scrollRange,
   scrollScale,
   scrollTopFor,
@@ -91,6 +90,11 @@ describe("window start and clamping", () => {
 
 describe("scroll position to fetch arguments", () => {
   const box = (scrollTop: number, scrollHeight = 28000, clientHeight = 500) => ({ scrollTop, scrollHeight, clientHeight });
+  const scrollFetchArgs = (b: ReturnType<typeof box>, total: number, zoom: number) => {
+    const scale = scrollScale(total, zoom);
+    const view = { clientHeight: b.clientHeight, headPx: 0 };
+    return windowAt(firstRowAt(scale, view, b.scrollTop), scrollRange(scale, view).lastFirst, total);
+  };
   it.each([
     ["top", box(20), 1000, 1, { offset: 0, limit: 50 }],
     ["first row at zoom 2", box(56), 1000, 2, { offset: 0, limit: 50 }],

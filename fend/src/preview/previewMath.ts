@@ -203,18 +203,6 @@ export function windowAt(first: number, lastFirst: number, total: number): { off
   return { offset: Math.max(0, Math.floor(first) - SLICE_SIZE), limit: WINDOW_SIZE };
 }
 
-/** The window to fetch for a scroll position; null when the view is short. */
-export function scrollFetchArgs(
-  box: ScrollBox,
-  total: number,
-  zoom: number,
-  headPx = 0,
-): { offset: number; limit: number } | null {
-  const scale = scrollScale(total, zoom);
-  const view = { clientHeight: box.clientHeight, headPx };
-  return windowAt(firstRowAt(scale, view, box.scrollTop), scrollRange(scale, view).lastFirst, total);
-}
-
 /**
  * Rows a key moves the first row by in the scaled layout (a page is the rows
  * visible less one, so PageDown keeps the last row in sight); null for keys
