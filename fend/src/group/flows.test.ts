@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { get, set } from "../session/pageStore";
 import { initialGroupState } from "../model/groupState";
-import { fail, ok, testCtx } from "../session/objectTestCtx";
+import { fail, ok, testCtx } from "../testing/objectTestCtx";
 import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, addOrder, deleteName, reorder } from "./flows";
 import { applyGroup } from "../session/flows";
 import { orderChoices } from "./builder";

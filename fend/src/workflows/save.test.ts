@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
-import { previewOf } from "../session/previewFixture";
-import { fail, ok, testCtx } from "../session/testCtx";
+import { previewOf } from "../testing/previewFixture";
+import { fail, ok, testCtx } from "../testing/testCtx";
 import { saveView } from "./save";
 import { saveProject } from "./project";
 
