@@ -73,10 +73,20 @@ TEST(FilterRequests, AValueThatCannotApplyIsRefusedNamingTheEntry) {
       {R"({"column":"City","name":"replace","value":"nyc"})", R"(Filter "replace" on City needs old : new pairs, not "nyc")"},
       {R"({"column":"City","name":"replace","value":":x, y"})", R"(Filter "replace" on City needs old : new pairs, not ":x, y")"},
       {R"({"column":"Day","name":"math","value":"+1"})", "Filter \"math\" cannot apply to the date column Day"},
+      {R"({"column":"Price","name":"math","value":"+"})",
+       R"(Filter "math" on Price needs an expression it can read, not "+")"},
+      {R"({"column":"Price","name":"math","value":"2 *"})",
+       R"(Filter "math" on Price needs an expression it can read, not "2 *")"},
+      {R"({"column":"Price","name":"math","value":"sqrt("})",
+       R"(Filter "math" on Price needs an expression it can read, not "sqrt(")"},
+      {R"({"column":"Price","name":"math","value":"%3"})",
+       R"(Filter "math" on Price needs an expression it can read, not "%3")"},
       {R"({"column":"Price","name":"> greater than","value":" 10 , x"})", ""},
       {R"({"column":"Day","name":"< less than","value":"2024-02-01"})", ""},
       {R"({"column":"City","name":"replace","value":"nyc:"})", ""},
       {R"({"column":"Price","name":"math","value":"*2"})", ""},
+      {R"({"column":"Price","name":"math","value":"sqrt"})", ""},
+      {R"({"column":"Price","name":"math","value":"/0"})", ""},  // reads; each cell keeps its number
       // A column the table lacks, or a name outside the vocabulary, stays the engine's own quiet case.
       {R"({"column":"Nope","name":"replace","value":"x"})", ""},
       {R"({"column":"Price","name":"None","value":"abc","sort":"ASC"})", ""},
@@ -94,6 +104,12 @@ TEST(FilterRequests, AValueThatCannotApplyIsRefusedNamingTheEntry) {
       EXPECT_EQ(p.df->view->row_count(), 1u);  // the filtered view stays as it was
     }
   }
+}
+
+TEST(FilterRequests, AnExpressionThatReadsButFailsLeavesTheNumbers) {
+  Processor p = loaded(people());
+  ASSERT_EQ(send(p, R"({"apply_filter_set":[{"column":"Price","name":"math","value":"/0"}]})")["status"], "ok");
+  EXPECT_EQ(column(p.df->view, "Price"), JsonValue::parse("[12.0, 5.0, 30.0]"));
 }
 
 TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
@@ -196,6 +212,30 @@ TEST(FilterRequests, NewColumnKinds) {
     EXPECT_EQ(reply["all_cols"], JsonValue(p.df->base->columns));
     EXPECT_EQ(column(p.df->base, c.column), JsonValue::parse(c.expect)) << c.request;
     EXPECT_EQ(p.df->view->columns, view_before.columns);  // only base changes
+  }
+}
+
+// A condition the filter list refuses makes no column: the new column is
+// refused with the same message, and base stays as it was.
+TEST(FilterRequests, NewColumnFromAnUnusableConditionIsRefused) {
+  struct Case {
+    const char* terms;
+    const char* message;
+  } cases[] = {
+      {R"({"from_col":"Price","filter_name":"!= not equals","filter_value":"abc","true_value":"y","false_value":"n"})",
+       R"(Filter "!= not equals" on Price needs a number or a date, not "abc")"},
+      {R"({"from_col":"City","filter_name":"replace","filter_value":"nyc"})",
+       R"(Filter "replace" on City needs old : new pairs, not "nyc")"},
+      {R"({"from_col":"Price","filter_name":"math","filter_value":"2 *"})",
+       R"(Filter "math" on Price needs an expression it can read, not "2 *")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terms);
+    Processor p = loaded(people());
+    EXPECT_EQ(send(p, std::string(R"({"adding_new_column_one":"c7","new_column_value":"None","filter_terms":)") +
+                          c.terms + "}"),
+              failure(c.message));
+    EXPECT_EQ(p.df->base->columns, (std::vector<std::string>{"First", "Last", "Price", "City", "Day"}));
   }
 }
 

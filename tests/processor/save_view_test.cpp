@@ -152,10 +152,71 @@ TEST_F(SaveView, EveryViewInEveryFormat) {
       }
     }
   }
-  // Filtered falls back to the view when that result is absent.
-  p_.df->filtered.reset();
-  JsonValue r = send(p_, save_request(at("fb.csv"), R"(,"preview_view":"filtered")"));
-  EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), view_csv);
+}
+
+// Which table a save writes, built through the requests the page sends:
+// "filtered" is the table the Filtered view shows, whatever the view is now.
+TEST(SaveViewChoice, EachViewNameWritesTheTableThatViewShows) {
+  const std::string kBase = "id,name,region\n1,ann,N\n2,bob,S\n3,cy,N\n";
+  const std::string kSel = "region,id\nN,1\nS,2\nN,3\n";
+  const std::string kFlt = "id,name,region\n1,ann,N\n3,cy,N\n";
+  const std::string kSelFlt = "region,id\nN,1\nN,3\n";
+  const std::string kGrp = "region,n\nN,2\nS,1\n";
+  const std::string kRefused = "refused";
+  enum Current { Last, SwitchedFiltered, SwitchedGrouped };
+  struct Case {
+    bool filters, selection, grouped;
+    Current current;
+    std::string filtered, grouped_view, other;
+  } cases[] = {
+      {false, false, false, Last, kBase, kRefused, kBase},
+      {false, false, false, SwitchedGrouped, kBase, kRefused, kBase},
+      {false, false, true, Last, kBase, kGrp, kGrp},
+      {false, false, true, SwitchedFiltered, kBase, kGrp, kBase},
+      {false, false, true, SwitchedGrouped, kBase, kGrp, kGrp},
+      {false, true, false, Last, kSel, kRefused, kSel},
+      {false, true, true, Last, kSel, kGrp, kGrp},
+      {false, true, true, SwitchedFiltered, kSel, kGrp, kSel},
+      {true, false, false, SwitchedFiltered, kFlt, kRefused, kFlt},
+      {true, false, true, Last, kFlt, kGrp, kGrp},
+      {true, false, true, SwitchedFiltered, kFlt, kGrp, kFlt},
+      {true, true, false, Last, kSelFlt, kRefused, kSelFlt},
+      {true, true, true, Last, kSelFlt, kGrp, kGrp},
+      {true, true, true, SwitchedFiltered, kSelFlt, kGrp, kSelFlt},
+      {true, true, true, SwitchedGrouped, kSelFlt, kGrp, kGrp},
+  };
+  char pattern[] = "/tmp/tavlin-savechoice-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  const std::string master = (dir / "m.csv").string();
+  int n = 0;
+  for (const auto& c : cases) {
+    Processor p = testing::loaded(make_table({"id", "name", "region"}, {{"1", "\"ann\"", "\"N\""},
+                                                                        {"2", "\"bob\"", "\"S\""},
+                                                                        {"3", "\"cy\"", "\"N\""}}));
+    if (c.selection) send(p, R"({"selected_columns":["region","id"]})");
+    if (c.filters) send(p, R"({"apply_filter_set":[{"column":"region","name":"is in","value":"N"}]})");
+    if (c.grouped)
+      send(p, R"({"apply_sql_builder":true,"group_by":["region"],)"
+              R"("result_cols":[{"agg":"Count","column":"id","name":"n"}]})");
+    if (c.current == SwitchedFiltered) send(p, R"({"switch_preview":"filtered"})");
+    if (c.current == SwitchedGrouped) send(p, R"({"switch_preview":"grouped"})");
+    for (const char* which : {"filtered", "grouped", "", "Filtered"}) {
+      SCOPED_TRACE("case " + std::to_string(&c - cases) + " preview_view " + which);
+      const std::string& expect = which == std::string("filtered") ? c.filtered
+                                  : which == std::string("grouped") ? c.grouped_view
+                                                                    : c.other;
+      std::string extra = R"(,"new_file_name":")" + std::to_string(n++) + R"(.csv")";
+      if (*which) extra += R"(,"preview_view":")" + std::string(which) + "\"";
+      JsonValue r = send(p, save_request(master, extra));
+      if (expect == kRefused) {
+        EXPECT_EQ(r, failure("No grouped result to save"));
+      } else {
+        ASSERT_EQ(r["status"], "ok") << r.dump();
+        EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), expect);
+      }
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(SaveView, GroupedWithoutAGroupingIsRefusedAndWritesNothing) {

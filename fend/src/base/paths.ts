@@ -24,6 +24,12 @@ export function parentFolder(path: string): string {
 /** The text after the last separator (the whole text without one). */
 export const lastComponent = (path: string): string => path.slice(lastSeparator(path) + 1);
 
+/**
+ * The file name in a path the processor reports: the text after its last "/",
+ * the one separator of the platform's paths, so a "\\" stays part of the name.
+ */
+export const reportedFileName = (path: string): string => path.slice(path.lastIndexOf("/") + 1);
+
 /** The last component without its extension (a leading dot is part of the name). */
 export function baseName(path: string): string {
   const name = lastComponent(path);

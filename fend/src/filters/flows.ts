@@ -293,6 +293,13 @@ async function sendRecipe(
   if (reply === undefined) return;
   if (reply instanceof Error) return show(ctx, "Error");
   if (isFailure(reply)) return say.refused(reply);
+  // A reply whose column list lacks the column made none: never announce it.
+  const read = readNewColumn(reply);
+  const made = read.name ?? name;
+  if (read.all && !read.all.includes(made)) {
+    set(ctx, { columns: read.all });
+    return show(ctx, `${ctx.t("message.noColumnAdded")}: ${made} ${mark(ctx)}`);
+  }
   set(ctx, (s) => ({ recipes: storeRecipe(s.recipes, recipe.stored) }));
   show(ctx, say.added(reply));
   return afterNewColumn(ctx, reply, name);

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { PageCtxContext } from "../session/PageContext";
 import { get, set } from "../session/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
-import { ok, testCtx } from "../session/objectTestCtx";
+import { ok, testCtx } from "../testing/objectTestCtx";
 
 import GroupTab from "./GroupTab";
 

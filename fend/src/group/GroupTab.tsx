@@ -57,8 +57,8 @@ function ConditionsStep({ n }: { n: number }) {
     <Step n={n} stepKey="conditions" title={t("labels.conditions")}>
       <div className={styles.controls}>
         <select aria-label={named(t, "labels.conditions", "controls.join")} value={s.condJoin} onChange={(e) => put({ condJoin: e.target.value as Join })}>
-          <option value="AND">AND</option>
-          <option value="OR">OR</option>
+          <option value="AND">{rules.joinText("AND", t)}</option>
+          <option value="OR">{rules.joinText("OR", t)}</option>
         </select>
         <select aria-label={named(t, "labels.conditions", "labels.column")} value={choiceOption(s.condColumn)} onChange={(e) => put({ condColumn: choiceOf(e.target.value) })}>
           <ColumnOptions none="Column" names={s.columns} />
@@ -75,8 +75,8 @@ function ConditionsStep({ n }: { n: number }) {
           const c = s.conditions[i];
           return (
             <div className={styles.entryBody}>
-              {i > 0 && <span className={styles.connector}>{c.join}</span>}
-              <Row index={i} text={rules.describeCondition(c)} onDelete={() => flows.deleteEntry(ctx, "conditions", id)} />
+              {i > 0 && <span className={styles.connector}>{rules.joinText(c.join, t)}</span>}
+              <Row index={i} text={rules.describeCondition(c, t)} onDelete={() => flows.deleteEntry(ctx, "conditions", id)} />
             </div>
           );
         }}
@@ -193,7 +193,7 @@ function HavingStep({ n }: { n: number }) {
         <ValueField label={named(t, "labels.having", "filter.value")} op={s.havingOp} value={s.havingValue} onChange={(v) => put({ havingValue: v })} />
         <AddButton to="labels.having" onClick={() => flows.addHaving(ctx)} />
       </div>
-      <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i])} />
+      <EntryRows list="having" testId="having-list" entries={s.having} text={(i) => rules.describeHaving(s.having[i], t)} />
     </Step>
   );
 }
@@ -321,12 +321,13 @@ export default function GroupTab() {
 }
 
 function OperatorSelect({ label, value, onChange }: { label: string; value: string; onChange: (op: string) => void }) {
+  const { t } = useTranslation();
   const tooltip = rules.OPERATORS.find((o) => o.op === value)?.tooltip;
   return (
     <select aria-label={label} title={tooltip} value={value} onChange={(e) => onChange(e.target.value)}>
       {rules.OPERATORS.map((o) => (
         <option key={o.op} value={o.op} title={o.tooltip}>
-          {o.op}
+          {rules.operatorText(o.op, t)}
         </option>
       ))}
     </select>

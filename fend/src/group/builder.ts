@@ -4,6 +4,7 @@
 import type { GroupState, HavingEntry, OrderEntry, PivotDirection, ResultEntry } from "../model/groupState";
 import { isChosen, type ColumnChoice } from "../base/choice";
 import { pivotNaming, resultAlias } from "../model/groupRequests";
+import type { Translate } from "../i18n/t";
 
 // The aggregation picker's "nothing chosen"; aggregations are a fixed vocabulary.
 const NO_AGG = "None";
@@ -112,6 +113,31 @@ export function dropUnmade(before: GroupState, patch: Partial<GroupState>): Outc
   const dropped = keptHaving.length < next.having.length || keptOrder.length < next.orderBy.length;
   if (!dropped) return { patch: out };
   return { patch: { ...out, having: keptHaving, orderBy: keptOrder }, message: "message.groupEntriesDropped" };
+}
+
+/**
+ * After the table's columns changed under the builder (a new header row): the
+ * group-by, pivot and result entries naming a column the table no longer has
+ * are dropped, with the key of a message saying so, and pickers holding such
+ * a column go back to none.
+ */
+export function dropMissingColumns(s: GroupState, columns: string[]): Outcome {
+  const has = (c: string): boolean => columns.includes(c);
+  const groupBy = s.groupBy.filter(has);
+  const pivotColumns = s.pivotColumns.filter(has);
+  const resultColumns = s.resultColumns.filter((r) => has(r.column));
+  const patch: Partial<GroupState> = {};
+  if (chosen(s.gbPick) && !has(s.gbPick)) patch.gbPick = null;
+  if (chosen(s.pivotPick) && !has(s.pivotPick)) patch.pivotPick = null;
+  if (chosen(s.resultColPick) && !has(s.resultColPick)) Object.assign(patch, { resultColPick: null, resultName: "" });
+  const dropped =
+    groupBy.length < s.groupBy.length || pivotColumns.length < s.pivotColumns.length || resultColumns.length < s.resultColumns.length;
+  if (!dropped) return { patch };
+  const pivotSortMap = Object.fromEntries(Object.entries(s.pivotSortMap).filter(([c]) => has(c)));
+  return {
+    patch: { ...patch, groupBy, pivotColumns, pivotSortMap, resultColumns },
+    message: "message.groupColumnsRemoved",
+  };
 }
 
 // ---- what is shown ----
@@ -228,10 +254,21 @@ export const deleteName = (s: GroupState, list: NameList, column: string): Outco
 
 // ---- how entries read ----
 
-export const describeCondition = (e: { column: string; op: string; value: string }): string =>
-  [e.column, e.op, e.value].filter((part) => part !== "").join(" ");
+// Operators written as words read in the user's language; symbols read the same everywhere.
+const WORDED_OPERATORS = new Set(["LIKE", "NOT LIKE", "IN", "NOT IN", "IS EMPTY", "IS NOT EMPTY"]);
+
+/** How an operator reads (the value sent stays the operator itself). */
+export const operatorText = (op: string, t?: Translate): string =>
+  t && WORDED_OPERATORS.has(op) ? t(`queryWords.${op}`) : op;
+
+/** How a condition's join reads (the value sent stays "AND" or "OR"). */
+export const joinText = (join: string, t?: Translate): string =>
+  t && (join === "AND" || join === "OR") ? t(`queryWords.${join}`) : join;
+
+export const describeCondition = (e: { column: string; op: string; value: string }, t?: Translate): string =>
+  [e.column, operatorText(e.op, t), e.value].filter((part) => part !== "").join(" ");
 
 export const describeResult = (r: ResultEntry): string =>
   `${r.agg} ${r.column} as "${r.name || defaultAlias(r.column ?? null, r.agg)}"`;
 
-export const describeHaving = (e: HavingEntry): string => `HAVING ${describeCondition(e)}`;
+export const describeHaving = (e: HavingEntry, t?: Translate): string => `HAVING ${describeCondition(e, t)}`;

@@ -1,9 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
 import { initialGroupState } from "../model/groupState";
-import { fail, ok, testCtx } from "../session/objectTestCtx";
+import { fail, ok, testCtx } from "../testing/objectTestCtx";
 import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, addOrder, deleteName, reorder } from "./flows";
-import { applyGroup } from "../session/flows";
+import { applyGroup, changeHeaderRow, loadMasterFile } from "../session/flows";
+import { fakeCtx } from "../testing/testCtx";
+import { fakeProcessor, table } from "../testing/fakeProcessor";
 import { orderChoices } from "./builder";
 
 describe("totals", () => {
@@ -106,5 +108,50 @@ describe("builder flows", () => {
     const group = Object.fromEntries(Object.keys(initialGroupState()).map((k) => [k, s[k as keyof typeof s]]));
     expect(group).toEqual(initialGroupState());
     expect(s.masterPath).toBe("/d/a.csv");
+  });
+});
+
+describe("a header row that takes columns away", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  // Header row 1 names the columns Store, Region and n: a, b and c are gone.
+  const FILE = table(["a", "b", "c"], ["Store", "Region", "n"], ["S0", "East", 1], ["S1", "West", 2]);
+  const result = (id: string, agg: string, column: string) => ({ id, agg, column, name: "" });
+
+  async function headerRow(groupState: Parameters<typeof set>[1]) {
+    const ctx = fakeCtx(fakeProcessor({ files: { "/d/a.csv": FILE } }));
+    await loadMasterFile(ctx, "/d/a.csv");
+    set(ctx, groupState);
+    changeHeaderRow(ctx, "1");
+    await vi.advanceTimersByTimeAsync(400);
+    await ctx.fake.drain();
+    return ctx;
+  }
+
+  it("drops the group-by, pivot and result entries naming them, and says so", async () => {
+    const ctx = await headerRow({
+      groupBy: ["Store", "a"],
+      pivotColumns: ["b"],
+      pivotSortMap: { b: "ASC" },
+      resultColumns: [result("r1", "Sum", "n"), result("r2", "Sum", "c")],
+      having: [{ id: "h", column: "c Sum", op: ">", value: "1" }],
+      gbPick: "a",
+    });
+    expect(get(ctx)).toMatchObject({
+      columns: ["Store", "Region", "n"],
+      groupBy: ["Store"],
+      pivotColumns: [],
+      pivotSortMap: {},
+      resultColumns: [result("r1", "Sum", "n")],
+      having: [],
+      gbPick: null,
+      toastMessage: "t(message.groupColumnsRemoved)",
+    });
+  });
+
+  it("keeps entries whose columns remain, with the header-row message", async () => {
+    const ctx = await headerRow({ groupBy: ["Region"], resultColumns: [result("r1", "Sum", "n")] });
+    expect(get(ctx)).toMatchObject({ groupBy: ["Region"], resultColumns: [result("r1", "Sum", "n")], toastMessage: "t(message.HeaderRowSetTo) : 1" });
   });
 });

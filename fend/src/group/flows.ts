@@ -73,8 +73,17 @@ export async function saveGroupSet(ctx: PageCtx): Promise<void> {
   set(ctx, { groupSetName: "", groupSaveOpen: false });
 }
 
-/** What this tab empties: the whole builder when everything is reset. */
-export const registerGroupResets = (ctx: PageCtx): (() => void) => onMoments(ctx, ["reset"], resetGroupState);
+/**
+ * What this tab empties: the whole builder when everything is reset, and the
+ * entries naming columns a new header row took away.
+ */
+export function registerGroupResets(ctx: PageCtx): () => void {
+  const stops = [
+    onMoments(ctx, ["reset"], resetGroupState),
+    onMoments(ctx, ["headerRow"], (c) => apply(c, rules.dropMissingColumns(get(c), get(c).columns))),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
 
 /** Empties the builder: lists, totals, pickers, fields and the save panel. */
 export function resetGroupState(ctx: PageCtx): void {

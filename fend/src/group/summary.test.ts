@@ -28,7 +28,7 @@ describe("group-set save summary", () => {
     expect(s.sections.map((x) => [x.label, x.lines.length ? x.lines : x.empty])).toEqual([
       ["t(labels.groupBy)", ["1. Region", "2. Store"]],
       ["t(labels.pivot)", "No pivot columns"],
-      ["t(labels.conditions)", ["Year > 2020", "OR Region IS EMPTY"]],
+      ["t(labels.conditions)", ["Year > 2020", "t(queryWords.OR) Region t(queryWords.IS EMPTY)"]],
       ["t(labels.groupResultColumns)", ['Sum Sales as "Total sales"']],
       ["t(labels.having)", "No having rules"],
       ["t(labels.orderBy)", ["Region DESC"]],

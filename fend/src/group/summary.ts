@@ -3,7 +3,7 @@
 import type { PageState } from "../session/pageStore";
 import { describeRecipe, recipesToSave } from "../model/recipes";
 import type { Translate } from "../i18n/t";
-import { describeCondition, describeResult } from "./builder";
+import { describeCondition, describeResult, joinText } from "./builder";
 
 export interface SummarySection {
   label: string;
@@ -34,11 +34,11 @@ export function saveSummary(s: SummarySource, t: Translate): SaveSummary {
       { label: t("labels.pivot"), lines: numbered(s.pivotColumns), empty: "No pivot columns" },
       {
         label: t("labels.conditions"),
-        lines: s.conditions.map((c, i) => (i > 0 ? `${c.join} ` : "") + describeCondition(c)),
+        lines: s.conditions.map((c, i) => (i > 0 ? `${joinText(c.join, t)} ` : "") + describeCondition(c, t)),
         empty: "No conditions",
       },
       { label: t("labels.groupResultColumns"), lines: s.resultColumns.map(describeResult), empty: "No result columns" },
-      { label: t("labels.having"), lines: s.having.map(describeCondition), empty: "No having rules" },
+      { label: t("labels.having"), lines: s.having.map((h) => describeCondition(h, t)), empty: "No having rules" },
       { label: t("labels.orderBy"), lines: s.orderBy.map((o) => `${o.column} ${o.direction}`), empty: "No order by rules" },
       {
         label: t("labels.newColumns"),

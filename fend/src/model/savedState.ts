@@ -31,6 +31,8 @@ export interface SavedState {
   renameTarget: RenameTarget | null;
   renameText: string;
   renameCancelled: boolean;
+  /** The last commit was refused: the field stays open once, and leaving it cancels. */
+  renameRefused: boolean;
   /** A rename request is out: further commits wait for its answer. */
   renameBusy: boolean;
 }
@@ -47,5 +49,6 @@ export const initialSavedState = (): SavedState => ({
   renameTarget: null,
   renameText: "",
   renameCancelled: false,
+  renameRefused: false,
   renameBusy: false,
 });

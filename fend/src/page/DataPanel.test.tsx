@@ -3,7 +3,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { PageCtxContext, usePage } from "../session/PageContext";
 import { set } from "../session/pageStore";
 import { TranslationProvider } from "../i18n/TranslationProvider";
-import { testCtx } from "../session/objectTestCtx";
+import { testCtx } from "../testing/objectTestCtx";
 
 const table = vi.hoisted(() => ({ broken: false }));
 vi.mock("../preview/PreviewTable", () => ({

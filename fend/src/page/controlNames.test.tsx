@@ -18,7 +18,7 @@ import { PageCtxContext } from "../session/PageContext";
 import { TranslationProvider } from "../i18n/TranslationProvider";
 import { set, type PageState } from "../session/pageStore";
 import { FROM_COLUMNS } from "../model/filtersState";
-import { testCtx } from "../session/objectTestCtx";
+import { testCtx } from "../testing/objectTestCtx";
 
 afterEach(cleanup);
 

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
-import { ok, settle, testCtx } from "../session/testCtx";
+import { ok, settle, testCtx } from "../testing/testCtx";
 import { chooseFile, countsLine, fileChipText, matchingColumns, selectToolTab, selectViewTab, shownFileLine, slideFrom } from "./screen";
 import { watchStartSettings } from "./mount";
 import { openProject } from "../workflows/project";
 import { enterFilterPage, enterQuickMode, leaveQuickMode, openSavedTab } from "../saved/flows";
-import { previewOf } from "../session/previewFixture";
+import { previewOf } from "../testing/previewFixture";
 
 vi.mock("../workflows/project", () => ({ openProject: vi.fn(async () => undefined), installProjectListeners: vi.fn(() => () => {}) }));
 vi.mock("../saved/flows", () => ({

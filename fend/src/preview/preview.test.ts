@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
 import { emptySliceCache, type View } from "../model/mainState";
-import { previewOf, rowsFrom } from "../session/previewFixture";
-import { ok, settle, testCtx, type TestCtx } from "../session/testCtx";
+import { previewOf, rowsFrom } from "../testing/previewFixture";
+import { ok, settle, testCtx, type TestCtx } from "../testing/testCtx";
 import {
   changeRowMode,
   fetchWindow,

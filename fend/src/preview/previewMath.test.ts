@@ -19,7 +19,7 @@ import {
   zoomKeyStep,
   zoomStep,
 } from "./previewMath";
-import { previewOf, rowsFrom } from "../session/previewFixture";
+import { previewOf, rowsFrom } from "../testing/previewFixture";
 
 const cache = (patch: Partial<SliceCache> = {}): SliceCache => ({ ...emptySliceCache(), ...patch });
 const ids = (rows: Record<string, unknown>[]) => rows.map((r) => r.id);

@@ -1,7 +1,7 @@
 "use client";
 // The Saved tab: the quick row, search and order, and the saved sets with
 // their rename field, bodies and replays. Logic lives in ./flows and ./list.
-import { useEffect, useMemo, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useMemo, useRef, type KeyboardEvent, type MouseEvent } from "react";
 import { usePage, usePageCtx } from "../session/PageContext";
 import { useTranslation } from "../i18n/TranslationProvider";
 import type { SaveType } from "../model/mainState";
@@ -16,6 +16,7 @@ import { filterSetBody, groupSetBody, type BodySection } from "./describe";
 import {
   cancelRename,
   deleteFilterSet,
+  leaveRenameField,
   deleteGroupSet,
   openSetFolder,
   quickApplySave,
@@ -121,8 +122,16 @@ function RenameField() {
   const ctx = usePageCtx();
   const { t } = useTranslation();
   const text = usePage((s) => s.renameText);
+  const refused = usePage((s) => s.renameRefused);
+  const field = useRef<HTMLInputElement>(null);
+  // A refusal that came after a click elsewhere left the field without focus:
+  // it takes it back, so the next click elsewhere cancels.
+  useEffect(() => {
+    if (refused) field.current?.focus();
+  }, [refused]);
   return (
     <input
+      ref={field}
       className={styles.renameField}
       aria-label={t("controls.newName")}
       autoFocus
@@ -135,7 +144,7 @@ function RenameField() {
         if (e.key === "Enter") void renameSavedSet(ctx);
         else if (e.key === "Escape") cancelRename(ctx);
       }}
-      onBlur={() => void renameSavedSet(ctx)}
+      onBlur={() => void leaveRenameField(ctx)}
     />
   );
 }

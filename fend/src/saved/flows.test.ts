@@ -3,6 +3,10 @@ import { createGateway } from "../session/gateway";
 import { createPageStore, get, set, type PageCtx } from "../session/pageStore";
 import type { Reply, Request } from "../native/backend";
 import type { SavedEntry } from "../model/savedState";
+import { fakeCtx } from "../testing/testCtx";
+import { fakeProcessor, table } from "../testing/fakeProcessor";
+import { loadMasterFile } from "../session/flows";
+import { editFilterSet } from "../workflows/savedSets";
 
 const shell = vi.hoisted(() => ({
   os: "linux",
@@ -27,6 +31,7 @@ import {
   leaveQuickMode,
   cancelRename,
   deleteFilterSet,
+  leaveRenameField,
   openSavedTab,
   openSetFolder,
   quickApplySave,
@@ -133,12 +138,15 @@ describe("rename", () => {
     expect(get(ctx).renameCancelled).toBe(false);
   });
 
-  it("a failure keeps the field open with the text", async () => {
+  it("a failure keeps the field open once with the text: Enter retries, leaving it cancels", async () => {
     const { ctx, sent } = await renamed("b", { rename_filter_file: { status: "500", message: "A filter with that name already exists" } });
     expect(sent).toHaveLength(1);
-    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameText: "b", toastMessage: "A filter with that name already exists " });
-    await renameSavedSet(ctx); // the blur retries
+    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameText: "b", renameRefused: true, toastMessage: "A filter with that name already exists " });
+    await renameSavedSet(ctx); // Enter
     expect(sent).toHaveLength(2);
+    await leaveRenameField(ctx); // a click elsewhere
+    expect(sent).toHaveLength(2);
+    expect(get(ctx)).toMatchObject({ renameTarget: null, renameText: "", renameRefused: false });
   });
 
   it("a group set is renamed with its own request", async () => {
@@ -229,5 +237,36 @@ describe("window and folders", () => {
     await openSetFolder(ctx, "group");
     await openSetFolder(ctx, "filter"); // none: nothing opened
     expect(shell.opened).toEqual(["/d/Tavlin/groups"]);
+  });
+});
+
+// Against the processor stand-in: a refused rename never traps the user.
+describe("a refused rename", () => {
+  it("leaving the field after the refusal cancels it without a request, and Edit on another set works", async () => {
+    const fake = fakeProcessor({
+      files: { "/d/s.csv": table(["a", "b"], [1, 2]) },
+      filterSets: { [`${F}a.json`]: { sel_cols: ["a"] }, [`${F}b.json`]: { sel_cols: ["b"] } },
+    });
+    const ctx = fakeCtx(fake);
+    await loadMasterFile(ctx, "/d/s.csv");
+    await openSavedTab(ctx);
+    startRename(ctx, { kind: "filter", name: `${F}a.json`, entry: {} });
+    set(ctx, { renameText: "b" });
+    await leaveRenameField(ctx); // the first click elsewhere commits
+    await fake.drain();
+    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameRefused: true });
+    expect(get(ctx).toastMessage.trim()).toBe("A filter with that name already exists");
+
+    const sent = fake.sent.length;
+    await leaveRenameField(ctx); // the next one cancels
+    expect(fake.sent.length).toBe(sent);
+    expect(get(ctx).renameTarget).toBeNull();
+    expect(ctx.gateway.state.getState().working).toBe(0);
+
+    await editFilterSet(ctx, { name: `${F}b.json`, data: { sel_cols: ["b"] } });
+    await fake.drain();
+    expect(fake.sent.slice(sent).map((r) => Object.keys(JSON.parse(r))[0])).toContain("selected_columns");
+    expect(get(ctx).selectedCols).toEqual(["b"]);
+    expect(Object.keys(fake.filterSets).sort()).toEqual([`${F}a.json`, `${F}b.json`]);
   });
 });

@@ -8,7 +8,7 @@ import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../sessio
 import { toggleItem } from "../base/lists";
 import { objects } from "../base/values";
 import { usableData, type SavedEntry } from "../model/savedState";
-import { baseName, fileStem, lastComponent } from "../base/paths";
+import { baseName, fileStem, reportedFileName } from "../base/paths";
 import { openFolderOf } from "../ui/openFolder";
 import {
   pickQuickSet,
@@ -59,11 +59,29 @@ export function toggleExpanded(ctx: PageCtx, name: string): void {
 // ---- rename ----
 
 export function startRename(ctx: PageCtx, item: ListedEntry): void {
-  set(ctx, { renameTarget: { path: item.name, kind: item.kind }, renameText: baseName(item.name), renameCancelled: false });
+  set(ctx, {
+    renameTarget: { path: item.name, kind: item.kind },
+    renameText: baseName(item.name),
+    renameCancelled: false,
+    renameRefused: false,
+  });
 }
 
 export function cancelRename(ctx: PageCtx): void {
-  set(ctx, { renameCancelled: true, renameTarget: null, renameText: "" });
+  set(ctx, { renameCancelled: true, renameRefused: false, renameTarget: null, renameText: "" });
+}
+
+/**
+ * The field lost focus (a click elsewhere): commits, except after a refusal,
+ * when it cancels, so that clicking elsewhere never sends the refused name again.
+ */
+export async function leaveRenameField(ctx: PageCtx): Promise<void> {
+  const s = get(ctx);
+  if (s.renameRefused && !s.renameBusy) {
+    set(ctx, { renameRefused: false, renameTarget: null, renameText: "" });
+    return;
+  }
+  await renameSavedSet(ctx);
 }
 
 /**
@@ -97,6 +115,8 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   if (!reply) return;
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
+    // Still this target's field: it stays open with the text for correcting.
+    if (get(ctx).renameTarget === target) set(ctx, { renameRefused: true });
     return;
   }
   if (!isOk(reply)) return;
@@ -174,7 +194,7 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(readSavedPath(reply))}`);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${reportedFileName(readSavedPath(reply))}`);
 }
 
 /** Sizes the window to the quick panel (620 wide) and centres it. */
@@ -204,7 +224,7 @@ export async function enterQuickMode(ctx: PageCtx): Promise<void> {
   if (get(ctx).activeTab !== "saved") await openSavedTab(ctx);
 }
 
-/** Quick mode switched off: the window goes back to the user's own size. */
+/** Quick mode switched off: the window goes back to the user's own size and place. */
 export async function leaveQuickMode(ctx: PageCtx): Promise<void> {
   void ctx;
   try {

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
 import { emptySliceCache } from "../model/mainState";
-import { previewOf, rowsFrom } from "./previewFixture";
-import { fail, ok, settle, testCtx } from "./testCtx";
+import { previewOf, rowsFrom } from "../testing/previewFixture";
+import { fail, ok, settle, testCtx } from "../testing/testCtx";
 import {
   applyFilterSet,
   applyGroup,

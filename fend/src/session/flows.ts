@@ -137,6 +137,7 @@ async function sendHeaderRow(ctx: PageCtx, n: number): Promise<void> {
   set(ctx, { columns: readColumns(reply) ?? [] });
   tookHeaderRow(ctx, reply);
   show(ctx, `${ctx.t("message.HeaderRowSetTo")} : ${n}`);
+  reached(ctx, "headerRow");
 }
 
 /** Stops a header-row request still waiting (the page unmounts). */

@@ -3,8 +3,11 @@
 // these moments need not know the tabs.
 import type { PageCtx, PageStore } from "./pageStore";
 
-/** A file loaded (or a project opened), everything reset, or the selection reset. */
-export type Moment = "load" | "reset" | "selectionReset";
+/**
+ * A file loaded (or a project opened), everything reset, the selection reset,
+ * or a new header row taken (the column list is the new table's).
+ */
+export type Moment = "load" | "reset" | "selectionReset" | "headerRow";
 
 type Reset = (ctx: PageCtx) => void;
 

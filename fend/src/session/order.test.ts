@@ -2,13 +2,13 @@
 // saves must be what the processor holds at each request's place in the line.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
-import { fakeCtx } from "./testCtx";
+import { fakeCtx } from "../testing/testCtx";
 import { applyGroup, changeHeaderRow, fetchColumnInfo, loadMasterFile } from "./flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../preview/preview";
 import { openProject } from "../workflows/project";
 import { quickApplySave } from "../saved/flows";
-import { fakeProcessor, table, type Table } from "./fakeProcessor";
+import { fakeProcessor, table, type Table } from "../testing/fakeProcessor";
 
 vi.mock("../native/shell", () => ({}));
 

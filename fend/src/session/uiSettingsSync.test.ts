@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createPageStore } from "./pageStore";
 import { defaultUiSettings } from "../settings/uiSettings";
 import { mergeUiSettings, startUiSettingsWith } from "./uiSettingsSync";
-import { fakeSettingsFile } from "../settings/fakeSettingsFile";
+import { fakeSettingsFile } from "../testing/fakeSettingsFile";
 import type { SettingsStore } from "../native/shell";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));

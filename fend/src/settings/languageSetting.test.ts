@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { readLanguage, writeLanguage } from "./languageSetting";
-import { fakeSettingsFile } from "./fakeSettingsFile";
+import { fakeSettingsFile } from "../testing/fakeSettingsFile";
 import { defaultUiSettings } from "./uiSettings";
 
 describe("language setting", () => {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "../session/pageStore";
-import { fail, ok, testCtx } from "../session/objectTestCtx";
+import { fail, ok, testCtx } from "../testing/objectTestCtx";
 
 type Handler = (e: { event: string; id: number; payload: unknown }) => void;
 const shell = {

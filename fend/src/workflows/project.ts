@@ -6,7 +6,7 @@ import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewCo
 import { showRaw, showRawMarked, show } from "../session/messages";
 import { listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
-import { besidePath, isProjectPath, lastComponent } from "../base/paths";
+import { besidePath, isProjectPath, lastComponent, reportedFileName } from "../base/paths";
 import { setSelection } from "../session/selection";
 import { isFailure, isOk } from "../native/backend";
 import { tookFilterResult, tookReplayedHeaderRow } from "../session/results";
@@ -33,8 +33,9 @@ export async function saveProject(ctx: PageCtx, fileName: string): Promise<void>
     showRaw(ctx, reply.message);
     return;
   }
-  const saved = readSavedPath(reply) || target;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved)}`);
+  // The processor's path names the file as written; the page's own target is split either way.
+  const saved = readSavedPath(reply);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${saved ? reportedFileName(saved) : lastComponent(target)}`);
 }
 
 // The replay takes each reply without touching the remembered row modes: the

@@ -3,9 +3,9 @@
 import { readSavedPath } from "../session/replies";
 import { get, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk } from "../native/backend";
-import { show, showLookedUp } from "../session/messages";
+import { show, showLookedUp, showLookedUpMarked } from "../session/messages";
 import { saveCurrentFileRequest } from "../model/requests";
-import { fileStem, lastComponent } from "../base/paths";
+import { fileStem, reportedFileName } from "../base/paths";
 import { saveProject } from "./project";
 
 export async function saveView(ctx: PageCtx): Promise<void> {
@@ -17,7 +17,11 @@ export async function saveView(ctx: PageCtx): Promise<void> {
     await saveProject(ctx, `${name}.tvl`);
     return;
   }
-  if ((s.preview?.columns?.length ?? 0) === 0) return;
+  // An empty view (the Grouped view after a header-row change) has nothing to write.
+  if ((s.preview?.columns?.length ?? 0) === 0) {
+    showLookedUpMarked(ctx, "nothingToSave");
+    return;
+  }
   const reply = await ctx.gateway.send(saveCurrentFileRequest(path, `${name}.${s.saveType}`, s.previewView));
   if (!reply) return;
   if (isFailure(reply)) {
@@ -26,5 +30,5 @@ export async function saveView(ctx: PageCtx): Promise<void> {
   }
   if (!isOk(reply)) return;
   const saved = readSavedPath(reply);
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${lastComponent(saved) || saved}`);
+  show(ctx, `${ctx.t("message.fileSavedAs")}: ${reportedFileName(saved) || saved}`);
 }

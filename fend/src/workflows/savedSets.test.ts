@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { get, set } from "../session/pageStore";
-import { testCtx, type Answer } from "../session/objectTestCtx";
+import { testCtx, type Answer } from "../testing/objectTestCtx";
 import type { Request } from "../native/backend";
 import type { SavedEntry } from "../model/savedState";
 import { editFilterSet, editGroupSet } from "./savedSets";

@@ -12,6 +12,8 @@
 #include "filters/computed_columns.h"
 #include "filters/filter_set.h"
 #include "filters/filter_value.h"
+#include "filters/math_filter.h"
+#include "math_eval/parser.h"
 #include "processor/envelope.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
@@ -24,12 +26,10 @@ namespace {
 // The engine passes a filter whose value cannot apply as an unchanged table,
 // which the user cannot tell from a filter that kept every row: say which
 // entry cannot apply instead. A missing column or an unknown name stays the
-// engine's own (nothing to tell from the value).
-std::optional<std::string> unusable_entry(const Table& table, const JsonValue& json) {
-  const FilterEntry entry(json);
-  const std::string& name = entry.name;
-  const std::string& column = entry.column;
-  const std::string& value = entry.value;
+// engine's own (nothing to tell from the value). The same test guards a new
+// column built from a condition, which would otherwise not be made at all.
+std::optional<std::string> unusable_entry(const Table& table, const std::string& name, const std::string& column,
+                                          const std::string& value) {
   const std::optional<size_t> col = table.col_idx(column);
   if (!col) return std::nullopt;
   const std::string quoted = "\"" + value + "\"";
@@ -39,13 +39,23 @@ std::optional<std::string> unusable_entry(const Table& table, const JsonValue& j
     if (!num::is_numeric_text(ref) && !table::is_date_text(ref))
       return "Filter \"" + name + "\" on " + column + " needs a number or a date, not " + quoted;
   } else if (name == "replace") {
-    if (entry.pairs()->empty())
+    if (filters::parse_replace_pairs(value).empty())
       return "Filter \"replace\" on " + column + " needs old : new pairs, not " + quoted;
   } else if (name == "math") {
     if (table::infer_col_type(table, *col) == ColType::Date)
       return "Filter \"math\" cannot apply to the date column " + column;
+    // Only an expression that does not read is refused: one that reads but
+    // fails for some cells (a division by zero) leaves those cells as they are.
+    const std::vector<std::string> terms = filters::split_trimmed(value, ',');
+    if (!math_eval::Parser::compile(math_eval::normalize_expr(terms.front())))
+      return "Filter \"math\" on " + column + " needs an expression it can read, not " + quoted;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> unusable_entry(const Table& table, const JsonValue& json) {
+  const FilterEntry entry(json);
+  return unusable_entry(table, entry.name, entry.column, entry.value);
 }
 
 }  // namespace
@@ -103,6 +113,9 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
     } else {
       const std::string filter_name = text("filter_name");
       const std::string value = text("filter_value");
+      // A condition the filter list would refuse makes no column: say why
+      // rather than answer with a column list that lacks it.
+      if (auto why = unusable_entry(*df.base, filter_name, from_col, value)) return err500(*why);
       std::optional<std::vector<filters::ReplacePair>> pairs;
       if (filter_name == "replace") pairs = filters::parse_replace_pairs(value);
       check_copy(*df.base, df.base->col_count() + 1);

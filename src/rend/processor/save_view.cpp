@@ -1,4 +1,4 @@
-// save_current_file: the view, the filtered or the grouped table written
+// save_current_file: the view, or the table the Filtered or Grouped view shows, written
 // beside the master file under a free name.
 #include "processor/save_view.h"
 
@@ -8,6 +8,7 @@
 #include "processor/envelope.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
+#include "processor/shown_table.h"
 
 namespace tavlin::processor {
 
@@ -46,12 +47,15 @@ JsonValue handle_save_file(Processor& p, const JsonValue& request) {
 
   const DfState& df = *p.df;
   const JsonValue& which = member(request, "preview_view");
-  // Writing the view in place of a grouping that is gone would save another
-  // table under a "File saved" reply.
-  if (which == "grouped" && !df.grouped) return err500("No grouped result to save");
-  const Table* table = &*df.view;
-  if (which == "filtered" && df.filtered) table = &*df.filtered;
-  else if (which == "grouped") table = &*df.grouped;
+  // A named view is written as the page shows it, never another table in its
+  // place: a grouping that is gone is refused rather than saved as the view.
+  SharedTable table = df.view;
+  if (which == "filtered") {
+    table = table_of_view(df, PageView::Filtered);
+  } else if (which == "grouped") {
+    table = table_of_view(df, PageView::Grouped);
+    if (!table) return err500("No grouped result to save");
+  }
 
   std::string path = paths::rename_if_exists(build_save_path(*master, text_member(request, "new_file_name")));
 

@@ -7,6 +7,7 @@
 #include "processor/full_preview_text.h"
 #include "processor/handlers.h"
 #include "processor/processor.h"
+#include "processor/shown_table.h"
 #include "table/preview.h"
 
 namespace tavlin::processor {
@@ -27,20 +28,12 @@ JsonValue handle_switch_preview(Processor& p, const JsonValue& request) {
   DfState& df = *p.df;
   const JsonValue& which = member(request, "switch_preview");
   // The view becomes the chosen table itself, not a copy of it.
-  SharedTable new_view;
-  if (which.is_string() && which.get_ref<const std::string&>() == "grouped") {
-    if (!df.grouped) {
-      JsonValue reply = ok_reply();
-      reply["empty"] = true;
-      return reply;
-    }
-    new_view = df.grouped;
-  } else if (df.filtered) {
-    new_view = df.filtered;
-  } else if (!df.selected_columns.empty()) {
-    new_view = checked_select(*df.base, df.selected_columns);
-  } else {
-    new_view = df.base;
+  const bool grouped = which.is_string() && which.get_ref<const std::string&>() == "grouped";
+  SharedTable new_view = table_of_view(df, grouped ? PageView::Grouped : PageView::Filtered);
+  if (!new_view) {
+    JsonValue reply = ok_reply();
+    reply["empty"] = true;
+    return reply;
   }
   JsonValue reply = ok_reply();
   add_stats_and_preview(reply, *new_view);

@@ -117,6 +117,9 @@ export const enInterface = {
     filterExists: "Filter already exists for this column",
     groupByExists: "Column already in group by list",
     groupEntriesDropped: "Having and order-by entries naming a column the grouping no longer makes were removed",
+    groupColumnsRemoved: "Group by, pivot and result entries naming a column the table no longer has were removed",
+    nothingToSave: "Nothing to save: the view shown is empty",
+    noColumnAdded: "No column was added",
     noColumnsSelected: "No columns selected",
     HeaderRowSetTo: "Header row set to",
     EnterNewColName: "Enter new column name",
@@ -234,6 +237,18 @@ export const enInterface = {
     searchSets: "Search sets",
     newName: "New name",
     savedSets: "Saved sets",
+  },
+
+  // How the Group tab's joins and worded operators read; the values sent stay English.
+  queryWords: {
+    AND: "AND",
+    OR: "OR",
+    LIKE: "LIKE",
+    "NOT LIKE": "NOT LIKE",
+    IN: "IN",
+    "NOT IN": "NOT IN",
+    "IS EMPTY": "IS EMPTY",
+    "IS NOT EMPTY": "IS NOT EMPTY",
   },
 
   newColumn: {

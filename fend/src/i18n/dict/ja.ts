@@ -117,6 +117,9 @@ export const jaInterface: InterfaceTexts = {
     filterExists: "この列には同じフィルターがすでにあります",
     groupByExists: "この列はすでにグループ化の一覧にあります",
     groupEntriesDropped: "グループ化で作られなくなった列を指す集計条件と並べ替えの項目を削除しました",
+    groupColumnsRemoved: "表にもう無い列を指すグループ化、ピボット、結果の項目を削除しました",
+    nothingToSave: "保存するものがありません: 表示中のビューは空です",
+    noColumnAdded: "列は追加されませんでした",
     noColumnsSelected: "列が選択されていません",
     HeaderRowSetTo: "ヘッダー行の設定",
     EnterNewColName: "新しい列の名前を入力してください",
@@ -233,6 +236,17 @@ export const jaInterface: InterfaceTexts = {
     searchSets: "セットを検索",
     newName: "新しい名前",
     savedSets: "保存済みセット",
+  },
+
+  queryWords: {
+    AND: "かつ",
+    OR: "または",
+    LIKE: "含む",
+    "NOT LIKE": "含まない",
+    IN: "いずれかに一致",
+    "NOT IN": "いずれにも一致しない",
+    "IS EMPTY": "空",
+    "IS NOT EMPTY": "空でない",
   },
 
   newColumn: {

@@ -117,6 +117,9 @@ export const koInterface: InterfaceTexts = {
     filterExists: "이 열에 같은 필터가 이미 있습니다",
     groupByExists: "이미 그룹 기준 목록에 있는 열입니다",
     groupEntriesDropped: "그룹화에서 더 이상 만들지 않는 열을 가리키는 집계 조건과 정렬 항목을 삭제했습니다",
+    groupColumnsRemoved: "표에 더 이상 없는 열을 가리키는 그룹 기준, 피벗, 결과 항목을 삭제했습니다",
+    nothingToSave: "저장할 내용이 없습니다: 표시된 보기가 비어 있습니다",
+    noColumnAdded: "열이 추가되지 않았습니다",
     noColumnsSelected: "선택한 열이 없습니다",
     HeaderRowSetTo: "헤더 행 설정",
     EnterNewColName: "새 열 이름을 입력하세요",
@@ -233,6 +236,17 @@ export const koInterface: InterfaceTexts = {
     searchSets: "세트 검색",
     newName: "새 이름",
     savedSets: "저장된 세트",
+  },
+
+  queryWords: {
+    AND: "그리고",
+    OR: "또는",
+    LIKE: "포함",
+    "NOT LIKE": "포함하지 않음",
+    IN: "목록에 있음",
+    "NOT IN": "목록에 없음",
+    "IS EMPTY": "비어 있음",
+    "IS NOT EMPTY": "비어 있지 않음",
   },
 
   newColumn: {

@@ -117,6 +117,9 @@ export const ruInterface: InterfaceTexts = {
     filterExists: "Такой фильтр для этого столбца уже есть",
     groupByExists: "Столбец уже есть в списке группировки",
     groupEntriesDropped: "Удалены условия HAVING и сортировки по столбцам, которых группировка больше не создаёт",
+    groupColumnsRemoved: "Удалены элементы группировки, сводной таблицы и результатов со столбцами, которых больше нет в таблице",
+    nothingToSave: "Нечего сохранять: показанное представление пусто",
+    noColumnAdded: "Столбец не добавлен",
     noColumnsSelected: "Столбцы не выбраны",
     HeaderRowSetTo: "Строка заголовка",
     EnterNewColName: "Введите имя нового столбца",
@@ -233,6 +236,17 @@ export const ruInterface: InterfaceTexts = {
     searchSets: "Поиск наборов",
     newName: "Новое имя",
     savedSets: "Сохранённые наборы",
+  },
+
+  queryWords: {
+    AND: "И",
+    OR: "ИЛИ",
+    LIKE: "содержит",
+    "NOT LIKE": "не содержит",
+    IN: "входит в список",
+    "NOT IN": "не входит в список",
+    "IS EMPTY": "пусто",
+    "IS NOT EMPTY": "не пусто",
   },
 
   newColumn: {

@@ -28,6 +28,8 @@ export interface Saved {
 
 export interface FakeProcessor {
   backend: Backend;
+  /** Saved filter sets by path, as saved_file_list lists them and the renames move them. */
+  filterSets: Record<string, Record<string, unknown>>;
   /** Every request as JSON text, in the order sent. */
   sent: string[];
   /** Tables written by save_current_file. */
@@ -66,6 +68,28 @@ function filtered(t: Table, list: { column?: unknown; value?: unknown }[]): Tabl
   return { columns: t.columns, rows: t.rows.filter((r) => list.every((f) => cellText(r[String(f.column)]) === cellText(f.value))) };
 }
 
+const COMPARISONS = ["= equals", "!= not equals", "< less than", "<= less than or equals", "> greater than", ">= greater or equals"];
+
+/** A rough stand-in for the expression reader: no operand after an operator, or an unclosed call, does not read. */
+const mathReads = (expr: string): boolean => {
+  const e = expr.trim();
+  return e !== "" && !/[-+*/%^(]$/.test(e) && !/^[-+*/%^]+$/.test(e);
+};
+
+/** The refusal the processor gives for a filter whose value cannot apply (the cases the flows meet). */
+function unusable(t: Table, name: string, column: string, value: string): string | null {
+  if (!t.columns.includes(column)) return null;
+  const first = value.split(",")[0].trim();
+  if (COMPARISONS.includes(name) && (first === "" || !Number.isFinite(Number(first))))
+    return `Filter "${name}" on ${column} needs a number or a date, not "${value}"`;
+  if (name === "replace" && !value.includes(":")) return `Filter "replace" on ${column} needs old : new pairs, not "${value}"`;
+  if (name === "math" && !mathReads(first)) return `Filter "math" on ${column} needs an expression it can read, not "${value}"`;
+  return null;
+}
+
+/** The table the Filtered view shows: the filtered result, else the selection, else base. */
+const filteredView = (d: Held): Table => d.filtered ?? (d.selected.length > 0 ? select(d.base, d.selected) : d.base);
+
 /** Counts the rows per value of the first group-by column, in first-seen order. */
 function grouped(t: Table, by: string[]): Table {
   const key = by[0] ?? t.columns[0];
@@ -82,7 +106,13 @@ const shown = (t: Table): Reply => ({
 
 const fail = (message: string): Reply => ({ status: "500", message });
 
-export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: Record<string, Record<string, unknown>> } = {}): FakeProcessor {
+export function fakeProcessor(
+  opts: {
+    files?: Record<string, Table>;
+    settings?: Record<string, Record<string, unknown>>;
+    filterSets?: Record<string, Record<string, unknown>>;
+  } = {},
+): FakeProcessor {
   const files = opts.files ?? {};
   let df: Held | null = null;
   let held = false;
@@ -93,6 +123,7 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
     sent: [],
     saved: [],
     projects: {},
+    filterSets: opts.filterSets ?? {},
     hold: () => {
       held = true;
     },
@@ -124,6 +155,20 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
       df = null;
       return { status: "ok" };
     }
+    if (action === "saved_file_list") {
+      const files = Object.entries(fake.filterSets).map(([name, data], i) => ({ name, created_at: i, data }));
+      return { status: "ok", files };
+    }
+    if (action === "rename_filter_file") {
+      const from = String(request.rename_filter_file);
+      const to = `${from.slice(0, from.lastIndexOf("/") + 1)}${String(request.new_file_name).trim()}.json`;
+      if (!(from in fake.filterSets)) return fail("File not found");
+      if (to !== from && to in fake.filterSets) return fail("A filter with that name already exists");
+      const data = fake.filterSets[from];
+      delete fake.filterSets[from];
+      fake.filterSets[to] = data;
+      return { status: "ok", message: "renamed successfully", file_path: to };
+    }
     if (!df) return fail("No master file loaded");
     const d = df;
     switch (action) {
@@ -139,7 +184,12 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
       }
       case "apply_filter_set": {
         const source = d.selected.length > 0 ? select(d.base, d.selected) : d.base;
-        d.view = d.filtered = filtered(source, (request.apply_filter_set as { column: string; value: string }[]) ?? []);
+        const list = (request.apply_filter_set as { column: string; name?: string; value: string }[]) ?? [];
+        for (const f of list) {
+          const why = unusable(source, String(f.name ?? ""), f.column, String(f.value ?? ""));
+          if (why) return fail(why);
+        }
+        d.view = d.filtered = filtered(source, list);
         return shown(d.view);
       }
       case "apply_sql_builder": {
@@ -150,14 +200,27 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
       }
       case "adding_new_column_one": {
         const name = String(request.adding_new_column_one);
-        d.base = { columns: [...d.base.columns, name], rows: d.base.rows.map((r) => ({ ...r, [name]: request.new_column_value ?? "" })) };
+        const constant = request.new_column_value;
+        let cell: (r: Row) => unknown = () => constant;
+        if (typeof constant !== "string" || constant === "" || constant === "None") {
+          // A condition on a source column: its true text where the cell equals the value.
+          const terms = (request.filter_terms ?? {}) as Record<string, string | undefined>;
+          const from = terms.from_col ?? "";
+          const value = terms.filter_value ?? "";
+          const why = unusable(d.base, terms.filter_name ?? "", from, value);
+          if (why) return fail(why);
+          if (!d.base.columns.includes(from)) return { status: "ok", new_col: name, all_cols: d.base.columns };
+          cell = (r) => (cellText(r[from]) === value ? terms.true_value : terms.false_value) ?? "";
+        }
+        const columns = d.base.columns.includes(name) ? d.base.columns : [...d.base.columns, name];
+        d.base = { columns, rows: d.base.rows.map((r) => ({ ...r, [name]: cell(r) })) };
         return { status: "ok", new_col: name, all_cols: d.base.columns };
       }
       case "switch_preview":
         if (request.switch_preview === "grouped") {
           if (!d.grouped) return { status: "ok", empty: true };
           d.view = d.grouped;
-        } else d.view = d.filtered ?? (d.selected.length > 0 ? select(d.base, d.selected) : d.base);
+        } else d.view = filteredView(d);
         return shown(d.view);
       case "get_preview_slice": {
         const total = d.view.rows.length;
@@ -170,7 +233,7 @@ export function fakeProcessor(opts: { files?: Record<string, Table>; settings?: 
       case "save_current_file": {
         const which = request.preview_view;
         if (which === "grouped" && !d.grouped) return fail("No grouped result to save");
-        const t = which === "grouped" ? d.grouped! : which === "filtered" && d.filtered ? d.filtered : d.view;
+        const t = which === "grouped" ? d.grouped! : which === "filtered" ? filteredView(d) : d.view;
         const path = String(request.new_file_name ?? "out");
         fake.saved.push({ path, table: t });
         return { status: "ok", message: "File saved", saved_path: path };

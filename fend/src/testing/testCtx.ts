@@ -2,9 +2,9 @@
 // records every request (as JSON text, so member order shows) and answers by
 // the request's first member, and a translation that shows the key. Requests
 // go out through a real gateway, as on the page.
-import { createPageStore, type PageCtx } from "./pageStore";
+import { createPageStore, type PageCtx } from "../session/pageStore";
 import type { Backend, Reply, Request } from "../native/backend";
-import { createGateway } from "./gateway";
+import { createGateway } from "../session/gateway";
 import type { FakeProcessor } from "./fakeProcessor";
 import { registerFilterResets } from "../filters/flows";
 import { registerGroupResets } from "../group/flows";

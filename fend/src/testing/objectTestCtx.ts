@@ -1,6 +1,6 @@
 // The main page's test context with the requests read back as objects, for
 // tests that compare whole requests rather than their JSON text.
-import type { PageCtx } from "./pageStore";
+import type { PageCtx } from "../session/pageStore";
 import type { Request } from "../native/backend";
 import { testCtx as pageTestCtx, type Answer } from "./testCtx";
 
