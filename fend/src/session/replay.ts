@@ -4,7 +4,7 @@
 import { set, type PageCtx } from "./pageStore";
 import { isFailure, isOk } from "../native/backend";
 import { readColumns } from "./replies";
-import { lookedUp, mark, show } from "./messages";
+import { lookedUp, mark, show, showLookedUpMarked } from "./messages";
 import { sendNewColumn } from "./flows";
 import { deletesRows } from "../model/recipes";
 import type { Recipe } from "../model/filtersState";
@@ -42,7 +42,7 @@ export async function replayRecipes(
     if (reply === undefined) return { goOn: false, missing };
     if (reply instanceof Error || isFailure(reply)) {
       if (opts.stopOnRefusal) {
-        show(ctx, lookedUp(ctx, reply.message) + mark(ctx));
+        showLookedUpMarked(ctx, reply.message);
         return { goOn: false, missing };
       }
       notMade(column, ctx.t("message.recipeNotAdded"), reply.message);
