@@ -200,9 +200,11 @@ test("quick apply writes <stem>_flt.<type> beside the file", async () => {
   await app.page.getByLabel("Set to apply").selectOption(path.join(F, "south.json"));
   await app.page.locator('[data-tab="saved"]').getByLabel("File type").selectOption("tsv");
   await app.page.locator('[data-tab="saved"] button', { hasText: "Save" }).click();
-  await settled(app, 1);
+  await settled(app, 2);
   assert.deepEqual(app.requests, [
     { quick_filter_apply_save: path.join(F, "south.json"), new_file_name: "sales_flt.tsv", saving_folder: path.join(dir, "sales.csv") },
+    // The processor reloaded the file: the page reads the filtered view again.
+    { switch_preview: "filtered" },
   ]);
   const out = path.join(dir, "sales_flt.tsv");
   assert.equal(app.replies[0].saved_path, out);
@@ -231,7 +233,8 @@ test("a filter set replayed on a file without its columns is refused by step; th
   await waitUntil(() => app.requests.some((r) => "selected_columns" in r) && app.replies.length === app.requests.length, 10000, "the replay");
   await toast(app).filter({ hasText: "Selected columns: Columns does not match!" }).waitFor();
   await sleep(300);
-  const replay = app.requests.filter((r) => !("column_info_curr" in r));
+  // The filter form asks for its column's information on its own.
+  const replay = app.requests.filter((r) => !("column_info_curr" in r || "column_info_orig" in r));
   assert.deepEqual(keysOf(replay), ["header_row", "adding_new_column_one", "selected_columns"], "nothing after the refused selection");
   assert.deepEqual(replay[2], { selected_columns: ["Region", "Amount", "K"] });
   const chips = () => app.page.getByTestId("column-chip").evaluateAll((cs) => cs.map((c) => c.textContent));
