@@ -228,6 +228,7 @@ test("a filter set replayed on a file without its columns is refused by step; th
   const other = path.join(dir, "other.csv");
   writeFileSync(other, "City,Count\nOslo,1\nRome,2\n");
   await loadFile(app, other);
+  await toolTab(app, "filters").click();
   await reopenSaved(app);
   await entryHead(app, path.join(F, "south.json")).getByTitle("Edit filter").click();
   await waitUntil(() => app.requests.some((r) => "selected_columns" in r) && app.replies.length === app.requests.length, 10000, "the replay");
@@ -253,6 +254,7 @@ test("a filter set replayed on a file without its columns is refused by step; th
 
 test("a quick apply of a group set while a grouping shows: the Filtered view's rows agree with its counts, the Grouped view is empty", async () => {
   await loadFile(app, path.join(dir, "sales.csv"));
+  await toolTab(app, "filters").click();
   await reopenSaved(app);
   await entryHead(app, path.join(G, "by_region.json")).getByTitle("Edit Group").click();
   await toast(app).filter({ hasText: "Group applied" }).waitFor();
