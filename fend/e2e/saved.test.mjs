@@ -200,9 +200,11 @@ test("quick apply writes <stem>_flt.<type> beside the file", async () => {
   await app.page.getByLabel("Set to apply").selectOption(path.join(F, "south.json"));
   await app.page.locator('[data-tab="saved"]').getByLabel("File type").selectOption("tsv");
   await app.page.locator('[data-tab="saved"] button', { hasText: "Save" }).click();
-  await settled(app, 1);
+  await settled(app, 2);
   assert.deepEqual(app.requests, [
     { quick_filter_apply_save: path.join(F, "south.json"), new_file_name: "sales_flt.tsv", saving_folder: path.join(dir, "sales.csv") },
+    // The processor reloaded the file: the page reads the filtered view again.
+    { switch_preview: "filtered" },
   ]);
   const out = path.join(dir, "sales_flt.tsv");
   assert.equal(app.replies[0].saved_path, out);
@@ -219,6 +221,67 @@ test("delete removes the set and reloads the list", async () => {
   assert.ok(!existsSync(path.join(F, "east.json")));
   await toast(app).filter({ hasText: "Deleted successfully" }).waitFor();
   assert.ok(!(await listedNames(app)).includes("east"));
+  assert.deepEqual(app.pageErrors, []);
+});
+
+test("a filter set replayed on a file without its columns is refused by step; the columns stay and All columns applies", async () => {
+  const other = path.join(dir, "other.csv");
+  writeFileSync(other, "City,Count\nOslo,1\nRome,2\n");
+  await loadFile(app, other);
+  await toolTab(app, "filters").click();
+  await reopenSaved(app);
+  await entryHead(app, path.join(F, "south.json")).getByTitle("Edit filter").click();
+  await waitUntil(() => app.requests.some((r) => "selected_columns" in r) && app.replies.length === app.requests.length, 10000, "the replay");
+  await toast(app).filter({ hasText: "Selected columns: Columns does not match!" }).waitFor();
+  await sleep(300);
+  // The filter form asks for its column's information on its own.
+  const replay = app.requests.filter((r) => !("column_info_curr" in r || "column_info_orig" in r));
+  assert.deepEqual(keysOf(replay), ["header_row", "adding_new_column_one", "selected_columns"], "nothing after the refused selection");
+  assert.deepEqual(replay[2], { selected_columns: ["Region", "Amount", "K"] });
+  const chips = () => app.page.getByTestId("column-chip").evaluateAll((cs) => cs.map((c) => c.textContent));
+  assert.deepEqual(await chips(), ["City", "Count", "K"]);
+
+  app.clearRequests();
+  const tab = app.page.getByTestId("filters-tab");
+  await tab.getByRole("button", { name: "All columns" }).click();
+  await tab.getByTestId("selection-panel").getByRole("button", { name: "Apply" }).click();
+  await waitUntil(() => app.requests.some((r) => "selected_columns" in r) && app.replies.length === app.requests.length, 10000, "the selection");
+  const i = app.requests.findIndex((r) => "selected_columns" in r);
+  assert.deepEqual(app.requests[i], { selected_columns: ["City", "Count", "K"] });
+  assert.deepEqual(app.replies[i].stats, [2, 3]);
+  assert.equal(await app.page.textContent('[data-testid="preview-counts"]'), "Columns: 3 | Rows: 2 | 100%");
+});
+
+test("a quick apply of a group set while a grouping shows: the Filtered view's rows agree with its counts, the Grouped view is empty", async () => {
+  await loadFile(app, path.join(dir, "sales.csv"));
+  await toolTab(app, "filters").click();
+  await reopenSaved(app);
+  await entryHead(app, path.join(G, "by_region.json")).getByTitle("Edit Group").click();
+  await toast(app).filter({ hasText: "Group applied" }).waitFor();
+  await reopenSaved(app);
+  await app.page.getByLabel("Set to apply").selectOption(path.join(G, "by_region.json"));
+  await savedTab(app).getByLabel("File type").selectOption("csv");
+  await app.page.locator('[data-tab="saved"] button', { hasText: "Save" }).click();
+  await settled(app, 2);
+  assert.deepEqual(app.requests, [
+    { quick_filter_apply_save: path.join(G, "by_region.json"), new_file_name: "sales_flt.csv", saving_folder: path.join(dir, "sales.csv") },
+    { switch_preview: "filtered" },
+  ]);
+  await toast(app).filter({ hasText: "File saved as: sales_flt.csv" }).waitFor();
+  const counts = () => app.page.textContent('[data-testid="preview-counts"]');
+  const rows = () => app.page.getByTestId("preview-row").count();
+  const shownRows = (n) =>
+    app.page.waitForFunction((n) => document.querySelectorAll('[data-testid="preview-row"]').length === n, n, { timeout: 10000 });
+  assert.equal(await app.page.getAttribute('[data-testid="view-filtered"]', "aria-pressed"), "true");
+  assert.equal(await counts(), "Columns: 4 | Rows: 5 | 100%");
+  await app.page.click('[data-testid="row-mode-head"]');
+  await shownRows(5);
+
+  await app.page.click('[data-testid="view-grouped"]');
+  await sleep(300);
+  assert.equal(await rows(), 0, "no grouping left to show");
+  await app.page.click('[data-testid="view-filtered"]');
+  await shownRows(5);
   assert.deepEqual(app.pageErrors, []);
 });
 

@@ -1,7 +1,7 @@
 // Grouping requests and stored settings built from the page state, and the
 // builder's lists read back from stored settings. Member order matters: the
 // processor keeps it in the files it writes.
-import type { MainState } from "./mainState";
+import { askedHeaderRow, type MainState } from "./mainState";
 import type { FiltersState, NewColumnState } from "./filtersState";
 import type { Request } from "../native/backend";
 import { recipesToSave } from "./recipes";
@@ -76,14 +76,14 @@ export const applySqlBuilderRequest = (s: GroupLists, override?: TotalsOverride)
   ...pivotMembers(s),
 });
 
-type SetSource = GroupLists & Pick<NewColumnState, "recipes"> & Pick<MainState, "activeSheet" | "headerRow">;
+type SetSource = GroupLists & Pick<NewColumnState, "recipes"> & Pick<MainState, "activeSheet" | "headerRow" | "headerRowAsked">;
 
 export const groupSettings = (s: SetSource): Obj => ({
   ...listMembers(s),
   ...pivotMembers(s),
   new_cols: recipesToSave(s.recipes),
   ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
-  ...(s.headerRow !== 0 ? { header_row: s.headerRow } : {}),
+  ...(askedHeaderRow(s) !== 0 ? { header_row: askedHeaderRow(s) } : {}),
 });
 
 export const saveGroupSetRequest = (s: SetSource & Pick<GroupState, "groupSetName">): Request => ({
@@ -96,7 +96,7 @@ type ProjectSource = SetSource & Pick<FiltersState, "filterList"> & Pick<MainSta
 
 /** Everything a project file keeps of the page's editing state. */
 export const projectSettings = (s: ProjectSource): Obj => ({
-  header_row: s.headerRow,
+  header_row: askedHeaderRow(s),
   ...(s.activeSheet ? { sheet_name: s.activeSheet } : {}),
   sel_cols: s.selectedCols,
   filter_sets: s.filterList,

@@ -32,6 +32,8 @@ export interface MainState {
   columns: string[];
   loadedRowCount: number;
   headerRow: number;
+  /** A header row typed and waiting to be sent; null when none waits. */
+  headerRowAsked: number | null;
   /** The selected columns in the order chosen (the processor's selection once applied). */
   selectedCols: string[];
   // Counts and previews
@@ -68,6 +70,7 @@ export const initialMainState = (): MainState => ({
   columns: [],
   loadedRowCount: 0,
   headerRow: 0,
+  headerRowAsked: null,
   selectedCols: [],
   stats: [],
   preview: null,
@@ -91,3 +94,6 @@ export const initialMainState = (): MainState => ({
   toastMessage: "",
   repeatMark: "",
 });
+
+/** The header row the user last asked for: one still waiting to be sent, else the one in force. */
+export const askedHeaderRow = (s: Pick<MainState, "headerRow" | "headerRowAsked">): number => s.headerRowAsked ?? s.headerRow;

@@ -1,7 +1,7 @@
 // New-column recipes: what the panel sends, the form kept in the recipe list
 // (and so in filter sets, group sets and projects), and their description.
 import { FROM_COLUMNS, type PopulateFrom, type Recipe, type RecipeTerms } from "./filtersState";
-import type { Translate } from "./filterOptions";
+import { isCleanFilter, type Translate } from "./filterOptions";
 import { asText, objOf } from "../base/values";
 
 export const ROW_INDEX = "__row_index__";
@@ -122,6 +122,14 @@ export function storedRecipeKind(x: unknown): RecipeKind | "none" {
   if (from === "from_columns") return "fromColumns";
   return from !== "" ? "conditional" : "none";
 }
+
+/**
+ * A stored recipe whose condition is a clean filter: the processor would
+ * delete rows instead of adding a column. Sets saved before the form stopped
+ * offering those conditions may hold one.
+ */
+export const deletesRows = (x: unknown): boolean =>
+  storedRecipeKind(x) === "conditional" && isCleanFilter(asText(objOf(objOf(x).filter_terms).filter_name));
 
 /** How a from-columns recipe is named where the translation is already chosen. */
 export type DescribeFromColumns = (terms: RecipeTerms) => string;

@@ -181,11 +181,10 @@ describe("quickApplySave", () => {
     const { ctx, sent } = page({ quick_filter_apply_save: { status: "ok", message: "File saved", saved_path: "/data/Sales Q1_flt_1.xlsx" } });
     loaded(ctx, `${F}a.json`, filterList.files);
     await quickApplySave(ctx);
-    expect(JSON.stringify(sent)).toBe(
-      JSON.stringify([{ quick_filter_apply_save: `${F}a.json`, new_file_name: "Sales Q1_flt.xlsx", saving_folder: "/data/Sales Q1.xlsx" }]),
+    expect(JSON.stringify(sent[0])).toBe(
+      JSON.stringify({ quick_filter_apply_save: `${F}a.json`, new_file_name: "Sales Q1_flt.xlsx", saving_folder: "/data/Sales Q1.xlsx" }),
     );
     expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt_1.xlsx");
-    expect(ctx.gateway.state.getState().view).toBe("unknown");
   });
 
   it("uses the quick save name as typed", async () => {

@@ -5,6 +5,7 @@ import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, restoreWindowSize, setWindowSize } from "../native/shell";
 import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
+import { afterQuickApply } from "../session/flows";
 import { toggleItem } from "../base/lists";
 import { objects } from "../base/values";
 import { usableData, type SavedEntry } from "../model/savedState";
@@ -191,10 +192,12 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
   if (!reply) return;
   if (isFailure(reply)) {
     showLookedUpMarked(ctx, reply.message);
+    await afterQuickApply(ctx, false);
     return;
   }
   if (!isOk(reply)) return;
   show(ctx, `${ctx.t("message.fileSavedAs")}: ${reportedFileName(readSavedPath(reply))}`);
+  await afterQuickApply(ctx, true);
 }
 
 /** Sizes the window to the quick panel (620 wide) and centres it. */

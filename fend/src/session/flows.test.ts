@@ -236,11 +236,13 @@ describe("selection and filters", () => {
     expect(ctx.sent).toEqual([]);
   });
 
-  it("a refused selection empties the columns and shows the message looked up", async () => {
-    const ctx = testCtx({ selected_columns: fail("Columns does not match!") });
+  it("a refused selection keeps the columns, as the processor keeps its table, and All columns applies again", async () => {
+    const ctx = testCtx({ selected_columns: (r) => ((r.selected_columns as string[]).includes("Z") ? fail("Columns does not match!") : filtered) });
     set(ctx, { masterPath: "/d/a.csv", columns: ["A"] });
-    await applySelection(ctx, ["Z"]);
-    expect(get(ctx)).toMatchObject({ columns: [], toastMessage: "t(message.Columns does not match!)" });
+    expect(await applySelection(ctx, ["Z"])).toBe(false);
+    expect(get(ctx)).toMatchObject({ columns: ["A"], toastMessage: "t(message.Columns does not match!)" });
+    expect(await applySelection(ctx, [...get(ctx).columns])).toBe(true);
+    expect(ctx.sent.at(-1)).toBe('{"selected_columns":["A"]}');
   });
 
   it("a filter set then asks for the filter column's information of the current view", async () => {

@@ -9,11 +9,11 @@ import type { Recipe, ColumnInfo, FilterEntry } from "../model/filtersState";
 import { reached } from "./lifecycle";
 import { applySqlBuilderRequest, type TotalsOverride } from "../model/groupRequests";
 import { clearSelection } from "./selection";
-import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "./messages";
-import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, type TakeOpts } from "./results";
+import { show, showLookedUp, showLookedUpMarked, showRawMarked, showRefusedStep } from "./messages";
+import { clearedResults, droppedGrouping, tookFilterResult, tookGrouping, tookHeaderRow, tookLoad, tookReload, type TakeOpts } from "./results";
 import { listOf } from "../base/values";
 import { isChosen, type ColumnChoice } from "../base/choice";
-import { SAVE_TYPES, type SaveType } from "../model/mainState";
+import { askedHeaderRow, SAVE_TYPES, type SaveType } from "../model/mainState";
 import { isProjectPath, lowerExtension, parentFolder } from "../base/paths";
 import {
   applyFilterSetRequest,
@@ -24,6 +24,7 @@ import {
   newColumnRequest,
   resetRequest,
   selectedColumnsRequest,
+  switchPreviewRequest,
 } from "../model/requests";
 
 export { fileUrlToPath, parentFolder } from "../base/paths";
@@ -37,11 +38,15 @@ function isProjectRefusal(path: string, message: unknown): boolean {
   return m.includes(".tvl") && m.includes("unsupported file type");
 }
 
-/** A refused selection empties the column list and says why (a project's refusal stays quiet). */
-function takeRefusal(ctx: PageCtx, path: string, reply: Reply): void {
+/**
+ * A refused selection says why (a project's refusal stays quiet) and changes
+ * nothing else: the processor keeps the table it had, so the column list
+ * stays and All columns can still apply. A replay names the step refused.
+ */
+function takeRefusal(ctx: PageCtx, path: string, reply: Reply, replayed: boolean): void {
   if (isProjectRefusal(path, reply.message)) return;
-  set(ctx, { columns: [] });
-  showLookedUp(ctx, reply.message);
+  if (replayed) showRefusedStep(ctx, ctx.t("labels.selectedColumns"), reply.message);
+  else showLookedUp(ctx, reply.message);
 }
 
 /**
@@ -117,11 +122,13 @@ export function changeHeaderRow(ctx: PageCtx, text: string): void {
   cancelHeaderRow(ctx);
   const n = parseHeaderRow(text, get(ctx).loadedRowCount);
   if (n === null) return;
+  // Asked for now, in force once sent: a reset or a project save meanwhile uses the row asked for.
+  set(ctx, { headerRowAsked: n });
   headerTimers.set(
     ctx.store,
     setTimeout(() => {
       headerTimers.delete(ctx.store);
-      set(ctx, { headerRow: n });
+      set(ctx, { headerRow: n, headerRowAsked: null });
       void sendHeaderRow(ctx, n);
     }, HEADER_ROW_DELAY_MS),
   );
@@ -145,20 +152,23 @@ export function cancelHeaderRow(ctx: PageCtx): void {
   const waiting = headerTimers.get(ctx.store);
   if (waiting !== undefined) clearTimeout(waiting);
   headerTimers.delete(ctx.store);
+  if (get(ctx).headerRowAsked !== null) set(ctx, { headerRowAsked: null });
 }
 
-export async function applySelection(ctx: PageCtx, list: string[]): Promise<void> {
+/** Applies a column selection; false when it was refused (or nothing came back), so a replay stops there. */
+export async function applySelection(ctx: PageCtx, list: string[], opts: { replayed?: boolean } = {}): Promise<boolean> {
   const path = get(ctx).masterPath;
-  if (!path || list.length === 0) return;
+  if (!path || list.length === 0) return true;
   const reply = await ctx.gateway.send(selectedColumnsRequest(list));
-  if (!reply) return;
+  if (!reply) return false;
   if (isFailure(reply)) {
-    takeRefusal(ctx, path, reply);
-    return;
+    takeRefusal(ctx, path, reply, opts.replayed ?? false);
+    return false;
   }
-  if (!isOk(reply)) return;
+  if (!isOk(reply)) return false;
   set(ctx, (s) => ({ filterColumn: list[0], filterList: s.filterList.filter((f) => list.includes(f.column)) }));
   tookFilterResult(ctx, reply);
+  return true;
 }
 
 export async function applyFilterSet(ctx: PageCtx, list: FilterEntry[]): Promise<void> {
@@ -239,6 +249,23 @@ export async function sendGrouping(ctx: PageCtx, request: Request, opts: TakeOpt
   return true;
 }
 
+/**
+ * After a quick apply: the processor reloaded the file and replayed a set the
+ * page does not follow, which leaves it without a grouping. A refusal may
+ * come before the reload or after it; a grouping the processor still holds
+ * says nothing was reloaded.
+ */
+export async function afterQuickApply(ctx: PageCtx, applied: boolean): Promise<void> {
+  if (!applied && get(ctx).groupedPreview) {
+    const probe = await ctx.gateway.send(switchPreviewRequest("grouped"));
+    if (!probe || !isOk(probe) || probe.empty !== true) return;
+  }
+  // Gone from the page at once, as the reload took it from the processor.
+  droppedGrouping(ctx);
+  const reply = await ctx.gateway.send(switchPreviewRequest("filtered"));
+  if (reply && isOk(reply)) tookReload(ctx, reply);
+}
+
 /** What both resets empty here: the selection and the results; the tabs empty their own parts. */
 function clearWork(ctx: PageCtx, moment: "reset" | "selectionReset"): void {
   clearSelection(ctx);
@@ -264,5 +291,5 @@ export async function resetAll(ctx: PageCtx): Promise<void> {
 export function resetSelection(ctx: PageCtx): void {
   clearWork(ctx, "selectionReset");
   // The processor rebuilds its base table from the loaded one, dropping added columns.
-  changeHeaderRow(ctx, String(get(ctx).headerRow));
+  changeHeaderRow(ctx, String(askedHeaderRow(get(ctx))));
 }

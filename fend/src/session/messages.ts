@@ -33,3 +33,7 @@ export const showRaw = (ctx: PageCtx, message: unknown): void => show(ctx, Strin
 
 export const showRawMarked = (ctx: PageCtx, message: unknown): void =>
   show(ctx, `${String(message ?? "")} ${mark(ctx)}`);
+
+/** A replay step the processor refused, named by its label: "<label>: <reason>", marked. */
+export const showRefusedStep = (ctx: PageCtx, label: string, message: unknown): void =>
+  show(ctx, `${label}: ${lookedUp(ctx, message)} ${mark(ctx)}`);

@@ -3,10 +3,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { get, set } from "./pageStore";
 import { fakeCtx } from "../testing/testCtx";
-import { applyGroup, changeHeaderRow, fetchColumnInfo, loadMasterFile } from "./flows";
+import { applyFilterSet, applyGroup, changeHeaderRow, fetchColumnInfo, loadMasterFile, resetSelection } from "./flows";
 import { saveView } from "../workflows/save";
 import { changeRowMode, setPreviewFrame, switchView, watchPreviewData } from "../preview/preview";
-import { openProject } from "../workflows/project";
+import { openProject, saveProject } from "../workflows/project";
 import { quickApplySave } from "../saved/flows";
 import { fakeProcessor, table, type Table } from "../testing/fakeProcessor";
 
@@ -110,25 +110,37 @@ describe("header row after a grouping", () => {
   });
 });
 
-describe("a view the processor has no result for", () => {
-  it("after a quick apply, the grouped view asks once and fills no cache with other rows", async () => {
+describe("a header row typed just before", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("the selection reset sends the row typed, once", async () => {
     const { ctx, fake, stop } = page();
     await loadMasterFile(ctx, "/d/sales.csv");
-    set(ctx, { groupBy: ["Store"] });
-    await applyGroup(ctx);
-    set(ctx, { quickSetPath: "/sets/a.json", filterSets: [{ name: "/sets/a.json", data: { sel_cols: [] } }] });
-    await quickApplySave(ctx);
+    changeHeaderRow(ctx, "3");
+    await vi.advanceTimersByTimeAsync(100);
+    resetSelection(ctx);
+    await vi.advanceTimersByTimeAsync(400);
     await fake.drain();
-    // The processor reloaded the file: it holds no grouping, the page still shows one.
-    fake.sent.length = 0;
-    await changeRowMode(ctx, "head");
-    await fake.drain();
-    expect(fake.sent).toEqual(['{"switch_preview":"grouped"}']);
-    expect(get(ctx).sliceCache.grouped.head).toEqual([]);
-    expect(ctx.gateway.state.getState()).toMatchObject({ grouped: false });
+    expect(fake.sent.slice(1)).toEqual(['{"header_row":3}']);
+    expect(get(ctx)).toMatchObject({ headerRow: 3, headerRowAsked: null, stats: [27, 3] });
+    expect(get(ctx).preview?.columns).toEqual(["S2", "North", "2"]);
     stop();
   });
 
+  it("a project saved stores the row typed", async () => {
+    const { ctx, fake, stop } = page();
+    await loadMasterFile(ctx, "/d/sales.csv");
+    changeHeaderRow(ctx, "3");
+    await saveProject(ctx, "p.tvl");
+    await fake.drain();
+    expect(fake.projects["/d/p.tvl"].header_row).toBe(3);
+    await vi.advanceTimersByTimeAsync(400);
+    stop();
+  });
+});
+
+describe("a view the processor has no result for", () => {
   it("a switch to grouped with no grouping known is not sent at all", async () => {
     const { ctx, fake, stop } = page();
     await loadMasterFile(ctx, "/d/sales.csv");
@@ -138,6 +150,50 @@ describe("a view the processor has no result for", () => {
     await fake.drain();
     expect(actions(fake.sent)).toEqual(["master_file"]);
     expect(get(ctx).sliceCache.grouped.tail).toEqual([]);
+    stop();
+  });
+});
+
+describe("a quick apply reloads the file in the processor", () => {
+  async function groupedEast(ctx: Parameters<typeof applyGroup>[0]) {
+    await loadMasterFile(ctx, "/d/sales.csv");
+    await applyFilterSet(ctx, [{ id: "f", column: "Region", name: "is in", value: "East", sort: "None" }]);
+    set(ctx, { groupBy: ["Store"] });
+    await applyGroup(ctx);
+  }
+  const quick = (path: string) => ({ quickSetPath: path, groupSets: [{ name: path, data: { group_by: ["Store"] } }] });
+
+  it.each([
+    ["saved", "/sets/g.json"],
+    ["refused after the reload", "/sets/missing.json"],
+  ])("%s: the grouping goes and the filtered view's rows agree with its counts", async (_, setPath) => {
+    const { ctx, fake, stop } = page();
+    await groupedEast(ctx);
+    set(ctx, quick(setPath));
+    await quickApplySave(ctx);
+    await fake.drain();
+    expect(get(ctx)).toMatchObject({ groupedPreview: null, groupedStats: [], previewView: "filtered", filteredStats: [30, 3], stats: [30, 3] });
+    await changeRowMode(ctx, "head");
+    await fake.drain();
+    expect(get(ctx).sliceCache.filtered.head).toHaveLength(30);
+
+    // The Grouped view shows and saves nothing.
+    fake.sent.length = 0;
+    await switchView(ctx, "grouped");
+    await saveView(ctx);
+    await fake.drain();
+    expect(fake.saved).toEqual([]);
+    stop();
+  });
+
+  it("refused before the reload: the processor still groups, and so does the page", async () => {
+    const { ctx, fake, stop } = page();
+    await groupedEast(ctx);
+    set(ctx, { ...quick("/sets/g.json"), masterPath: "/d/gone.csv" });
+    await quickApplySave(ctx);
+    await fake.drain();
+    expect(actions(fake.sent).slice(-2)).toEqual(["quick_filter_apply_save", "switch_preview"]);
+    expect(get(ctx)).toMatchObject({ previewView: "grouped", groupedStats: [5, 2], filteredStats: [10, 3] });
     stop();
   });
 });

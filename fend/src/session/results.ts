@@ -111,6 +111,16 @@ export function tookGrouping(ctx: PageCtx, request: Request, reply: Reply, opts:
   }));
 }
 
+/**
+ * The processor reloaded the file behind the page (a quick apply): its
+ * grouping is gone, and the filtered view is the table it now holds, read
+ * again so the rows and the counts agree.
+ */
+export function tookReload(ctx: PageCtx, reread: Reply): void {
+  droppedGrouping(ctx);
+  tookFilterResult(ctx, reread, { keepRowModes: true });
+}
+
 /** Previews, counts and both caches back to nothing, the filtered view shown. */
 export function clearedResults(ctx: PageCtx): void {
   set(ctx, {

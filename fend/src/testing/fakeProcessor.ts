@@ -148,7 +148,11 @@ export function fakeProcessor(
       const t = files[path];
       if (!t) return fail("Cannot open file");
       const reply = load(t);
-      if (action === "quick_filter_apply_save") return { status: "ok", message: "File saved", saved_path: path + "_flt" };
+      if (action === "quick_filter_apply_save") {
+        // Like the processor, a set naming columns the file lacks is refused after the reload.
+        if (String(request.quick_filter_apply_save).endsWith("missing.json")) return fail("Columns does not match!");
+        return { status: "ok", message: "File saved", saved_path: path + "_flt" };
+      }
       return action === "open_tvl" ? { ...reply, settings: opts.settings?.[path] ?? {} } : reply;
     }
     if (action === "reset_master") {

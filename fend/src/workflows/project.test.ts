@@ -99,7 +99,7 @@ describe("opening a project", () => {
     const ctx = testCtx({
       open_tvl: opened(fullSettings),
       header_row: ok({ columns: ["R", "Y", "S"], stats: [2, 3] }),
-      adding_new_column_one: (r) => (r.adding_new_column_one === "A" ? ok({ all_cols: ["R", "Y", "S", "A"] }) : fail("no")),
+      adding_new_column_one: (r) => ok({ all_cols: ["R", "Y", "S", "A", ...(r.adding_new_column_one === "B" ? ["B"] : [])] }),
       selected_columns: () => {
         set(ctx, { rowMode: "head" }); // the user picks another mode while the replay runs
         return ok({ stats: [2, 3], data_preview: preview(["Region"]) });
@@ -126,7 +126,7 @@ describe("opening a project", () => {
     expect(s.masterPath).toBe("/d/p.tvl");
     expect(s.saveType).toBe("tvl");
     expect(s.headerRow).toBe(1);
-    expect(s.columns).toEqual(["R", "Y", "S", "A"]);
+    expect(s.columns).toEqual(["R", "Y", "S", "A", "B"]);
     expect(s.recipes).toEqual(fullSettings.new_cols);
     expect(get(ctx).selectedCols).toEqual(["Region", "Year", "Sales"]);
     expect(s.filterList).toEqual(fullSettings.filter_sets);
@@ -171,10 +171,10 @@ describe("opening a project", () => {
     expect(get(ctx).masterPath).toBe("/d/a.csv");
   });
 
-  it("replay failures keep what was replayed and go on", async () => {
+  it("a refused filter list or grouping keeps what was replayed and goes on", async () => {
     const ctx = testCtx({
       open_tvl: opened({ ...fullSettings, header_row: 0, new_cols: [] }),
-      selected_columns: fail("Columns does not match!"),
+      selected_columns: ok({ stats: [3, 3], data_preview: preview(["Region", "Year", "Sales"]) }),
       apply_filter_set: fail("bad filter"),
       apply_sql_builder: fail("Group column not found: Region"),
     });
@@ -186,6 +186,49 @@ describe("opening a project", () => {
     expect(s.groupBy).toEqual(["Region"]);
     expect(s.previewView).toBe("filtered");
     expect(s.toastMessage).toBe("Group column not found: Region !");
+  });
+
+  it("a refused selection is named and ends the replay; the columns, filters and grouping are kept to mend", async () => {
+    const ctx = testCtx({
+      open_tvl: opened({ ...fullSettings, header_row: 0, new_cols: [] }),
+      selected_columns: fail("Columns does not match!"),
+    });
+    await openProject(ctx, "/d/p.tvl");
+    expect(keys(ctx)).toEqual(["open_tvl", "selected_columns"]);
+    expect(get(ctx)).toMatchObject({
+      columns: ["Region", "Year", "Sales"],
+      filterList: fullSettings.filter_sets,
+      groupBy: ["Region"],
+      previewView: "filtered",
+      toastMessage: "t(labels.selectedColumns): t(message.Columns does not match!) ",
+    });
+  });
+
+  it("a recipe that deletes rows is not sent, one that adds no column or is refused is named; the selection leaves them out", async () => {
+    const clean = { column: "C", value: "", filter_terms: { from_col: "Region", filter_name: "delete duplicates", filter_value: "", true_value: "t", false_value: "f" } };
+    const noColumn = { column: "N", value: "", filter_terms: { from_col: "Sales", filter_name: "!= not equals", filter_value: "abc", true_value: "t", false_value: "f" } };
+    const messages: string[] = [];
+    const ctx = testCtx({
+      open_tvl: opened({ header_row: 0, new_cols: [clean, noColumn, { column: "R", value: "x" }, { column: "K", value: "1" }], sel_cols: ["Region", "C", "N", "R", "K"] }),
+      adding_new_column_one: (r) => {
+        if (r.adding_new_column_one === "R") return fail("refused");
+        return ok({ all_cols: ["Region", "Year", "Sales", ...(r.adding_new_column_one === "K" ? ["K"] : [])] });
+      },
+      selected_columns: ok({ stats: [3, 2], data_preview: preview(["Region", "K"]) }),
+    });
+    ctx.store.subscribe((s, before) => {
+      if (s.toastMessage !== before.toastMessage) messages.push(s.toastMessage);
+    });
+    await openProject(ctx, "/d/p.tvl");
+    expect(keys(ctx)).toEqual(["open_tvl", "adding_new_column_one", "adding_new_column_one", "adding_new_column_one", "selected_columns"]);
+    expect(ctx.sent.map((r) => r.adding_new_column_one).filter(Boolean)).toEqual(["N", "R", "K"]);
+    expect(ctx.sent.at(-1)).toEqual({ selected_columns: ["Region", "K"] });
+    expect(messages).toEqual([
+      "t(message.recipeSkipped): C ",
+      "t(message.recipeNotAdded): N !",
+      "t(message.recipeNotAdded): R (t(message.refused)) ",
+    ]);
+    expect(get(ctx)).toMatchObject({ columns: ["Region", "Year", "Sales", "K"], recipes: [{ column: "K", value: "1" }], selectedCols: ["Region", "K"] });
   });
 
   it("settings that are not an object are not replayed", async () => {
@@ -241,7 +284,7 @@ describe("projects from outside", () => {
     stop();
   });
 
-  it("a file dropped or opened while an action runs is refused with a message, and opens once it is done", async () => {
+  it("a file dropped or opened while an action runs is refused with a message and leaves no project waiting", async () => {
     let release: () => void = () => {};
     const ctx = testCtx({
       save_current_file: () => new Promise((r) => (release = () => r(ok({ message: "File saved" })))),
@@ -252,10 +295,13 @@ describe("projects from outside", () => {
     await settle();
     const saving = ctx.gateway.send({ save_current_file: "/d/a.csv", new_file_name: "x", preview_view: "filtered" });
     shell.handlers["drop"]({ event: "tavlin://drag-drop", id: 4, payload: { type: "drop", paths: ["/d/b.csv"] } });
+    shell.pending = "/d/p.tvl";
     shell.handlers["open-tvl-file"]({ event: "open-tvl-file", id: 5, payload: "/d/p.tvl" });
     await settle();
     expect(keys(ctx)).toEqual(["save_current_file"]);
     expect(get(ctx).toastMessage).toMatch(/^t\(message\.busy\)/);
+    // The next page start finds nothing to open by itself.
+    expect(shell.pending).toBeNull();
     release();
     await saving;
     shell.handlers["drop"]({ event: "tavlin://drag-drop", id: 6, payload: { type: "drop", paths: ["/d/b.csv"] } });

@@ -1,14 +1,15 @@
 // Project files: saving the page's work with its table, opening a project and
 // replaying its settings, and the routes by which projects reach the page.
-import { readColumns, readLoaded, readSavedPath } from "../session/replies";
+import { readLoaded, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
-import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
-import { showRaw, showRawMarked, show } from "../session/messages";
+import { applyLoadedFile, fileUrlToPath, loadMasterFile, sendGrouping } from "../session/flows";
+import { replayRecipes } from "../session/replay";
+import { showRaw, showRawMarked, showRefusedStep, show } from "../session/messages";
 import { listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent, reportedFileName } from "../base/paths";
 import { setSelection } from "../session/selection";
-import { isFailure, isOk } from "../native/backend";
+import { isFailure } from "../native/backend";
 import { tookFilterResult, tookReplayedHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../model/filtersState";
@@ -52,26 +53,38 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
   }
 
   const recipes = listOf<Recipe>(settings.new_cols);
+  let missing: string[] = [];
   if (recipes.length > 0) {
     set(ctx, { recipes });
-    for (const recipe of recipes) {
-      const reply = await sendNewColumn(ctx, recipe);
-      const columns = reply && !(reply instanceof Error) && isOk(reply) ? readColumns(reply, "all_cols") : null;
-      if (columns) set(ctx, { columns });
-    }
+    // A refused recipe is named and passed over.
+    const replayed = await replayRecipes(ctx, recipes, { stopOnRefusal: false });
+    if (!replayed.goOn) return;
+    missing = replayed.missing;
   }
 
-  const selected = listOf<string>(settings.sel_cols);
+  // A column a recipe did not make cannot be selected: the rest of the selection is.
+  const selected = listOf<string>(settings.sel_cols).filter((c) => !missing.includes(c));
+  let refused = false;
   if (selected.length > 0) {
     setSelection(ctx, selected);
     const reply = await ctx.gateway.send(selectedColumnsRequest(selected));
     if (!reply) return;
-    if (!isFailure(reply)) tookFilterResult(ctx, reply, keepRowModes);
+    if (isFailure(reply)) {
+      showRefusedStep(ctx, ctx.t("labels.selectedColumns"), reply.message);
+      refused = true;
+    } else tookFilterResult(ctx, reply, keepRowModes);
   }
 
   const filters = listOf<FilterEntry>(settings.filter_sets);
+  const grouping = hasGroupWork(settings) ? storedGrouping(settings) : null;
   // No stored list is an empty one: the previous file's filters were never applied to this table.
   set(ctx, { filterList: filters });
+  if (refused) {
+    // The processor keeps the table it had: the filters and the grouping meant
+    // for the refused selection are kept to mend, not sent.
+    if (grouping) set(ctx, grouping.lists);
+    return;
+  }
   if (filters.length > 0) {
     const reply = await ctx.gateway.send(applyFilterSetRequest(filters));
     if (!reply) return;
@@ -79,10 +92,9 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     else tookFilterResult(ctx, reply, keepRowModes);
   }
 
-  if (hasGroupWork(settings)) {
-    const { lists, request } = storedGrouping(settings);
-    set(ctx, { activeTab: "group", ...lists });
-    await sendGrouping(ctx, request, keepRowModes);
+  if (grouping) {
+    set(ctx, { activeTab: "group", ...grouping.lists });
+    await sendGrouping(ctx, grouping.request, keepRowModes);
   }
 }
 
@@ -142,9 +154,10 @@ export function installProjectListeners(ctx: PageCtx): () => void {
           if (typeof e.payload !== "string") return;
           const path = fileUrlToPath(e.payload);
           if (!isProjectPath(path)) return;
+          // Taken from the slot also when refused, or the next page start would open it unasked.
+          emptyPendingSlot();
           if (refusedWhileBusy(ctx)) return;
           void openProject(ctx, path);
-          emptyPendingSlot();
         }),
       );
     } catch (e) {

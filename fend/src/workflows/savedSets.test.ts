@@ -4,6 +4,7 @@ import { testCtx, type Answer } from "../testing/objectTestCtx";
 import type { Request } from "../native/backend";
 import type { SavedEntry } from "../model/savedState";
 import { editFilterSet, editGroupSet } from "./savedSets";
+import { applySelection } from "../session/flows";
 
 const F = "/d/Tavlin/filters/";
 const G = "/d/Tavlin/groups/";
@@ -72,6 +73,30 @@ describe("replays", () => {
     await editFilterSet(ctx, filterSet([refused, recipe]));
     expect(keys(ctx.sent)).toEqual(["master_file", "header_row", "adding_new_column_one"]);
     expect(get(ctx).toastMessage).toBe("t(message.Column not found: nope)");
+  });
+
+  it("a selection the file cannot make is named and ends the edit; the columns stay and All columns applies", async () => {
+    // The set names "a", which this file lacks.
+    const ctx = testCtx({
+      ...answers(),
+      selected_columns: (r) => ((r.selected_columns as string[]).includes("a") ? { status: "500", message: "Columns does not match!" } : ok),
+      adding_new_column_one: { status: "ok", all_cols: ["x", "y", "K"], new_col: "K" },
+    });
+    set(ctx, { masterPath: "/data/other.csv" });
+    await editFilterSet(ctx, filterSet([recipe]));
+    expect(keys(ctx.sent)).toEqual(["master_file", "header_row", "adding_new_column_one", "selected_columns"]);
+    expect(get(ctx)).toMatchObject({ columns: ["x", "y", "K"], toastMessage: "t(labels.selectedColumns): t(message.Columns does not match!) " });
+    expect(await applySelection(ctx, [...get(ctx).columns])).toBe(true);
+  });
+
+  it("a recipe whose condition deletes rows is skipped by name; the rest of the set is replayed without its column", async () => {
+    const clean = { column: "K", value: "", filter_terms: { from_col: "a", filter_name: "delete empty cells", filter_value: "", true_value: "", false_value: "" } };
+    const ctx = testCtx(answers());
+    set(ctx, { masterPath: "/data/a.csv" });
+    await editFilterSet(ctx, filterSet([clean]));
+    expect(keys(ctx.sent)).toEqual(["master_file", "header_row", "selected_columns", "apply_filter_set", "column_info_curr"]);
+    expect(ctx.sent.find((r) => "selected_columns" in r)).toEqual({ selected_columns: ["a"] });
+    expect(get(ctx)).toMatchObject({ recipes: [], selectedCols: ["a"], toastMessage: "t(message.recipeSkipped): K " });
   });
 
   it("a group set on a project asks for the sheet, keeps the refusal quiet and groups", async () => {

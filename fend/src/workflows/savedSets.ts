@@ -1,11 +1,10 @@
 // Replaying a saved filter or group set on the loaded file: the header row,
 // the new columns, the selection and the filters or the grouping, in turn.
-import { readColumns } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
-import { isFailure, isOk } from "../native/backend";
 import { tookReplayedHeaderRow } from "../session/results";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
-import { applyFilterSet, applySelection, loadMasterFile, sendGrouping, sendNewColumn } from "../session/flows";
+import { replayRecipes } from "../session/replay";
+import { applyFilterSet, applySelection, loadMasterFile, sendGrouping } from "../session/flows";
 import { setSelection } from "../session/selection";
 import { objOf, objects, texts, withIds, type Obj } from "../base/values";
 import type { FilterEntry, Recipe } from "../model/filtersState";
@@ -25,20 +24,8 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   return true;
 }
 
-/** Sends each recipe in order; a refused one is shown and ends the replay (false). */
-async function replayRecipes(ctx: PageCtx, recipes: Recipe[]): Promise<boolean> {
-  for (const recipe of recipes) {
-    const reply = await sendNewColumn(ctx, recipe);
-    if (reply === undefined) return false;
-    if (reply instanceof Error || isFailure(reply)) {
-      showLookedUpMarked(ctx, reply.message);
-      return false;
-    }
-    const columns = isOk(reply) ? readColumns(reply, "all_cols") : null;
-    if (columns) set(ctx, { columns });
-  }
-  return true;
-}
+// A recipe of a set that the processor refuses ends the edit.
+const stopOnRefusal = { stopOnRefusal: true };
 
 /** Replays a filter set on the loaded file into the Filters tab. */
 export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<void> {
@@ -51,13 +38,17 @@ export async function editFilterSet(ctx: PageCtx, entry: SavedEntry): Promise<vo
   }
   if (!(await replayHeaderRow(ctx, d))) return;
   const recipes = objects<Recipe>(d.new_cols);
+  let missing: string[] = [];
   if (recipes.length > 0) {
     set(ctx, { recipes });
-    if (!(await replayRecipes(ctx, recipes))) return;
+    const replayed = await replayRecipes(ctx, recipes, stopOnRefusal);
+    if (!replayed.goOn) return;
+    missing = replayed.missing;
   }
-  const selection = texts(d.sel_cols);
+  // A column a recipe did not make cannot be selected: the rest of the selection is.
+  const selection = texts(d.sel_cols).filter((c) => !missing.includes(c));
   setSelection(ctx, selection);
-  await applySelection(ctx, selection);
+  if (!(await applySelection(ctx, selection, { replayed: true }))) return;
   const filters = withIds<FilterEntry>(d.filter_sets);
   if (filters.length > 0) {
     set(ctx, { filterList: filters });
@@ -82,7 +73,7 @@ export async function editGroupSet(ctx: PageCtx, entry: SavedEntry): Promise<voi
   const { lists, request } = storedGrouping(d);
   const recipes = objects<Recipe>(d.new_cols);
   set(ctx, { ...lists, recipes });
-  if (!(await replayRecipes(ctx, recipes))) return;
+  if (!(await replayRecipes(ctx, recipes, stopOnRefusal)).goOn) return;
 
   if (await sendGrouping(ctx, request)) showRawMarked(ctx, "Group applied");
 }

@@ -130,6 +130,8 @@ export const enInterface = {
     AddingColWithVal: "Adding column with value",
     EnterTFVal: "Enter true/false values for the filter",
     CharacterExtractInvalid: "Character extract format invalid. Use first:5 or last:5, first:2",
+    recipeSkipped: "New column skipped, its condition deletes rows",
+    recipeNotAdded: "New column not added",
     "Columns does not match!": "Columns does not match!",
     "Unsupported file type": "Unsupported file type",
     "Error in processing the file": "Error in processing the file",

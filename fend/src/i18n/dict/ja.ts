@@ -130,6 +130,8 @@ export const jaInterface: InterfaceTexts = {
     AddingColWithVal: "次の値で列を追加しています",
     EnterTFVal: "フィルターの真/偽の値を入力してください",
     CharacterExtractInvalid: "文字抽出の書式が正しくありません。first:5 や last:5, first:2 の形で入力してください",
+    recipeSkipped: "新しい列をスキップしました（条件が行を削除します）",
+    recipeNotAdded: "新しい列は追加されませんでした",
     "Columns does not match!": "列が一致しません!",
     "Unsupported file type": "対応していないファイル形式です",
     "Error in processing the file": "ファイルの処理中にエラーが発生しました",

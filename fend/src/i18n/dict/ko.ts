@@ -130,6 +130,8 @@ export const koInterface: InterfaceTexts = {
     AddingColWithVal: "다음 값으로 열 추가 중",
     EnterTFVal: "필터의 참/거짓 값을 입력하세요",
     CharacterExtractInvalid: "문자 추출 형식이 올바르지 않습니다. first:5 또는 last:5, first:2 형식을 쓰세요",
+    recipeSkipped: "새 열을 건너뜀, 조건이 행을 삭제함",
+    recipeNotAdded: "새 열이 추가되지 않음",
     "Columns does not match!": "열이 일치하지 않습니다!",
     "Unsupported file type": "지원하지 않는 파일 형식",
     "Error in processing the file": "파일을 처리하는 중 오류가 발생했습니다",

@@ -130,6 +130,8 @@ export const ruInterface: InterfaceTexts = {
     AddingColWithVal: "Добавление столбца со значением",
     EnterTFVal: "Введите значения «истина» и «ложь» для фильтра",
     CharacterExtractInvalid: "Неверный формат извлечения символов. Используйте first:5 или last:5, first:2",
+    recipeSkipped: "Новый столбец пропущен, его условие удаляет строки",
+    recipeNotAdded: "Новый столбец не добавлен",
     "Columns does not match!": "Столбцы не совпадают!",
     "Unsupported file type": "Неподдерживаемый тип файла",
     "Error in processing the file": "Ошибка при обработке файла",
