@@ -1,10 +1,11 @@
 # Entry points: `make run` launches the application, `make test` runs every test
-# (normal build, then AddressSanitizer + UndefinedBehaviorSanitizer build),
+# (normal build, then AddressSanitizer + UndefinedBehaviorSanitizer build, then
+# the engine's suites in a ThreadSanitizer build, then the front end),
 # `make bench` runs the benchmarks. Each installs what is missing first.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build build-asan run test test-normal test-asan test-fend bench fend clean
+.PHONY: deps build build-asan build-tsan run test test-normal test-asan test-tsan test-fend bench fend clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +21,11 @@ build-asan: deps fend
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLIN_SANITIZE=ON -DTAVLIN_SHELL=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 
+# The engine and the request runner only: no window, no front end.
+build-tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLIN_TSAN=ON -DTAVLIN_SHELL=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS)
+
 run: build
 	bash scripts/run-app.sh
 
@@ -30,10 +36,14 @@ test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+test-tsan: build-tsan
+	TSAN_OPTIONS=second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
 test-fend: build
 	@bash scripts/test-fend.sh
 
-test: test-normal test-asan test-fend
+test: test-normal test-asan test-tsan test-fend
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_BENCH=ON $(CMAKE_FLAGS)
@@ -41,4 +51,4 @@ bench: deps
 	bash scripts/run-bench.sh
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-tsan build-bench

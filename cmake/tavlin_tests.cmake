@@ -29,6 +29,12 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   if(test_missing_option)
     continue()
   endif()
+  # Under ThreadSanitizer only the engine's suites: a module's of src/rend, or
+  # one linking the whole engine (the configuration and window suites have a
+  # library of their own outside it).
+  if(TAVLIN_TSAN AND TARGET tavlin_${name} AND NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/rend/${name})
+    continue()
+  endif()
   file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(test_${name} ${srcs} ${support_srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

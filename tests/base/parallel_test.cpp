@@ -96,6 +96,9 @@ TEST(ParallelFor, ThreadsFollowTheAffinityMask) {
               }),
               0);
   }
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked after threads started";
+#endif
   // A child forked after the pool started gets working pools of its own.
   parallel_for(16, [](size_t) {});
   EXPECT_EQ(in_child([] {

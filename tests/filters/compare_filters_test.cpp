@@ -45,13 +45,13 @@ TEST(Comparisons, NumericAndDateModes) {
     EXPECT_EQ(flags(column_table(c.cells), c.filter, c.terms), c.expect) << c.filter << " " << c.cells;
 }
 
-TEST(Comparisons, NamedFunctionsAndTargets) {
+TEST(Comparisons, TargetsAndMissingColumns) {
   Table t = column_table(R"([1, "x", 5])");
-  Table out = less_than(t, "C", {"3"}, std::string("Flag"), "low", "high");
+  Table out = apply_filter(t, "< less than", "C", {"3"}, std::nullopt, std::string("Flag"), "low", "high");
   EXPECT_EQ(column_json(out, "Flag"), JsonValue::parse(R"(["low", "high", "high"])"));
-  out = not_num_equal(t, "C", {"5"}, std::nullopt, "", "");
+  out = apply_filter(t, "!= not equals", "C", {"5"}, std::nullopt, std::nullopt, "", "");
   EXPECT_EQ(column_json(out, "C"), JsonValue::parse(R"([1, "x"])"));
-  out = less_than(t, "Nope", {"3"}, std::string("Flag"), "a", "b");
+  out = apply_filter(t, "< less than", "Nope", {"3"}, std::nullopt, std::string("Flag"), "a", "b");
   EXPECT_EQ(out.columns, std::vector<std::string>{"C"});
 }
 
@@ -108,7 +108,8 @@ TEST(Cleaning, DuplicatesAndEmpties) {
   Table out = apply_filter(column_table(R"(["x", " ", null, 0, false, "", "\u3000"])"),
                            "delete empty cells", "C", {}, std::nullopt, std::nullopt, "", "");
   EXPECT_EQ(column_json(out, "C"), JsonValue::parse(R"(["x", 0, false])"));
-  out = del_nonempty_cells(column_table(R"(["x", " ", null, 0, false, ""])"), "C");
+  out = apply_filter(column_table(R"(["x", " ", null, 0, false, ""])"), "delete non-empty cells", "C", {},
+                     std::nullopt, std::nullopt, "", "");
   EXPECT_EQ(column_json(out, "C"), JsonValue::parse(R"([" ", null, ""])"));
 }
 

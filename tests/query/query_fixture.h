@@ -33,7 +33,11 @@ inline Table make_table(std::vector<std::string> columns, const std::vector<Row>
 // rather than dictionary codes.
 inline Table plain_copy(const Table& t) {
   Table out = t.clone();
-  for (size_t c = 0; c < out.col_count(); ++c) out.column(c).cells_to_change();
+  for (tavlin::Column& col : out.data) {
+    tavlin::ColumnBuilder plain(true);
+    plain.append(col, col.stored());
+    col = plain.finish();
+  }
   return out;
 }
 

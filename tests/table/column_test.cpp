@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "table/table.h"
+
 namespace tavlin {
 namespace {
 
@@ -99,6 +101,69 @@ TEST(Column, PiecesJoinAsIfPushedOneByOne) {
   Column a = whole.finish(), b = joined.finish();
   EXPECT_TRUE(a == b);
   expect_reads(b, all);
+}
+
+// Values turned null by update_values, then the column appended to a builder
+// (as pieces are joined): the nulls stay null and later rows keep their values.
+TEST(Column, ValuesTurnedNullAppendAsNull) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"b", "a", "b", "c", "a"},  // a null in the first row
+      {"a", "b", "a", "b", "c"},  // a null after a stored value
+      {"b", "b", "b"},            // every value
+      {"a", "c", "b"},            // the last row only
+  };
+  for (const auto& texts : cases) {
+    std::vector<Cell> cells, want;
+    for (const std::string& t : texts) {
+      cells.push_back(S(t));
+      want.push_back(t == "b" ? Cell() : S(t));
+    }
+    Column col = build(cells);
+    ASSERT_TRUE(col.coded());
+    col.update_values([](Cell& v) {
+      if (v.is_string() && v.str() == "b") v = Cell();
+    });
+    EXPECT_EQ(col.fault(texts.size()), "");
+    expect_reads(col, want);
+
+    for (bool first : {true, false}) {  // the first piece, or one after another
+      ColumnBuilder joined;
+      std::vector<Cell> all;
+      if (!first) joined.push(S("a")), all.push_back(S("a"));
+      for (int i = 0; i < 2; ++i) {
+        joined.append(col, texts.size());
+        all.insert(all.end(), want.begin(), want.end());
+      }
+      Column out = joined.finish();
+      EXPECT_EQ(out.fault(all.size()), "");
+      expect_reads(out, all);
+    }
+  }
+}
+
+TEST(Column, EncodingNamesHowCellsAreHeld) {
+  std::vector<Cell> distinct;
+  for (int i = 0; i < 70000; ++i) distinct.push_back(Cell::uint(i));
+  EXPECT_EQ(build({S("x"), S("x")}).encoding(), Column::Encoding::Coded);
+  EXPECT_EQ(build(distinct).encoding(), Column::Encoding::Plain);
+  EXPECT_EQ(Column().encoding(), Column::Encoding::Plain);
+  EXPECT_EQ(build({Cell(), Cell()}).encoding(), Column::Encoding::Plain);  // nothing stored
+}
+
+TEST(Table, FaultNamesTheBrokenRule) {
+  // A numeric conversion turns "inf" null: the column stays sound.
+  Table t = Table::from_rows({"n"}, {Row{S("1")}, Row{S("inf")}, Row{S("1")}, Row{S("inf")}});
+  ASSERT_TRUE(t.column(0).coded());
+  t.force_convert_column("n", "numeric");
+  EXPECT_EQ(t.fault(), "");
+  expect_reads(t.column(0), {Cell::real(1), Cell(), Cell::real(1), Cell()});
+
+  Table longer({"a"}, 2);
+  longer.column(0) = build({S("x"), S("y"), S("x")});  // a writer past the rows
+  EXPECT_EQ(longer.fault(), "column 0: stores 3 rows of 2");
+  Table wider({"a"}, 1);
+  wider.column(1) = build({S("x")});
+  EXPECT_EQ(wider.fault(), "2 columns of cells for 1 names");
 }
 
 TEST(Column, ValuesVisitedOnceWithNullPastTheEnd) {

@@ -1,10 +1,10 @@
 #pragma once
-// Allocator for the large buffers a table's columns live in. A buffer of 64
-// KiB or more comes straight from the system and goes back to it when freed,
+// Allocator for the large buffers a table's columns live in. A buffer of 4
+// MiB or more comes straight from the system and goes back to it when freed,
 // so a table built from pieces does not keep the freed pieces' memory beside
-// it; one of 4 MiB or more asks for huge pages, which cuts the page faults of
-// filling it. Smaller buffers come from the heap. Under AddressSanitizer all
-// come from the heap, so its checks cover them.
+// it, and asks for huge pages, which cuts the page faults of filling it.
+// Smaller buffers come from the heap. Under AddressSanitizer all come from the
+// heap, so its checks cover them.
 #include <sys/mman.h>
 
 #include <cstddef>

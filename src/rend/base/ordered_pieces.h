@@ -105,8 +105,11 @@ class OrderedPieces {
       std::shared_ptr<Piece> p = std::move(pieces_.front());
       pieces_.pop_front();
       if (p->error) {
+        // Moved out: the worker's hold on the piece may be the last, and
+        // the exception must not be freed there while it is handled here.
+        std::exception_ptr error = std::exchange(p->error, nullptr);
         stop();
-        std::rethrow_exception(p->error);
+        std::rethrow_exception(std::move(error));
       }
       bool go_on = false;
       try {

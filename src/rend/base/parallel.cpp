@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace tavlin {
 
@@ -204,7 +205,9 @@ void parallel_for(size_t tasks, const std::function<void(size_t)>& body, size_t 
     if (!pool::post([batch] { batch->work(); })) break;  // fewer helpers: the caller does the rest
   batch->work();
   for (size_t d; (d = batch->done.load(std::memory_order_acquire)) != tasks;) batch->done.wait(d);
-  if (batch->error) std::rethrow_exception(batch->error);
+  // Moved out: a worker may drop the last hold on the batch after we return,
+  // and the exception must not be freed from there while we handle it.
+  if (batch->error) std::rethrow_exception(std::exchange(batch->error, nullptr));
 }
 
 size_t parallel_threads(size_t max_threads) {

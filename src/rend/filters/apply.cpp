@@ -247,44 +247,4 @@ Table apply_filter(Table&& table, std::string_view name, std::string_view column
   return dispatch(table, &table, name, column, terms, pairs, target, true_text, false_text);
 }
 
-Table not_exactly(const Table& table, std::string_view column, const Terms& terms,
-                  const std::optional<std::string>& target, std::string_view true_text,
-                  std::string_view false_text) {
-  return apply_filter(table, "not exactly", column, terms, std::nullopt, target, true_text,
-                      false_text);
-}
-
-Table not_starts_with(const Table& table, std::string_view column, const Terms& terms,
-                      const std::optional<std::string>& target, std::string_view true_text,
-                      std::string_view false_text) {
-  return apply_filter(table, "not starts with", column, terms, std::nullopt, target, true_text,
-                      false_text);
-}
-
-Table not_ends_with(const Table& table, std::string_view column, const Terms& terms,
-                    const std::optional<std::string>& target, std::string_view true_text,
-                    std::string_view false_text) {
-  return apply_filter(table, "not ends with", column, terms, std::nullopt, target, true_text,
-                      false_text);
-}
-
-Table less_than(const Table& table, std::string_view column, const Terms& terms,
-                const std::optional<std::string>& target, std::string_view true_text,
-                std::string_view false_text) {
-  return apply_filter(table, "< less than", column, terms, std::nullopt, target, true_text,
-                      false_text);
-}
-
-Table not_num_equal(const Table& table, std::string_view column, const Terms& terms,
-                    const std::optional<std::string>& target, std::string_view true_text,
-                    std::string_view false_text) {
-  return apply_filter(table, "!= not equals", column, terms, std::nullopt, target, true_text,
-                      false_text);
-}
-
-Table del_nonempty_cells(const Table& table, std::string_view column) {
-  return apply_filter(table, "delete non-empty cells", column, {}, std::nullopt, std::nullopt, "",
-                      "");
-}
-
 }  // namespace tavlin::filters

@@ -40,22 +40,4 @@ Table apply_mask(const Table& table, const RowMask& mask, const std::optional<st
 Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text);
 
-// Filters that also have a name of their own.
-Table not_exactly(const Table& table, std::string_view column, const Terms& terms,
-                  const std::optional<std::string>& target, std::string_view true_text,
-                  std::string_view false_text);
-Table not_starts_with(const Table& table, std::string_view column, const Terms& terms,
-                      const std::optional<std::string>& target, std::string_view true_text,
-                      std::string_view false_text);
-Table not_ends_with(const Table& table, std::string_view column, const Terms& terms,
-                    const std::optional<std::string>& target, std::string_view true_text,
-                    std::string_view false_text);
-Table less_than(const Table& table, std::string_view column, const Terms& terms,
-                const std::optional<std::string>& target, std::string_view true_text,
-                std::string_view false_text);
-Table not_num_equal(const Table& table, std::string_view column, const Terms& terms,
-                    const std::optional<std::string>& target, std::string_view true_text,
-                    std::string_view false_text);
-Table del_nonempty_cells(const Table& table, std::string_view column);
-
 }  // namespace tavlin::filters

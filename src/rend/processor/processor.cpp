@@ -40,6 +40,18 @@ JsonValue parse_request(std::string_view text) {
   return value;
 }
 
+// Debug builds: a request whose handler left a held table unsound stops the
+// process here, at that request.
+void verify_tables(const std::optional<DfState>& df) {
+#ifndef NDEBUG
+  if (!df) return;
+  for (const SharedTable* t : {&df->orig, &df->base, &df->view, &df->filtered, &df->grouped})
+    if (t->has_value()) (*t)->verify();
+#else
+  (void)df;
+#endif
+}
+
 }  // namespace
 
 std::string Processor::process(std::string_view request_text) noexcept {
@@ -60,6 +72,7 @@ std::string Processor::process(std::string_view request_text) noexcept {
       return failure_text("JSON encode failed: " + json_error_description(e));
     }
     JsonValue reply = dispatch(request);
+    verify_tables(df);
     try {
       return reply.dump();
     } catch (const JsonValue::exception& e) {

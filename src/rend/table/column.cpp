@@ -4,8 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include <sys/mman.h>
-
 namespace tavlin {
 
 namespace {
@@ -38,18 +36,25 @@ void Column::to_plain() {
   dict_cells_ = nullptr;
 }
 
-void Column::recode_nulls(Cell v) {
+void Column::recode_nulls(Cell from_null) {
   own_dictionary();
-  dict_->push_back(std::move(v));
-  dict_cells_ = dict_->data();
-  const uint32_t code = static_cast<uint32_t>(dict_->size() - 1);
-  for (uint32_t& c : codes_)
-    if (c == 0) c = code;
-}
-
-std::span<Cell> Column::cells_to_change() {
-  to_plain();
-  return cells_;
+  Cells& dict = *dict_;
+  // to[k]: the new code of code k.
+  std::vector<uint32_t> to(dict.size());
+  size_t kept = 1;
+  for (size_t k = 1; k < dict.size(); ++k) {
+    if (dict[k].is_null()) continue;
+    to[k] = static_cast<uint32_t>(kept);
+    if (kept != k) dict[kept] = std::move(dict[k]);
+    ++kept;
+  }
+  dict.resize(kept);
+  if (!from_null.is_null()) {
+    to[0] = static_cast<uint32_t>(kept);
+    dict.push_back(std::move(from_null));
+  }
+  dict_cells_ = dict.data();
+  for (uint32_t& c : codes_) c = to[c];
 }
 
 void Column::set(size_t r, Cell c) {
@@ -79,7 +84,9 @@ void Column::set(size_t r, Cell c) {
 }
 
 void Column::resize_stored(size_t n) {
-  if (coded()) {
+  // A coded column taken down to no rows (a filter keeping none) still holds
+  // its dictionary until here.
+  if (dict_) {
     codes_.resize(n, 0);
     if (codes_.empty()) {
       dict_.reset();
@@ -93,6 +100,10 @@ void Column::resize_stored(size_t n) {
 void Column::trim_nulls() {
   size_t n = stored();
   while (n > 0 && (*this)[n - 1].is_null()) --n;
+  if (n == 0) {
+    *this = Column();  // nothing stored: no room kept either
+    return;
+  }
   resize_stored(n);
   // Room well past the rows is given back; a little is not worth a copy.
   auto fit = [](auto& v) {
@@ -154,34 +165,6 @@ Column Column::slice(size_t from, size_t to) const {
   return out;
 }
 
-namespace {
-// Drops the whole pages inside [p, p + bytes) from memory; they read as
-// zeros if touched again. The heap's own words at either end are left alone.
-void drop_pages(const void* p, size_t bytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-  const uintptr_t page = 4096, from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1),
-                  to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (to > from + 16 * page) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-#else
-  (void)p, (void)bytes;
-#endif
-}
-}  // namespace
-
-void Column::give_back() {
-  // Cells own their long texts: they are destroyed before their pages go.
-  if (!cells_.empty()) {
-    for (Cell& c : cells_) c = Cell();
-    drop_pages(cells_.data(), cells_.capacity() * sizeof(Cell));
-  }
-  if (!codes_.empty()) drop_pages(codes_.data(), codes_.capacity() * sizeof(uint32_t));
-  if (dict_ && dict_.use_count() == 1) {
-    for (Cell& c : *dict_) c = Cell();
-    drop_pages(dict_->data(), dict_->capacity() * sizeof(Cell));
-  }
-  *this = Column();
-}
-
 uint64_t Column::bytes() const {
   if (dict_) return codes_.capacity() * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
   return cells_.capacity() * sizeof(Cell);
@@ -200,6 +183,24 @@ bool Column::operator==(const Column& o) const {
   for (size_t r = 0; r < n; ++r)
     if (!((*this)[r] == o[r])) return false;
   return true;
+}
+
+std::string Column::fault(size_t rows) const {
+  if (stored() > rows) return "stores " + std::to_string(stored()) + " rows of " + std::to_string(rows);
+  if (encoding() == Encoding::Plain) {
+    if (dict_ || dict_cells_) return "plain with a dictionary";
+    return {};
+  }
+  if (!cells_.empty()) return "coded with plain cells";
+  if (!dict_ || dict_->empty() || dict_cells_ != dict_->data()) return "coded without its dictionary";
+  if (!(*dict_)[0].is_null()) return "code 0 is not null";
+  for (size_t k = 1; k < dict_->size(); ++k)
+    if ((*dict_)[k].is_null()) return "null at code " + std::to_string(k);
+  for (size_t r = 0; r < codes_.size(); ++r)
+    if (codes_[r] >= dict_->size())
+      return "code " + std::to_string(codes_[r]) + " at row " + std::to_string(r) + " past a dictionary of " +
+             std::to_string(dict_->size());
+  return {};
 }
 
 // Open addressing over dictionary codes, keyed by the cells they stand for.
@@ -304,8 +305,10 @@ void ColumnBuilder::append(const Column& c, size_t rows) {
         ++rows_;
         nulls_ = 0;
       } else {
-        push(c.dict_cells_[code]);
-        if (!plain_) map[code] = col_.codes_.back();
+        const Cell& v = c.dict_cells_[code];
+        push(v);
+        // A null pushed stores no code to reuse (and none at all on the first row).
+        if (!plain_ && !v.is_null()) map[code] = col_.codes_.back();
       }
     }
   }

@@ -1,17 +1,29 @@
 #pragma once
-// Column: one column's cells, held by column. Values that repeat are stored
-// once in a dictionary and each row keeps a 4-byte code; a column whose values
-// are mostly distinct keeps its cells as they are. Rows past a column's
-// stored end read as null, so a column without cells costs nothing and a
-// sparse sheet costs its columns up to their last cell.
-// A dictionary is never changed once a second column shares it: rows taken
-// from a column (a filter, a sort) keep its dictionary and copy only codes.
+// Column: one column's cells, held by column, in one of two encodings:
+//  - Coded: values that repeat are stored once in a dictionary and each row
+//    keeps a 4-byte code. Code 0 is null and the only null in the dictionary
+//    (a value may repeat at other codes); every code is below the
+//    dictionary's size. No plain cells.
+//  - Plain: the cells as they are, for mostly distinct values. No codes, no
+//    dictionary.
+// Rows past a column's stored end read as null, so a column without cells
+// costs nothing and a sparse sheet costs its columns up to their last cell;
+// a table's columns store at most its rows (Table::verify checks all this).
+//
+// Copy-on-write: rows taken from a column (a filter, a sort, a copy) keep its
+// dictionary and copy only codes, and a write to a column whose dictionary is
+// shared copies the dictionary first. Whether it is shared is read from the
+// holders' count, which is sound only with one writer at a time: while a
+// column is written, no other thread writes, copies or drops a column sharing
+// its dictionary. Parallel tasks may read any column and write only columns
+// of their own whose dictionaries no other task writes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/big_alloc.h"
@@ -41,8 +53,10 @@ class Column {
   // Rows stored: 0 .. stored() - 1; every later row reads as null.
   size_t stored() const { return codes_.empty() ? cells_.size() : codes_.size(); }
   bool empty() const { return codes_.empty() && cells_.empty(); }
-  // Held as codes into a dictionary.
-  bool coded() const { return !codes_.empty(); }
+  enum class Encoding { Plain, Coded };
+  // A column without stored rows is plain.
+  Encoding encoding() const { return codes_.empty() ? Encoding::Plain : Encoding::Coded; }
+  bool coded() const { return encoding() == Encoding::Coded; }
 
   // Writes the cell at row r, storing rows up to it as needed (a null past the
   // stored end is not stored).
@@ -54,16 +68,20 @@ class Column {
 
   // Changes every stored value in place by `f(Cell&)`; f must depend on the
   // value alone, as it runs once per distinct value of a coded column.
-  // Stored nulls are values too.
+  // Stored nulls are values too, and a value may turn null.
   template <class F>
   void update_values(F&& f) {
     if (coded()) {
       own_dictionary();
-      for (size_t k = 1; k < dict_->size(); ++k) f((*dict_)[k]);
+      bool to_null = false;
+      for (size_t k = 1; k < dict_->size(); ++k) {
+        f((*dict_)[k]);
+        to_null = to_null || (*dict_)[k].is_null();
+      }
+      dict_cells_ = dict_->data();
       Cell from_null;
       f(from_null);
-      if (!from_null.is_null()) recode_nulls(std::move(from_null));
-      dict_cells_ = dict_->data();
+      if (to_null || !from_null.is_null()) recode_nulls(std::move(from_null));
     } else {
       for (Cell& c : cells_) f(c);
     }
@@ -95,8 +113,6 @@ class Column {
   std::span<const uint32_t> codes() const { return codes_; }
   // The stored cells of a plain column (empty for a coded one).
   std::span<const Cell> plain_cells() const { return cells_; }
-  // The stored cells to change in place; a coded column turns plain first.
-  std::span<Cell> cells_to_change();
 
   // The rows idx[0], idx[1], ... of this column, in that order (indexes past
   // the stored end give null). A coded column shares its dictionary.
@@ -105,11 +121,6 @@ class Column {
   Column keep(std::span<const uint8_t> mask, size_t kept) const;
   // Rows [from, to).
   Column slice(size_t from, size_t to) const;
-
-  // Empties the column and hands the pages its buffers span back to the
-  // system at once (a buffer from the heap would otherwise stay resident
-  // until the heap reuses it).
-  void give_back();
 
   // Memory the column holds: codes, dictionary cells, plain cells (texts
   // longer than a cell not counted). A shared dictionary counts in full.
@@ -121,12 +132,18 @@ class Column {
   // Compared cell by cell over the longer stored length.
   bool operator==(const Column& o) const;
 
+  // The first rule of its encoding (see the top) the column breaks as a
+  // column of a table of `rows` rows, or empty. Reads every code.
+  std::string fault(size_t rows) const;
+
  private:
   friend class ColumnBuilder;
   void own_dictionary();
   void to_plain();
-  // Stored nulls read as `v` from now on (code 0 stays null).
-  void recode_nulls(Cell v);
+  // After update_values, keeping null at code 0 alone: the rows null before
+  // read `from_null` when it is not null, and the rows whose value turned
+  // null take code 0 (the value leaves the dictionary).
+  void recode_nulls(Cell from_null);
 
   Codes codes_;                   // coded: one per stored row
   std::shared_ptr<Cells> dict_;   // coded: code 0 is always null

@@ -1,6 +1,8 @@
 #include "table/table.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/budget.h"
 #include "base/number_text.h"
@@ -56,6 +58,7 @@ void Table::assign_rows(const std::vector<Row>& rows) {
   });
   data = std::move(cols);
   nrows_ = rows.size();
+  verify();
 }
 
 std::vector<Row> Table::to_rows() const {
@@ -87,6 +90,7 @@ void Table::set_row_count(size_t n) {
     for (Column& c : data)
       if (c.stored() > n) c.resize_stored(n), c.trim_nulls();
   nrows_ = n;
+  verify();
 }
 
 void Table::erase_column(size_t c) {
@@ -109,12 +113,14 @@ void Table::put_column(size_t c, Column cells) {
     columns.resize(c + 1);
   }
   column(c) = std::move(cells);
+  verify();
 }
 
 Table Table::gather(std::span<const uint32_t> idx) const {
   Table out(columns, idx.size());
   out.data.resize(data.size());
   parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].gather(idx); });
+  out.verify();
   return out;
 }
 
@@ -122,6 +128,7 @@ Table Table::keep(std::span<const uint8_t> mask, size_t kept) const {
   Table out(columns, kept);
   out.data.resize(data.size());
   parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].keep(mask, kept); });
+  out.verify();
   return out;
 }
 
@@ -131,12 +138,14 @@ Table Table::slice_rows(size_t from, size_t to) const {
   Table out(columns, to - from);
   out.data.resize(data.size());
   parallel_for(data.size(), [&](size_t c) { out.data[c] = data[c].slice(from, to); });
+  out.verify();
   return out;
 }
 
 void Table::permute(std::span<const uint32_t> order) {
   for (Column& c : data) c = c.gather(order);
   nrows_ = order.size();
+  verify();
 }
 
 uint64_t Table::bytes() const {
@@ -159,10 +168,26 @@ bool Table::operator==(const Table& o) const {
   return true;
 }
 
+std::string Table::fault() const {
+  if (data.size() > columns.size())
+    return std::to_string(data.size()) + " columns of cells for " + std::to_string(columns.size()) + " names";
+  for (size_t c = 0; c < data.size(); ++c)
+    if (std::string f = data[c].fault(nrows_); !f.empty()) return "column " + std::to_string(c) + ": " + f;
+  return {};
+}
+
+void Table::verify_or_abort() const {
+  const std::string f = fault();
+  if (f.empty()) return;
+  std::fprintf(stderr, "unsound table: %s\n", f.c_str());
+  std::abort();
+}
+
 Table Table::select_cols(const std::vector<std::string>& names) const {
   Table out(names, nrows_);
   for (size_t i = 0; i < names.size(); ++i)
     if (auto c = col_idx(names[i]); c && !column(*c).empty()) out.column(i) = column(*c);
+  out.verify();
   return out;
 }
 
@@ -174,10 +199,11 @@ void Table::add_const_column(const std::string& name, std::string_view value) {
   Column col = b.finish();
   if (auto idx = col_idx(name)) {
     column(*idx) = std::move(col);
-    return;
+  } else {
+    columns.push_back(name);
+    column(columns.size() - 1) = std::move(col);
   }
-  columns.push_back(name);
-  column(columns.size() - 1) = std::move(col);
+  verify();
 }
 
 namespace table {
