@@ -188,7 +188,7 @@ const shownWhole = (target) =>
     return hit === row ? [...row.cells].map((x) => x.textContent) : null;
   }, target);
 
-test("chosen rows in the middle come on screen by the bar and the arrow keys; PageDown moves at most a page", async () => {
+test("chosen rows in the middle come on screen by the bar and the arrow keys; PageDown and the wheel move at most a page", async () => {
   await setZoom(100);
   for (const target of [123_457, 350_000, 604_321]) {
     // The bar's position that puts the row fourth from the top, as near as a pixel gets.
@@ -214,6 +214,15 @@ test("chosen rows in the middle come on screen by the bar and the arrow keys; Pa
     await page().keyboard.press("PageDown");
     const paged = await scrollTo(null);
     assert.ok(paged.top > p.top + 1 && paged.top <= p.bottom + 1, `PageDown from ${p.top}..${p.bottom} to ${paged.top}`);
+
+    // A wheel notch down and back up.
+    const b = await box().boundingBox();
+    await page().mouse.move(b.x + 60, b.y + b.height / 2);
+    await page().mouse.wheel(0, 100);
+    const down = await scrollTo(null);
+    assert.ok(down.top > paged.top && down.top <= paged.bottom + 1, `wheel from ${paged.top}..${paged.bottom} to ${down.top}`);
+    await page().mouse.wheel(0, -100);
+    assert.equal((await scrollTo(null)).top, paged.top);
   }
 });
 

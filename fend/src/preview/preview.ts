@@ -39,8 +39,8 @@ interface PreviewRuntime {
   headPx: number;
   /**
    * The first row a key or the wheel moved to, with the scroll position set for
-   * it: scaled, a pixel may stand for more than a row, so while the box stays
-   * there that row is the one shown.
+   * it: scaled, the box keeps whole pixels, each a fraction of a row or several
+   * rows, so while the box stays there that row is the one shown.
    */
   pin: { top: number; first: number } | null;
   scrollTimer: ReturnType<typeof setTimeout> | null;
