@@ -117,7 +117,7 @@ test("the Saved tab lists the sets newest first; search and the order button", a
   assert.deepEqual(app.shellOpenCalls, [F, G]);
 });
 
-test("rename: once, then Escape and a click elsewhere send nothing, then an existing name fails", async () => {
+test("rename: once, then Escape and a click elsewhere send nothing, then an existing name fails and a click elsewhere cancels", async () => {
   app.clearRequests();
   const field = app.page.getByLabel("New name", { exact: true });
   await entryHead(app, path.join(F, "north.json")).getByTitle("Rename Filter").click();
@@ -150,6 +150,22 @@ test("rename: once, then Escape and a click elsewhere send nothing, then an exis
   await toast(app).filter({ hasText: "A filter with that name already exists" }).waitFor();
   assert.equal(await field.inputValue(), "south", "the field stays open");
   await field.press("Escape");
+  await field.waitFor({ state: "detached" });
+
+  // Refused after a click elsewhere: the field stays open once, and the next
+  // click elsewhere cancels it instead of sending the name again.
+  app.clearRequests();
+  const search = savedTab(app).getByPlaceholder("Search", { exact: true });
+  await entryHead(app, path.join(F, "east.json")).getByTitle("Rename Filter").click();
+  await field.fill("south");
+  await search.click();
+  await settled(app, 1);
+  await toast(app).filter({ hasText: "A filter with that name already exists" }).waitFor();
+  assert.equal(await field.inputValue(), "south", "the field stays open");
+  await search.click();
+  await field.waitFor({ state: "detached" });
+  await sleep(200);
+  assert.deepEqual(app.requests, [{ rename_filter_file: path.join(F, "east.json"), new_file_name: "south" }]);
 });
 
 test("editing a filter set replays it on the loaded file", async () => {

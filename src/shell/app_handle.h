@@ -32,9 +32,10 @@ class Window {
   virtual Status show() = 0;
   virtual Status set_focus() = 0;
   virtual Status set_size(double width, double height) = 0;
-  // Back to the size the window had before the page first set one (the user's
-  // own size, kept while the page sizes the window for a compact use);
-  // nothing when the page has set none since the last restore.
+  // Back to the size and position the window had before the page first set a
+  // size (the user's own, kept while the page sizes and centres the window for
+  // a compact use; the position where the window manager lets windows be
+  // moved); nothing when the page has set none since the last restore.
   virtual Status restore_size() = 0;
   virtual Status center() = 0;
   virtual Status set_position(double x, double y) = 0;

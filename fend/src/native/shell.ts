@@ -107,7 +107,7 @@ export async function setWindowSize(width: number, height: number): Promise<void
   await w.center();
 }
 
-/** Back to the window's size from before the page first sized it. */
+/** Back to the window's size and place from before the page first sized it. */
 export async function restoreWindowSize(): Promise<void> {
   await required().window.getCurrentWindow().restoreSize();
 }

@@ -120,6 +120,10 @@ Status GtkWindowHandle::set_size(double width, double height) {
     gtk_window_get_size(window_, &nw, &nh);
     if (requested_size_) std::tie(nw, nh) = *requested_size_;  // asked for, not yet followed
     normal_size_ = std::make_pair(nw, nh);
+    // The page centres a window it sizes: keep the user's place too.
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    normal_position_ = std::make_pair(x, y);
   }
   gtk_window_resize(window_, std::max(1, w), std::max(1, h));
   requested_size_ = std::make_pair(std::max(1, w), std::max(1, h));
@@ -133,6 +137,9 @@ Status GtkWindowHandle::restore_size() {
   normal_size_.reset();
   gtk_window_resize(window_, std::max(1, w), std::max(1, h));
   requested_size_ = std::make_pair(std::max(1, w), std::max(1, h));
+  // A window manager that places windows itself (Wayland) ignores the move.
+  if (normal_position_) gtk_window_move(window_, normal_position_->first, normal_position_->second);
+  normal_position_.reset();
   return ok_status();
 }
 

@@ -47,6 +47,7 @@ class GtkWindowHandle : public Window {
   std::optional<std::pair<double, double>> min_size_, max_size_;
   std::optional<std::pair<int, int>> requested_size_;  // last set_size, until the window follows
   std::optional<std::pair<int, int>> normal_size_;     // the size before the page's first set_size
+  std::optional<std::pair<int, int>> normal_position_; // and the position then
   gulong state_handler_ = 0;
 };
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "base/json_value.h"
 #include "config/asset_table.h"
@@ -113,6 +114,18 @@ void run_checks(shell::App& app) {
   pump(0.5);
   save_screenshot(window, view, fs::path(TAVLIN_BINARY_DIR) / "shell-window.png");
 
+  // The user's place, away from where centring puts the window.
+  value_of(view, "window.__TAVLIN__.window.getCurrentWindow().setPosition(40, 30)");
+  auto position = [&] {
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
+    return std::make_pair(x, y);
+  };
+  EXPECT_TRUE(wait_until([&] { return position() == std::make_pair(40, 30); }))
+      << position().first << "," << position().second;
+  pump(0.3);
+  const std::pair<int, int> place = position();
+
   // The page area takes the size the page asks for.
   const JsonValue normal = value_of(view, "[window.innerWidth, window.innerHeight]");
   ASSERT_NE(normal, JsonValue::array({620, 240}));
@@ -130,6 +143,9 @@ void run_checks(shell::App& app) {
   value_of(view, "window.__TAVLIN__.window.getCurrentWindow().restoreSize()");
   EXPECT_TRUE(wait_until([&] { return value_of(view, "[window.innerWidth, window.innerHeight]") == normal; }))
       << value_of(view, "[window.innerWidth, window.innerHeight]").dump() << " not back to " << normal.dump();
+  // And to the user's place, which the centring had left.
+  EXPECT_TRUE(wait_until([&] { return position() == place; }))
+      << position().first << "," << position().second << " not back to " << place.first << "," << place.second;
   // With nothing set since, a restore leaves the size alone.
   value_of(view, "window.__TAVLIN__.window.getCurrentWindow().restoreSize()");
   pump(0.3);
