@@ -98,6 +98,16 @@ TEST(ShortRows, GiveTheSameRepliesAndFilesAsPaddedRows) {
               ASSERT_TRUE(bytes.ok()) << member;
               outputs[padded].push_back(*bytes);
             }
+          } else if (std::string(name) == "out.xlsx") {
+            // Members, not the archive: its entries carry the time of saving,
+            // which can pass a two-second step between the two runs.
+            auto zip = formats::ZipArchive::open(path);
+            ASSERT_TRUE(zip.ok());
+            for (const auto& member : zip->members()) {
+              auto bytes = zip->read(member.name, uint64_t{1} << 30);
+              ASSERT_TRUE(bytes.ok()) << member.name;
+              outputs[padded].push_back(member.name + "\n" + *bytes);
+            }
           } else {
             outputs[padded].push_back(file_bytes(path));
           }
