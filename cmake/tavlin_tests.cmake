@@ -32,7 +32,7 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   # Under ThreadSanitizer only the engine's suites: a module's of src/rend, or
   # one linking the whole engine (the configuration and window suites have a
   # library of their own outside it).
-  if(TAVLIN_TSAN AND TARGET tavlin_${name} AND NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/rend/${name})
+  if(TAVLIN_TSAN AND TARGET tavlin_${name} AND NOT tavlin_${name} IN_LIST TAVLIN_ALL_MODULES)
     continue()
   endif()
   file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
