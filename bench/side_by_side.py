@@ -195,9 +195,9 @@ def run_size(rows):
         shutil.rmtree(work, ignore_errors=True)
 
 
-# Loads of wide tables: (label, file, step, peers). A table of 200,000 columns
-# takes DuckDB minutes to create, so it is timed against pandas alone.
-WIDE = [("master_file 2,000 x 5,000", "wide_2000x5000.csv", "load", ("pandas", "duckdb")),
+# Loads of wide tables: (label, file, step, peers). DuckDB takes minutes to
+# read a text of thousands of columns, so these are timed against pandas alone.
+WIDE = [("master_file 2,000 x 5,000", "wide_2000x5000.csv", "load", ("pandas",)),
         ("master_file 3 x 200,000", "cols_200000x3.csv", "load", ("pandas",)),
         ("+ save_tvl 3 x 200,000", "cols_200000x3.csv", "load_save_tvl", ())]
 
