@@ -298,7 +298,10 @@ class PieceBuilder {
     const size_t width = f.size();
     if (width > scans.size()) scans.resize(width);
     const size_t r = rows_++;
-    while (pieces_.size() < width) open_piece(r);
+    if (pieces_.size() < width) {
+      pieces_.reserve(width);
+      while (pieces_.size() < width) open_piece(r);
+    }
     for (size_t j = 0; j < width; ++j) {
       ColumnBuilder& b = pieces_[j];
       if (b.size() < r) b.push_nulls(r - b.size());
@@ -804,7 +807,9 @@ class ColumnJoin {
 
   ColumnBuilder& column(size_t j) {
     while (columns_.size() <= j) {
-      columns_.emplace_back(few_rows()).reserve(expected_);
+      // A column of few rows takes its first piece's room as it is.
+      if (few_rows()) columns_.emplace_back(true);
+      else columns_.emplace_back().reserve(expected_);
       columns_.back().push_nulls(rows_);
     }
     return columns_[j];
@@ -826,6 +831,7 @@ class ColumnJoin {
       if (c.has_header) header_ = std::move(c.header);
       width = std::max(width, c.pieces.size());
     }
+    columns_.reserve(width);
     for (size_t k = 0; k < width; ++k) column(k);
     if (numbers_.size() < width) numbers_.resize(width, 0);
     return columns_.size();

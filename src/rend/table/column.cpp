@@ -388,6 +388,12 @@ void ColumnBuilder::append(Column&& c, size_t rows) {
   }
   const size_t stored = std::min(c.stored(), rows);
   size_t r = 0;
+  if (plain_ && rows_ == 0 && stored == c.cells_.size() && col_.cells_.capacity() < stored) {
+    // Nothing here and no room set aside: the piece's cells are taken as they are.
+    col_.cells_ = std::move(c.cells_);
+    r = stored;
+    rows_ = stored;
+  }
   for (; r < stored && !plain_; ++r) push(std::move(c.cells_[r]));
   if (r < stored) {
     // Plain into plain: the cells move over as they are.
