@@ -6,10 +6,11 @@ per line), pandas from Debian, DuckDB for Node from bench/duckdb (npm ci there).
 A missing peer is skipped. Ratios are Tavlin / peer (below 1: Tavlin faster or
 smaller).
 
-Runs on the TAVLIN_BENCH_ROWS file, then on the 10,000,000-row file when
-TAVLIN_BENCH_BIG=1 (about 5 more minutes; scripts/run-bench.sh writes it).
-pandas runs only up to 1,000,000 rows, and the xlsx save only as far as a
-sheet's 1,048,576 rows reach.
+Runs on the TAVLIN_BENCH_ROWS file, then on the wide files (2,000 rows x 5,000
+columns, 3 rows x 200,000 columns; bench/make_wide_csv.py writes them), then on
+the 10,000,000-row file when TAVLIN_BENCH_BIG=1 (about 5 more minutes;
+scripts/run-bench.sh writes it). pandas runs only up to 1,000,000 rows, and the
+xlsx save only as far as a sheet's 1,048,576 rows reach.
 """
 
 import json
@@ -51,9 +52,14 @@ FILTER = {"apply_filter_set": [{"id": "1", "column": "amount", "name": "> greate
                                 "sort": "None"}]}
 
 
-def tavlin(step, work):
+def save_tvl(tvl):
+    return {"save_tvl": tvl, "settings": {"header_row": 0},
+            "source_info": {"original_file_name": "orders.csv", "original_file_type": "csv"}}
+
+
+def tavlin(step, work, name="orders.csv"):
     """Runs the request runner for one step; returns (seconds of the step, peak MiB)."""
-    src = os.path.join(work, "orders.csv")
+    src = os.path.join(work, name)
     tvl = os.path.join(work, "orders_tavlin.tvl")
     requests = []
     if step == "parquet_read":
@@ -62,7 +68,11 @@ def tavlin(step, work):
         requests = [{"open_tvl": tvl}]
     else:
         requests = [{"master_file": src}]
-        if step == "group":
+        if step == "load_group":
+            requests = [[{"master_file": src}, GROUP]]
+        elif step == "load_save_tvl":
+            requests = [[{"master_file": src}, save_tvl(tvl)]]
+        elif step == "group":
             requests.append(GROUP)
         elif step == "filter":
             requests.append(FILTER)
@@ -77,9 +87,7 @@ def tavlin(step, work):
         elif step == "full_preview":
             requests.append({"get_full_preview": True})
         elif step == "parquet_write":
-            requests.append({"save_tvl": tvl, "settings": {"header_row": 0},
-                             "source_info": {"original_file_name": "orders.csv",
-                                             "original_file_type": "csv"}})
+            requests.append(save_tvl(tvl))
     proc = subprocess.Popen([RUNNER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                             env={**os.environ, "HOME": work, "XDG_DATA_HOME": work})
     secs = 0.0
@@ -100,15 +108,15 @@ def tavlin(step, work):
     return secs, usage.ru_maxrss / 1024
 
 
-PEER_STEPS = {"load", "group", "filter", "save_csv", "parquet_write", "parquet_read"}
+PEER_STEPS = {"load", "group", "filter", "save_csv", "parquet_write", "parquet_read", "load_group"}
 
 
-def duckdb(step, work):
+def duckdb(step, work, name="orders.csv"):
     node = shutil.which("node")
     script = os.path.join(HERE, "duckdb", "yardstick.mjs")
     if not node or not os.path.isdir(os.path.join(HERE, "duckdb", "node_modules")):
         return None
-    out = subprocess.run([node, script, step, os.path.join(work, "orders.csv"), work],
+    out = subprocess.run([node, script, step, os.path.join(work, name), work],
                          capture_output=True, text=True)
     vals = dict(line.split(" ", 1) for line in out.stdout.splitlines() if " " in line)
     if "seconds" not in vals:
@@ -122,6 +130,9 @@ PANDAS = {
     "group": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
               "df.groupby(['city','category'], sort=False).agg(a=('amount','sum'), b=('unit_price','mean'), "
               "c=('order_id','size'), d=('customer','nunique')); secs=time.perf_counter()-t0"),
+    "load_group": ("t0=time.perf_counter(); df=pd.read_csv(CSV, low_memory=False); "
+                   "df.groupby(['city','category'], sort=False).agg(a=('amount','sum'), b=('unit_price','mean'), "
+                   "c=('order_id','size'), d=('customer','nunique')); secs=time.perf_counter()-t0"),
     "filter": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
                "f=df[df['amount'] > 1000]; secs=time.perf_counter()-t0"),
     "save_csv": ("df=pd.read_csv(CSV, low_memory=False); t0=time.perf_counter(); "
@@ -129,13 +140,13 @@ PANDAS = {
 }
 
 
-def pandas(step, work):
+def pandas(step, work, name="orders.csv"):
     code = PANDAS.get(step)
     if code is None:
         return None
     prog = ("import resource, time, sys\n"
             "try:\n import pandas as pd\nexcept ImportError:\n sys.exit(3)\n"
-            f"CSV={os.path.join(work, 'orders.csv')!r}; OUT={os.path.join(work, 'orders_pandas.csv')!r}\n"
+            f"CSV={os.path.join(work, name)!r}; OUT={os.path.join(work, 'orders_pandas.csv')!r}\n"
             f"{code}\n"
             "print('seconds', secs); print('peak_mib', resource.getrusage(resource.RUSAGE_SELF).ru_maxrss/1024)\n")
     out = subprocess.run(["/usr/bin/python3", "-c", prog], capture_output=True, text=True)
@@ -153,7 +164,8 @@ def ratio(a, b):
     return "—" if a is None or b is None else f"{a[0] / b[0]:5.2f}x time {a[1] / b[1]:5.2f}x mem"
 
 
-NAMES = {"load": "master_file / read_csv", "group": "group 2 keys, 4 aggregates",
+NAMES = {"load": "master_file / read_csv", "load_group": "master_file + group",
+         "group": "group 2 keys, 4 aggregates",
          "filter": "filter amount > 1000", "save_csv": "save csv", "save_xlsx": "save xlsx",
          "parquet_write": "save_tvl / parquet write", "parquet_read": "open_tvl / parquet read",
          "column_info": "column_info_curr x 20", "full_preview": "get_full_preview"}
@@ -183,11 +195,39 @@ def run_size(rows):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# Loads of wide tables: (label, file, step, peers). DuckDB takes minutes to
+# read a text of thousands of columns, so these are timed against pandas alone.
+WIDE = [("master_file 2,000 x 5,000", "wide_2000x5000.csv", "load", ("pandas",)),
+        ("master_file 3 x 200,000", "cols_200000x3.csv", "load", ("pandas",)),
+        ("+ save_tvl 3 x 200,000", "cols_200000x3.csv", "load_save_tvl", ())]
+
+
+def run_wide():
+    print("-- wide tables")
+    print(f"{'work':<28}{'Tavlin':>22}{'pandas':>22}{'DuckDB':>22}   Tavlin/pandas            Tavlin/DuckDB")
+    for label, name, step, peers in WIDE:
+        csv = os.path.join(DATA, name)
+        if not os.path.exists(csv) or (STEPS and step not in STEPS):
+            continue
+        work = tempfile.mkdtemp(prefix="tavlin-side-")
+        try:
+            os.symlink(os.path.abspath(csv), os.path.join(work, name))
+            t = tavlin(step, work, name)
+            p = pandas(step, work, name) if "pandas" in peers else None
+            d = duckdb(step, work, name) if "duckdb" in peers else None
+            print(f"{label:<28}{cell(t):>22}{cell(p):>22}{cell(d):>22}   {ratio(t, p):<24} {ratio(t, d)}")
+            sys.stdout.flush()
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     if not os.access(RUNNER, os.X_OK):
         print(f"{RUNNER} missing: skipped")
         return 0
-    for rows in SIZES:
+    run_size(ROWS)
+    run_wide()
+    for rows in SIZES[1:]:
         run_size(rows)
     return 0
 

@@ -15,6 +15,7 @@ mkdir -p "$data"
 if [ ! -f "$data/orders_${rows}.csv" ]; then
   /usr/bin/python3 ../shared/bench/make_big.py --rows "$rows" --out "$data"
 fi
+/usr/bin/python3 bench/make_wide_csv.py "$data"
 if [ "${TAVLIN_BENCH_BIG:-}" = 1 ] && [ ! -f "$data/orders_10000000.csv" ]; then
   /usr/bin/python3 ../shared/bench/make_big.py --rows 10000000 --skip-xlsx --cp1251-rows 1000 --out "$data"
 fi

@@ -8,7 +8,7 @@ import path from "node:path";
 
 const [step, csv, work] = process.argv.slice(2);
 if (!step || !csv || !work) {
-  console.error("usage: yardstick.mjs <load|group|filter|save_csv|parquet_write|parquet_read> <csv> <work dir>");
+  console.error("usage: yardstick.mjs <load|load_group|group|filter|save_csv|parquet_write|parquet_read> <csv> <work dir>");
   process.exit(2);
 }
 const db = await DuckDBInstance.create(":memory:", { threads: String(os.cpus().length) });
@@ -20,16 +20,25 @@ const timed = async (sql) => {
   await con.run(sql);
   return (performance.now() - t0) / 1000;
 };
+const group = () =>
+  con.run(
+    "CREATE TABLE g AS SELECT city, category, sum(amount), avg(unit_price), count(order_id), count(DISTINCT customer) FROM t GROUP BY city, category",
+  );
 const load = () => timed(`CREATE TABLE t AS SELECT * FROM read_csv(${quoted(csv)})`);
 
 let secs;
 if (step === "load") {
   secs = await load();
+} else if (step === "load_group") {
+  const t0 = performance.now();
+  await load();
+  await group();
+  secs = (performance.now() - t0) / 1000;
 } else if (step === "group") {
   await load();
-  secs = await timed(
-    "CREATE TABLE g AS SELECT city, category, sum(amount), avg(unit_price), count(order_id), count(DISTINCT customer) FROM t GROUP BY city, category",
-  );
+  const t0 = performance.now();
+  await group();
+  secs = (performance.now() - t0) / 1000;
 } else if (step === "filter") {
   await load();
   secs = await timed("CREATE TABLE f AS SELECT * FROM t WHERE amount > 1000");

@@ -95,6 +95,7 @@ std::vector<Text> odd_texts() {
       {"CR only", "a,b\r1,2\r3,4\r"},
       {"quoted breaks and escaped quotes", many_quoted},
       {"quotes inside unquoted fields", "a,b\n5\" screen,1\nx\"y\"z,2\n\"q\"tail,3\n\"\",4\n"},
+      {"several rebuilt fields in one record", "a,b,c\n\"x\"\"1\",\"y\"\"2\" tail,\"z\"\"3\"\n\"1\"\"\",2,\"3\"4\n"},
       {"a stray quote misleads every later split", "id,note,n\n7,5\" screen,1\n" + many_quoted.substr(10)},
       {"unterminated quote", "a,b\n1,2\n3,\"open\n4,5\n6,7\n"},
       {"ragged rows", "a\n1,2,3\n4\n\n5,6\n,,,,\n"},
@@ -197,6 +198,32 @@ TEST(ChunkedRead, RandomTextsCutEverywhere) {
       }
     }
   }
+}
+
+// Columns whose values turn from distinct to repeated (and back), or from
+// numbers to text, after the rows that judge them read as a row-by-row read
+// gives them; repeated values are held once, distinct ones plain, and a
+// table of few rows keeps its columns plain.
+TEST(ChunkedRead, ColumnsChangingPastTheirFirstRows) {
+  std::string text = "id,few,late,num,sparse\n";
+  const int rows = 90000;
+  for (int i = 0; i < rows; ++i) {
+    const std::string late = i < 70000 ? "d" + std::to_string(i) : "r" + std::to_string(i % 3);
+    const std::string num = i == rows - 10 ? "n/a" : std::to_string(i % 1000) + ".5";
+    text += std::to_string(i) + ",k" + std::to_string(i % 40) + "," + late + "," + num + "," +
+            (i % 97 ? "" : "\"s,\"\"" + std::to_string(i) + "\"") + "\n";
+  }
+  const auto expected = reference(text, ',');
+  for (size_t chunk : {size_t{4096}, size_t{100000}, table::kChunkBytes})
+    EXPECT_EQ(chunked(text, ',', chunk), expected) << "stretches of " << chunk;
+  auto t = table::delimited_table(text, ',', 4096);
+  ASSERT_TRUE(t.ok());
+  EXPECT_FALSE(t->column(0).coded());
+  EXPECT_TRUE(t->column(1).coded());
+  EXPECT_FALSE(t->column(2).coded());
+  auto few = table::delimited_table("a,b\nx,1\nx,1\n", ',', 4);
+  ASSERT_TRUE(few.ok());
+  EXPECT_FALSE(few->column(0).coded());
 }
 
 // Empty lines give no rows and reserve no room for rows.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,76 @@ TEST(Table, FaultNamesTheBrokenRule) {
   Table wider({"a"}, 1);
   wider.column(1) = build({S("x")});
   EXPECT_EQ(wider.fault(), "2 columns of cells for 1 names");
+}
+
+// Texts pushed as bytes are found in the dictionary as the cells made of
+// them are, among numbers and nulls, through the index's growth.
+TEST(Column, TextsPushedAsBytesStoreAsCells) {
+  const std::string long_text(40, 'q');
+  struct Case {
+    const char* what;
+    std::vector<Cell> cells;
+  };
+  std::vector<Case> cases = {
+      {"short and long repeats", {S("a"), S(long_text), S("a"), Cell(), S(long_text), S("")}},
+      {"texts beside numbers of the same look", {S("0"), Cell::real(0.0), S("0"), Cell::uint(0), S("")}},
+      {"fifteen and sixteen bytes", {S(std::string(15, 'x')), S(std::string(16, 'x')), S(std::string(15, 'x'))}},
+      {"many values", {}},
+  };
+  for (int i = 0; i < 20000; ++i) cases.back().cells.push_back(i % 4 ? S("v" + std::to_string(i % 3000)) : Cell::uint(i % 50));
+  for (const Case& c : cases) {
+    ColumnBuilder by_bytes;
+    for (const Cell& cell : c.cells) {
+      if (cell.is_string()) by_bytes.push_text(cell.str());
+      else by_bytes.push(cell);
+    }
+    Column a = build(c.cells), b = by_bytes.finish();
+    ASSERT_EQ(a.coded(), b.coded()) << c.what;
+    EXPECT_EQ(a.dictionary().size(), b.dictionary().size()) << c.what;
+    expect_reads(b, c.cells);
+  }
+}
+
+// A builder judges its values on the rows asked for, or never.
+TEST(Column, ValuesJudgedOnTheRowsAskedFor) {
+  ColumnBuilder early(false, 100), never(false, SIZE_MAX);
+  std::vector<Cell> cells;
+  for (int i = 0; i < 70000; ++i) cells.push_back(S("id" + std::to_string(i)));
+  for (size_t i = 0; i < 100; ++i) early.push(cells[i]);
+  EXPECT_TRUE(early.plain());
+  for (const Cell& c : cells) never.push_text(c.str());
+  EXPECT_FALSE(never.plain());
+  Column b = never.finish();
+  EXPECT_TRUE(b.coded());
+  expect_reads(b, cells);
+}
+
+// Pieces moved into a builder read as pieces copied into one, whichever way
+// each is held; a moved piece is left empty.
+TEST(Column, MovedPiecesJoinAsCopiedOnes) {
+  auto piece = [](bool plain, int from, int rows) {
+    ColumnBuilder b(plain);
+    for (int i = from; i < from + rows; ++i) {
+      if (i % 6 == 0) b.push_nulls(1);
+      else b.push(S("p" + std::to_string(i % 9) + std::string(i % 2 ? 20 : 0, 'z')));
+    }
+    return b.finish();
+  };
+  for (bool into_plain : {false, true})
+    for (int forms = 0; forms < 8; ++forms) {
+      ColumnBuilder copied(into_plain), moved(into_plain);
+      for (int k = 0; k < 3; ++k) {
+        const bool plain = forms >> k & 1;
+        const Column p = piece(plain, k * 50, 50);
+        Column m = piece(plain, k * 50, 50);
+        copied.append(p, 53);
+        moved.append(std::move(m), 53);
+        EXPECT_TRUE(m.empty());
+      }
+      Column a = copied.finish(), b = moved.finish();
+      EXPECT_TRUE(a == b) << into_plain << " " << forms;
+      EXPECT_EQ(a.stored(), b.stored());
+    }
 }
 
 TEST(Column, ValuesVisitedOnceWithNullPastTheEnd) {

@@ -136,6 +136,18 @@ TEST(ProjectFile, WideAndLongTables) {
   Table back = round_trip(wide);
   EXPECT_EQ(back.columns, wide.columns);
   EXPECT_TRUE(back == wide);
+  // Many short columns, written a run of columns at a time, stay in order.
+  Table many;
+  for (int i = 0; i < 25000; ++i) many.columns.push_back("m" + std::to_string(i));
+  std::vector<Row> many_rows(2);
+  for (int i = 0; i < 25000; ++i) {
+    many_rows[0].push_back(i % 2 ? S("t" + std::to_string(i)) : N(i));
+    many_rows[1].push_back(i % 5 == 0 ? Cell() : i % 2 ? S("u" + std::to_string(i)) : N(-i));
+  }
+  many.assign_rows(many_rows);
+  back = round_trip(many);
+  EXPECT_EQ(back.columns, many.columns);
+  EXPECT_TRUE(back == many);
   // Several pages per column and a long text.
   // Plain and dictionary-encoded chunks (few distinct texts and floats, -0.0 among them).
   Table longt = make({"s", "n", "few", "fewn"}, {});

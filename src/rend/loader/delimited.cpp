@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <span>
 
 #include "base/budget.h"
 #include "base/number_text.h"
@@ -35,6 +36,7 @@ class FieldReader {
 
   // Reads one field; `last` is set when it ended the record.
   std::string_view field(bool& last) {
+    rebuilt_ = false;
     std::string_view value;
     if (i_ < n_ && s_[i_] == '"') {
       value = quoted();
@@ -60,6 +62,9 @@ class FieldReader {
   // Whether a field ran into the end of the text instead of ending at a
   // delimiter or line break: past that end it might have gone on.
   bool hit_end() const { return hit_end_; }
+  // Whether the last field's text was rebuilt in the reader's own buffer
+  // (the next field rebuilt overwrites it).
+  bool rebuilt() const { return rebuilt_; }
   // Where the text is read next: after start_record(), the record's start.
   size_t position() const { return i_; }
 
@@ -84,6 +89,7 @@ class FieldReader {
         }
         scratch_.append(s_ + seg, n_ - seg);
         i_ = n_;
+        rebuilt_ = true;
         return scratch_;
       }
       size_t qi = static_cast<size_t>(static_cast<const char*>(q) - s_);
@@ -100,6 +106,7 @@ class FieldReader {
       if (!copied && tail == i_) return std::string_view(s_ + seg, qi - seg);
       scratch_.append(s_ + seg, qi - seg);
       scratch_.append(s_ + tail, i_ - tail);
+      rebuilt_ = true;
       return scratch_;
     }
   }
@@ -111,6 +118,7 @@ class FieldReader {
   unsigned char stop_[256];
   std::string scratch_;
   bool hit_end_ = false;
+  bool rebuilt_ = false;
 };
 
 AppError too_many_columns(uint64_t columns) {
@@ -224,109 +232,216 @@ size_t rows_ahead(std::string_view text) {
   return std::min<size_t>(lines + 1, budget::max_cells() / 8);
 }
 
+// One record's fields as read: views into the text, or into the record's
+// own copy for a field whose text had to be rebuilt ("" in quotes), as the
+// reader rebuilds each such field in the same place.
+class RecordFields {
+ public:
+  void clear() {
+    fields_.clear();
+    copies_.clear();
+  }
+  void add(std::string_view v, bool rebuilt) {
+    if (!rebuilt) {
+      fields_.push_back({v.data(), 0, v.size()});
+      return;
+    }
+    fields_.push_back({nullptr, copies_.size(), v.size()});
+    copies_.append(v);
+  }
+  size_t size() const { return fields_.size(); }
+  std::string_view operator[](size_t j) const {
+    const Field& f = fields_[j];
+    return {f.text ? f.text : copies_.data() + f.at, f.size};
+  }
+
+ private:
+  struct Field {
+    const char* text;  // null: in copies_ at `at`
+    size_t at, size;
+  };
+  std::vector<Field> fields_;
+  std::string copies_;
+};
+
+enum class RecordEnd {
+  kWhole,
+  kTooWide,  // more than the fields a record may have
+  kRanOut,   // ran into the end of the stretch: past it the record may go on
+};
+
+// Stage 1: the next record's fields (the caller has found one starts).
+// Contract: at most `limit` fields are taken; `may_go_on` says the stretch
+// does not end the text, so a record running into its end is not whole.
+RecordEnd read_record(FieldReader& reader, uint64_t limit, bool may_go_on, RecordFields& out) {
+  out.clear();
+  for (bool last = false; !last;) {
+    std::string_view v = reader.field(last);
+    out.add(v, reader.rebuilt());
+    if (out.size() > limit) return RecordEnd::kTooWide;
+  }
+  return reader.hit_end() && may_go_on ? RecordEnd::kRanOut : RecordEnd::kWhole;
+}
+
+// Stage 2: the pieces of a stretch's columns, record by record. Contract:
+// each field is typed as it is stored (a number while its column may still
+// be numeric, text otherwise) and what it tells about its column's type goes
+// into `scans`; a column that turns text after storing numbers is marked for
+// restore(). Only whole records come here.
+class PieceBuilder {
+ public:
+  // `ahead`: rows to reserve; `forms`: what the columns already joined show
+  // (kCoded, kPlain or unknown per column).
+  PieceBuilder(size_t ahead, std::span<const uint8_t> forms) : ahead_(ahead), forms_(forms) {}
+
+  void add(const RecordFields& f, std::vector<ColumnScan>& scans) {
+    const size_t width = f.size();
+    if (width > scans.size()) scans.resize(width);
+    const size_t r = rows_++;
+    if (pieces_.size() < width) {
+      pieces_.reserve(width);
+      while (pieces_.size() < width) open_piece(r);
+    }
+    for (size_t j = 0; j < width; ++j) {
+      ColumnBuilder& b = pieces_[j];
+      if (b.size() < r) b.push_nulls(r - b.size());
+      const std::string_view v = f[j];
+      ColumnScan& scan = scans[j];
+      if (!scan.numeric) {
+        b.push_text(v);
+        continue;
+      }
+      const std::string_view trimmed = text::trim(v);
+      if (trimmed.empty()) {  // says nothing about the type
+        b.push_text(v);
+        continue;
+      }
+      scan.any = true;
+      if (auto d = num::parse_numeric(trimmed)) {
+        scan.stored = true;
+        b.push(Cell::real(*d));
+      } else {
+        scan.numeric = false;
+        undo_ = undo_ || scan.stored;
+        b.push_text(v);
+      }
+    }
+  }
+
+  // Some column stored numbers and then turned text.
+  bool undo() const { return undo_; }
+
+  std::vector<Column> finish() {
+    std::vector<Column> out(pieces_.size());
+    for (size_t j = 0; j < pieces_.size(); ++j) out[j] = pieces_[j].finish();
+    return out;
+  }
+
+  static constexpr uint8_t kUnknown = 0, kCoded = 1, kPlain = 2;
+
+ private:
+  // A stretch of few records (a wide text) keeps its pieces plain: a
+  // dictionary for each of its many short columns costs more than it saves,
+  // and the table's columns find the repeats anyway. Otherwise a column the
+  // joined rows show plain is read plain, one they show coded is coded, and
+  // one not yet judged is judged on a sample of the stretch's first rows, so
+  // mostly distinct values are not all looked up in a dictionary first.
+  void open_piece(size_t r) {
+    const size_t j = pieces_.size();
+    const uint8_t form = j < forms_.size() ? forms_[j] : kUnknown;
+    const bool plain = ahead_ < kFewRows || form == kPlain;
+    pieces_.emplace_back(plain, form == kCoded ? SIZE_MAX : kSampleRows).reserve(ahead_);
+    pieces_.back().push_nulls(r);
+  }
+
+  static constexpr size_t kFewRows = 4096, kSampleRows = 2048;
+  const size_t ahead_;
+  std::span<const uint8_t> forms_;
+  std::vector<ColumnBuilder> pieces_;
+  size_t rows_ = 0;
+  bool undo_ = false;
+};
+
+// Stage 3: the cells read so far counted against the budget, every so many
+// records. Contract: false once the budget is passed (by this stretch or
+// another); `counted` is what was added to `spent`.
+class BudgetPoll {
+ public:
+  BudgetPoll(Spent& spent, uint64_t& counted) : spent_(spent), counted_(counted), max_(budget::max_bytes()) {}
+
+  bool add(size_t cells) {
+    bytes_ += cells * sizeof(Cell);
+    if (++records_ < kEvery) return true;
+    records_ = 0;
+    return flush();
+  }
+  // Counts what is left; the stretch's pieces are judged as a whole next.
+  void settle() {
+    spent_.bytes.fetch_add(bytes_);
+    counted_ += bytes_;
+    bytes_ = 0;
+  }
+
+ private:
+  bool flush() {
+    if (spent_.bytes.fetch_add(bytes_) + bytes_ > max_) spent_.stop = true;
+    counted_ += bytes_;
+    bytes_ = 0;
+    return !spent_.stop;
+  }
+
+  static constexpr size_t kEvery = 4096;
+  Spent& spent_;
+  uint64_t& counted_;
+  const uint64_t max_;
+  uint64_t bytes_ = 0;
+  size_t records_ = 0;
+};
+
 // Reads the records of `text`, the stretch [out.from, out.to) of a text
 // ending at `text_end`, straight into pieces of columns (the header apart):
-// one row is held at a time. `counted` is what they added to `spent`.
+// one record is held at a time, as views of the text. `counted` is what
+// they added to `spent`; `forms` what the columns joined so far show.
 void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
-                 Chunk& out, uint64_t& counted, uint64_t& reserved) {
+                 std::span<const uint8_t> forms, Chunk& out, uint64_t& counted, uint64_t& reserved) {
   FieldReader reader(text, delimiter);
   const size_t ahead = rows_ahead(text);
   reserved = ahead;
-  // A stretch of few records (a wide text) keeps its pieces plain: a
-  // dictionary for each of its many short columns costs more than it saves,
-  // and the table's columns find the repeats anyway.
-  const bool plain = ahead < 4096;
-  std::vector<ColumnBuilder> pieces;
   out.tail = out.to;
-
-  const uint64_t max_bytes = budget::max_bytes();
-  std::vector<uint8_t> blank;  // per field: a text cell empty after trimming
+  PieceBuilder pieces(ahead, forms);
+  BudgetPoll poll(spent, counted);
+  RecordFields fields;
   bool header = out.starts_text;
-  bool undo = false;
-  uint64_t bytes = 0;
-  size_t since_check = 0;
-  Row fields;  // the record being read; its room is kept from record to record
   while (reader.start_record()) {
     const size_t record_start = reader.position();
-    fields.clear();
-    blank.clear();
-    for (bool last = false; !last;) {
-      std::string_view v = reader.field(last);
-      const size_t j = fields.stored();
-      if (header || (j < out.scans.size() && !out.scans[j].numeric)) {
-        fields.push_back(Cell::string(v));
-        blank.push_back(0);
-      } else if (std::string_view trimmed = text::trim(v); trimmed.empty()) {
-        fields.push_back(Cell::string(v));
-        blank.push_back(1);
-      } else if (auto d = num::parse_numeric(trimmed)) {
-        fields.push_back(Cell::real(*d));
-        blank.push_back(0);
-      } else {
-        fields.push_back(Cell::string(v));
-        blank.push_back(0);
-      }
-      if (fields.stored() > limit) {
-        out.failed = true;
-        return;
-      }
+    const RecordEnd end = read_record(reader, limit, out.to < text_end, fields);
+    if (end == RecordEnd::kTooWide) {
+      out.failed = true;
+      return;
     }
-    if (reader.hit_end() && out.to < text_end) {
+    if (end == RecordEnd::kRanOut) {
       out.tail = out.from + record_start;
       break;
     }
-    const size_t width = fields.stored();
-    out.widest = std::max(out.widest, width);
+    out.widest = std::max(out.widest, fields.size());
     if (header) {
       out.has_header = true;
-      out.header.reserve(width);
-      for (const Cell& cell : fields.stored_cells()) out.header.emplace_back(cell.str());
+      out.header.reserve(fields.size());
+      for (size_t j = 0; j < fields.size(); ++j) out.header.emplace_back(fields[j]);
       header = false;
       continue;
     }
-    // What the record tells about each column's type, taken once it is whole.
-    if (width > out.scans.size()) out.scans.resize(width);
-    for (size_t j = 0; j < width; ++j) {
-      ColumnScan& scan = out.scans[j];
-      if (!scan.numeric || blank[j]) continue;
-      scan.any = true;
-      if (fields[j].is_string()) {
-        scan.numeric = false;
-        undo = undo || scan.stored;
-      } else {
-        scan.stored = true;
-      }
-    }
-    const size_t r = out.rows++;
-    while (pieces.size() < width) {
-      pieces.emplace_back(plain).reserve(ahead);
-      pieces.back().push_nulls(r);
-    }
-    for (size_t j = 0; j < width; ++j) {
-      ColumnBuilder& b = pieces[j];
-      if (b.size() < r) b.push_nulls(r - b.size());
-      b.push(std::move(fields.stored_cells()[j]));
-    }
-    bytes += width * sizeof(Cell);
-    if (++since_check == 4096) {
-      since_check = 0;
-      if (spent.bytes.fetch_add(bytes) + bytes > max_bytes) spent.stop = true;
-      counted += bytes;
-      bytes = 0;
-      if (spent.stop) {
-        out.failed = true;
-        return;
-      }
+    pieces.add(fields, out.scans);
+    ++out.rows;
+    if (!poll.add(fields.size())) {
+      out.failed = true;
+      return;
     }
   }
-  spent.bytes.fetch_add(bytes);
-  counted += bytes;
-  out.pieces.resize(pieces.size());
-  for (size_t j = 0; j < pieces.size(); ++j) {
-    out.pieces[j] = pieces[j].finish();
-    out.bytes += out.pieces[j].bytes();
-  }
-  if (undo) {
+  poll.settle();
+  out.pieces = pieces.finish();
+  for (const Column& p : out.pieces) out.bytes += p.bytes();
+  if (pieces.undo()) {
     // A column stopped looking numeric part-way: its earlier cells get their text back.
     std::vector<uint8_t> cols(out.scans.size(), 0);
     for (size_t j = 0; j < cols.size(); ++j) {
@@ -487,8 +602,8 @@ struct StretchRead {
 
   bool stopped() const { return unreadable || spent.stop; }
 
-  // Reads the records of [from, to) into `out`, anew.
-  void parse(uint64_t from, uint64_t to, bool starts_text, Chunk& out) {
+  // Reads the records of [from, to) into `out`, anew; `forms` as parse_chunk takes them.
+  void parse(uint64_t from, uint64_t to, bool starts_text, std::span<const uint8_t> forms, Chunk& out) {
     spent.bytes -= out.bytes;
     out = Chunk();
     out.from = from;
@@ -501,7 +616,7 @@ struct StretchRead {
       out.failed = true;
     } else {
       uint64_t counted = 0, reserved = 0;
-      parse_chunk(*view, delimiter, end, limit, spent, out, counted, reserved);
+      parse_chunk(*view, delimiter, end, limit, spent, forms, out, counted, reserved);
       rows_parsed += out.records();
       rows_reserved += reserved;
       if (!out.failed) {
@@ -563,8 +678,8 @@ bool numeric_so_far(const std::vector<ColumnScan>& scans, size_t k) {
 }
 
 // The stretches are read a batch at a time and each batch is added to the
-// columns at once, so only one batch is ever held as pieces besides them.
-// A batch is two stretches for each thread.
+// columns while the next is read, so only two batches are ever held as
+// pieces besides them.
 class ColumnJoin {
  public:
   ColumnJoin(StretchRead& r, const std::vector<uint64_t>& starts) : r_(r), starts_(starts) {}
@@ -572,25 +687,40 @@ class ColumnJoin {
   // Reads every stretch into the columns. False when the row-by-row read must
   // decide (a record too wide, the budget passed early, stretches that do
   // not join up) or a range cannot be read; `error` when the columns pass
-  // the budget.
+  // the budget. Each pass over the pool reads a batch while the batch read
+  // before is added to the columns.
   bool run(DelimitedRecords& rec, std::optional<AppError>& error) {
     const size_t n = starts_.size() - 1;
     chunks_.resize(n);
     const size_t batch = batch_size();
-    for (size_t from = 0; from < n; from += batch) {
+    size_t ready = 0, ready_to = 0;  // the batch read and not yet added: [ready, ready_to)
+    for (size_t from = 0; from < n || ready < ready_to; from = std::min(n, from + batch)) {
       const size_t to = std::min(n, from + batch);
-      parallel_for(to - from, [&](size_t i) {
-        const size_t j = from + i;
-        if (!r_.stopped()) r_.parse(starts_[j], starts_[j + 1], j == 0, chunks_[j]);
+      const size_t columns = open_columns(ready, ready_to);
+      const size_t per_task = columns_per_task(rows_in(ready, ready_to));
+      const size_t appends = (columns + per_task - 1) / per_task;
+      parallel_for(appends + (to - from), [&](size_t i) {
+        if (i < appends) {
+          for (size_t k = i * per_task; k < std::min(columns, (i + 1) * per_task); ++k) append_column(k, ready, ready_to);
+          return;
+        }
+        const size_t j = from + (i - appends);
+        if (!r_.stopped()) r_.parse(starts_[j], starts_[j + 1], j == 0, forms_, chunks_[j]);
       });
-      if (!check(from, to) || !restore(from, to)) return false;
-      if (from == 0) reserve(to);
-      append(from, to);
+      close_batch(ready, ready_to);
       if (held_bytes() > budget::max_bytes()) {
         error = AppError("File is too large to load");
         return true;
       }
-      r_.spent.bytes = held_bytes();
+      ready = ready_to = from;
+      if (from < to) {
+        if (!check(from, to) || !restore(from, to)) return false;
+        if (from == 0) reserve(to);
+        ready_to = to;
+      }
+      uint64_t pieces = 0;
+      for (size_t j = ready; j < ready_to; ++j) pieces += chunks_[j].bytes;
+      r_.spent.bytes = held_bytes() + pieces;
     }
     if (!rebuild_flipped()) return false;
     if (!header_seen_) return true;  // no record at all
@@ -599,10 +729,13 @@ class ColumnJoin {
     rec.widest = widest_;
     rec.rows = rows_;
     rec.columns.resize(columns_.size());
-    for (size_t j = 0; j < columns_.size(); ++j) {
-      columns_[j].push_nulls(rows_ - columns_[j].size());
-      rec.columns[j] = columns_[j].finish();
-    }
+    const size_t per_task = columns_per_task(rows_);
+    parallel_for((columns_.size() + per_task - 1) / per_task, [&](size_t i) {
+      for (size_t j = i * per_task; j < std::min(columns_.size(), (i + 1) * per_task); ++j) {
+        columns_[j].push_nulls(rows_ - columns_[j].size());
+        rec.columns[j] = columns_[j].finish();
+      }
+    });
     return true;
   }
 
@@ -615,7 +748,7 @@ class ColumnJoin {
     for (size_t j = from; j < to; ++j) {
       Chunk& c = chunks_[j];
       if (r_.stopped() || c.failed) return false;
-      if (c.records() > 0 && c.starts_text == header_seen_) r_.parse(c.from, c.to, !header_seen_, c);
+      if (c.records() > 0 && c.starts_text == header_seen_) r_.parse(c.from, c.to, !header_seen_, forms_, c);
       if (r_.stopped() || c.failed || c.tail != c.to) return false;
       header_seen_ = header_seen_ || c.records() > 0;
       add_scans(scans_, c);
@@ -648,7 +781,19 @@ class ColumnJoin {
     r_.pool.give(std::move(buf));
   }
 
-  static size_t batch_size() { return std::max<size_t>(8, parallel_threads() * 2); }
+  // Stretches of a batch: one per thread, as the batch before is added to
+  // the columns beside them.
+  static size_t batch_size() { return std::max<size_t>(8, parallel_threads()); }
+
+  // Columns of `rows` rows one task takes: about kGrainCells cells, so a
+  // table of many short columns is not handed out a column at a time.
+  static size_t columns_per_task(size_t rows) { return std::max<size_t>(1, kGrainCells / std::max<size_t>(1, rows)); }
+
+  size_t rows_in(size_t from, size_t to) const {
+    size_t rows = 0;
+    for (size_t j = from; j < to; ++j) rows += chunks_[j].rows;
+    return rows;
+  }
 
   // Room for the rows the whole text likely holds, judged from the first batch.
   void reserve(size_t to) {
@@ -662,14 +807,22 @@ class ColumnJoin {
 
   ColumnBuilder& column(size_t j) {
     while (columns_.size() <= j) {
-      columns_.emplace_back().reserve(expected_);
+      // A column of few rows takes its first piece's room as it is.
+      if (few_rows()) columns_.emplace_back(true);
+      else columns_.emplace_back().reserve(expected_);
       columns_.back().push_nulls(rows_);
     }
     return columns_[j];
   }
 
-  // Adds the batch's pieces to the columns, one column per task, and frees them.
-  void append(size_t from, size_t to) {
+  // A table of few rows keeps its columns plain, as its stretches are: a
+  // dictionary per short column costs more than it saves.
+  bool few_rows() const { return expected_ < kFewRows; }
+
+  // Takes the header and widths of the batch [from, to) and opens every
+  // column it has; how many columns there are then.
+  size_t open_columns(size_t from, size_t to) {
+    if (from == to) return 0;
     size_t width = 0;
     for (size_t j = from; j < to; ++j) {
       Chunk& c = chunks_[j];
@@ -678,26 +831,41 @@ class ColumnJoin {
       if (c.has_header) header_ = std::move(c.header);
       width = std::max(width, c.pieces.size());
     }
+    columns_.reserve(width);
     for (size_t k = 0; k < width; ++k) column(k);
     if (numbers_.size() < width) numbers_.resize(width, 0);
-    parallel_for(columns_.size(), [&](size_t k) {
-      size_t at = rows_;
-      for (size_t j = from; j < to; ++j) {
-        Chunk& c = chunks_[j];
-        if (c.rows == 0) continue;
-        if (k < c.pieces.size() && c.pieces[k].stored() > 0) {
-          columns_[k].push_nulls(at - columns_[k].size());
-          columns_[k].append(c.pieces[k], c.rows);
-          if (k < c.scans.size() && c.scans[k].stored) numbers_[k] = 1;
-        }
-        at += c.rows;
+    return columns_.size();
+  }
+
+  // Adds column k's pieces of the batch [from, to) to it, freeing them.
+  void append_column(size_t k, size_t from, size_t to) {
+    size_t at = rows_;
+    for (size_t j = from; j < to; ++j) {
+      Chunk& c = chunks_[j];
+      if (c.rows == 0) continue;
+      if (k < c.pieces.size() && c.pieces[k].stored() > 0) {
+        columns_[k].push_nulls(at - columns_[k].size());
+        columns_[k].append(std::move(c.pieces[k]), c.rows);
+        if (k < c.scans.size() && c.scans[k].stored) numbers_[k] = 1;
       }
-    });
+      at += c.rows;
+    }
+  }
+
+  // After the batch [from, to) was added: its rows counted, the forms its
+  // columns show passed to the stretches read next.
+  void close_batch(size_t from, size_t to) {
+    if (from == to) return;
     for (size_t j = from; j < to; ++j) {
       rows_ += chunks_[j].rows;
       chunks_[j].pieces = {};
       chunks_[j].header = {};
     }
+    forms_.resize(columns_.size());
+    for (size_t k = 0; k < columns_.size(); ++k)
+      forms_[k] = columns_[k].plain()                           ? PieceBuilder::kPlain
+                  : columns_[k].size() >= ColumnBuilder::kJudgeRows ? PieceBuilder::kCoded
+                                                                    : PieceBuilder::kUnknown;
   }
 
   // A column that took numbers from an earlier batch and proved not numeric
@@ -751,6 +919,8 @@ class ColumnJoin {
   std::vector<ColumnScan> scans_;
   std::vector<ColumnBuilder> columns_;
   std::vector<uint8_t> numbers_;  // per column: some batch added numbers
+  std::vector<uint8_t> forms_;    // per column: how the rows joined so far are held
+  static constexpr size_t kFewRows = 4096, kGrainCells = 32768;
   std::vector<std::string> header_;
   bool header_seen_ = false;
   size_t rows_ = 0, widest_ = 0, expected_ = 0;

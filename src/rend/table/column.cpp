@@ -1,6 +1,8 @@
 #include "table/column.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -203,27 +205,87 @@ std::string Column::fault(size_t rows) const {
   return {};
 }
 
-// Open addressing over dictionary codes, keyed by the cells they stand for.
+namespace {
+
+// A text's hash from its bytes alone, so a text is looked up before any cell
+// is made of it.
+uint64_t text_hash(std::string_view s) {
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+  const char* p = s.data();
+  size_t n = s.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 33);
+}
+
+uint64_t value_hash(const Cell& c) { return c.is_string() ? text_hash(c.str()) : c.bits_hash(); }
+
+// Nearly all values distinct: plain cells cost less than codes and a
+// dictionary. Judged over enough rows that values which repeat over the
+// whole column (dates, codes of a few thousand) do not look distinct yet.
+bool too_distinct(size_t distinct, size_t rows, size_t judge_rows) {
+  return distinct >= std::numeric_limits<uint32_t>::max() - 1 || (rows >= judge_rows && distinct > rows / 8 * 7);
+}
+
+}  // namespace
+
+// Open addressing over dictionary codes. Each slot keeps part of its value's
+// hash, so a probe reads a dictionary cell only when that part agrees, and
+// the hashes kept per code spare growing from hashing again.
 struct ColumnBuilder::Index {
-  std::vector<uint32_t> slots;  // 0: empty (code 0, null, is never looked up)
+  struct Slot {
+    uint32_t code = 0;  // 0: empty (code 0, null, is never looked up)
+    uint32_t check = 0;
+  };
+  std::vector<Slot> slots;
+  std::vector<uint64_t> hashes{0};  // per code
   size_t mask = 0;
 
-  void grow(const Column::Cells& dict) {
-    size_t cap = std::max<size_t>(64, slots.size() * 2);
-    while (cap < dict.size() * 2) cap *= 2;
-    slots.assign(cap, 0);
-    mask = cap - 1;
-    for (uint32_t code = 1; code < dict.size(); ++code) place(dict, code);
+  Index() { grow(); }
+
+  // The code whose value `same` accepts among those hashed `h`; 0 when none.
+  template <class Same>
+  uint32_t find(uint64_t h, Same&& same) const {
+    const auto check = static_cast<uint32_t>(h >> 32);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot s = slots[i];
+      if (s.code == 0) return 0;
+      if (s.check == check && same(s.code)) return s.code;
+    }
   }
-  void place(const Column::Cells& dict, uint32_t code) {
-    size_t i = dict[code].bits_hash() & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = code;
+  // Takes in the next code, hashed `h`.
+  void add(uint64_t h) {
+    hashes.push_back(h);
+    if (hashes.size() * 2 > slots.size()) grow();
+    else place(static_cast<uint32_t>(hashes.size() - 1));
+  }
+
+ private:
+  void grow() {
+    size_t cap = std::max<size_t>(64, slots.size() * 2);
+    while (cap < hashes.size() * 2) cap *= 2;
+    slots.assign(cap, Slot{});
+    mask = cap - 1;
+    for (uint32_t code = 1; code < hashes.size(); ++code) place(code);
+  }
+  void place(uint32_t code) {
+    size_t i = hashes[code] & mask;
+    while (slots[i].code != 0) i = (i + 1) & mask;
+    slots[i] = {code, static_cast<uint32_t>(hashes[code] >> 32)};
   }
 };
 
 ColumnBuilder::ColumnBuilder() = default;
-ColumnBuilder::ColumnBuilder(bool plain) : plain_(plain) {}
+ColumnBuilder::ColumnBuilder(bool plain, size_t judge_rows) : plain_(plain), judge_rows_(judge_rows) {}
 ColumnBuilder::~ColumnBuilder() = default;
 ColumnBuilder::ColumnBuilder(ColumnBuilder&&) noexcept = default;
 ColumnBuilder& ColumnBuilder::operator=(ColumnBuilder&&) noexcept = default;
@@ -237,20 +299,15 @@ uint32_t ColumnBuilder::intern(Cell&& c) {
   if (!col_.dict_) {
     col_.dict_ = new_dictionary();
     index_ = std::make_unique<Index>();
-    index_->grow(*col_.dict_);
   }
   Column::Cells& dict = *col_.dict_;
-  if (!c.is_json()) {
-    size_t i = c.bits_hash() & index_->mask;
-    for (uint32_t code; (code = index_->slots[i]) != 0; i = (i + 1) & index_->mask)
-      if (dict[code].same_as(c)) return code;
-  }
+  const uint64_t h = value_hash(c);
+  if (!c.is_json())
+    if (uint32_t code = index_->find(h, [&](uint32_t k) { return dict[k].same_as(c); })) return code;
   dict.push_back(std::move(c));
-  const uint32_t code = static_cast<uint32_t>(dict.size() - 1);
-  if (dict.size() * 2 > index_->slots.size()) index_->grow(dict);
-  else index_->place(dict, code);
+  index_->add(h);
   col_.dict_cells_ = dict.data();
-  return code;
+  return static_cast<uint32_t>(dict.size() - 1);
 }
 
 void ColumnBuilder::go_plain() {
@@ -259,28 +316,37 @@ void ColumnBuilder::go_plain() {
   plain_ = true;
 }
 
+void ColumnBuilder::add_code(uint32_t code) {
+  col_.codes_.resize(rows_, 0);  // the nulls before it
+  col_.codes_.push_back(code);
+  ++rows_;
+  nulls_ = 0;
+  if (too_distinct(col_.dict_->size(), rows_, judge_rows_)) go_plain();
+}
+
 void ColumnBuilder::push(Cell&& c) {
   if (c.is_null()) {
     push_nulls(1);
     return;
   }
-  const size_t at = rows_;
-  ++rows_;
   if (plain_) {
-    col_.cells_.resize(at);  // the nulls before it
+    col_.cells_.resize(rows_);  // the nulls before it
     col_.cells_.push_back(std::move(c));
+    ++rows_;
     nulls_ = 0;
     return;
   }
-  col_.codes_.resize(at, 0);
-  col_.codes_.push_back(intern(std::move(c)));
-  nulls_ = 0;
-  // Nearly all values distinct: plain cells cost less than codes and a
-  // dictionary. Judged over enough rows that values which repeat over the
-  // whole column (dates, codes of a few thousand) do not look distinct yet.
-  const size_t distinct = col_.dict_->size();
-  if (distinct >= std::numeric_limits<uint32_t>::max() - 1 || (rows_ >= kJudgeRows && distinct > rows_ / 8 * 7))
-    go_plain();
+  add_code(intern(std::move(c)));
+}
+
+void ColumnBuilder::push_text(std::string_view s) {
+  if (plain_ || !col_.dict_) {
+    push(Cell::string(s));
+    return;
+  }
+  const Column::Cells& dict = *col_.dict_;
+  const uint32_t code = index_->find(text_hash(s), [&](uint32_t k) { return dict[k].is_string() && dict[k].str() == s; });
+  add_code(code != 0 ? code : intern(Cell::string(s)));
 }
 
 void ColumnBuilder::push_nulls(size_t n) {
@@ -291,29 +357,62 @@ void ColumnBuilder::push_nulls(size_t n) {
 void ColumnBuilder::append(const Column& c, size_t rows) {
   const size_t stored = std::min(c.stored(), rows);
   size_t r = 0;
-  if (c.coded()) {
-    // Each value of the piece's dictionary is looked up once.
+  if (c.coded() && !plain_ && stored > 0) {
+    // Each value of the piece's dictionary is looked up once, and its codes
+    // are written in one go: the values are judged once the piece is in.
     std::vector<uint32_t> map(c.dict_->size(), UINT32_MAX);
     map[0] = 0;
-    for (; r < stored && !plain_; ++r) {
-      const uint32_t code = c.codes_[r];
-      if (code == 0) {
-        push_nulls(1);
-      } else if (map[code] != UINT32_MAX) {
-        col_.codes_.resize(rows_, 0);
-        col_.codes_.push_back(map[code]);
-        ++rows_;
-        nulls_ = 0;
-      } else {
-        const Cell& v = c.dict_cells_[code];
-        push(v);
-        // A null pushed stores no code to reuse (and none at all on the first row).
-        if (!plain_ && !v.is_null()) map[code] = col_.codes_.back();
-      }
+    if (!col_.dict_) {  // codes, even all nulls, need the dictionary beside them
+      col_.dict_ = new_dictionary();
+      col_.dict_cells_ = col_.dict_->data();
+      index_ = std::make_unique<Index>();
     }
+    Column::Codes& codes = col_.codes_;
+    codes.resize(rows_, 0);
+    if (codes.capacity() < rows_ + stored) codes.reserve(std::max(rows_ + stored, codes.capacity() * 2));
+    for (; r < stored; ++r) {
+      uint32_t& to = map[c.codes_[r]];
+      if (to == UINT32_MAX) {
+        if (col_.dict_ && col_.dict_->size() >= std::numeric_limits<uint32_t>::max() - 1) break;
+        // A value turned null keeps code 0: no other code may stand for null.
+        const Cell& v = c.dict_cells_[c.codes_[r]];
+        to = v.is_null() ? 0 : intern(Cell(v));
+      }
+      codes.push_back(to);
+    }
+    rows_ += r;
+    nulls_ = 0;
+    if (col_.dict_ && too_distinct(col_.dict_->size(), rows_, judge_rows_)) go_plain();
   }
   for (; r < stored; ++r) push(c[r]);
   if (rows > stored) push_nulls(rows - stored);
+}
+
+void ColumnBuilder::append(Column&& c, size_t rows) {
+  if (c.coded()) {
+    append(static_cast<const Column&>(c), rows);
+    c = Column();
+    return;
+  }
+  const size_t stored = std::min(c.stored(), rows);
+  size_t r = 0;
+  if (plain_ && rows_ == 0 && stored == c.cells_.size() && col_.cells_.capacity() < stored) {
+    // Nothing here and no room set aside: the piece's cells are taken as they are.
+    col_.cells_ = std::move(c.cells_);
+    r = stored;
+    rows_ = stored;
+  }
+  for (; r < stored && !plain_; ++r) push(std::move(c.cells_[r]));
+  if (r < stored) {
+    // Plain into plain: the cells move over as they are.
+    col_.cells_.resize(rows_);
+    col_.cells_.insert(col_.cells_.end(), std::make_move_iterator(c.cells_.begin() + static_cast<std::ptrdiff_t>(r)),
+                       std::make_move_iterator(c.cells_.begin() + static_cast<std::ptrdiff_t>(stored)));
+    rows_ += stored - r;
+    nulls_ = 0;
+  }
+  if (rows > stored) push_nulls(rows - stored);
+  c = Column();
 }
 
 Column ColumnBuilder::finish() {

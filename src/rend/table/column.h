@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/big_alloc.h"
@@ -157,8 +158,10 @@ class ColumnBuilder {
  public:
   ColumnBuilder();
   // `plain`: keeps every cell as it comes, without looking for repeats (a
-  // short piece whose values a later builder judges anyway).
-  explicit ColumnBuilder(bool plain);
+  // short piece whose values a later builder judges anyway). Otherwise the
+  // values are judged distinct (and kept plain from then on) once
+  // `judge_rows` rows are in, and again as more come.
+  explicit ColumnBuilder(bool plain, size_t judge_rows = kJudgeRows);
   ~ColumnBuilder();
   ColumnBuilder(ColumnBuilder&&) noexcept;
   ColumnBuilder& operator=(ColumnBuilder&&) noexcept;
@@ -166,9 +169,14 @@ class ColumnBuilder {
   // Appends a cell at row size().
   void push(Cell&& c);
   void push(const Cell& c) { push(Cell(c)); }
+  // The same as push(Cell::string(s)); a text the dictionary holds is found
+  // by its bytes, without making a cell.
+  void push_text(std::string_view s);
   void push_nulls(size_t n);
   // Appends every row of a column (its stored rows, then `rows` - stored nulls).
   void append(const Column& c, size_t rows);
+  // The same, moving the column's cells; the column is left empty.
+  void append(Column&& c, size_t rows);
   size_t size() const { return rows_; }
   // Memory the column built so far holds.
   uint64_t bytes() const { return col_.bytes(); }
@@ -176,16 +184,21 @@ class ColumnBuilder {
   void reserve(size_t n);
   // The column (trailing nulls not stored); the builder is left empty.
   Column finish();
+  // Holds its cells plain (as opposed to coded).
+  bool plain() const { return plain_; }
+
+  static constexpr size_t kJudgeRows = 65536;
 
  private:
-  static constexpr size_t kJudgeRows = 65536;
   struct Index;
   uint32_t intern(Cell&& c);
+  void add_code(uint32_t code);
   void go_plain();
 
   size_t rows_ = 0;
   size_t nulls_ = 0;  // nulls pushed since the last stored cell
   bool plain_ = false;
+  size_t judge_rows_ = kJudgeRows;
   Column col_;
   std::unique_ptr<Index> index_;
 };

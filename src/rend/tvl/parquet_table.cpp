@@ -112,6 +112,9 @@ class WatchedSink final : public formats::ByteSink {
 
 namespace {
 
+// Cells of a row group gathered and encoded in one task, about.
+constexpr size_t kPieceCells = 32768;
+
 // The values of rows [begin, end) of column c as a column of kind `kind`.
 Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_t end) {
   Column col;
@@ -195,14 +198,17 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     if (sink.failed()) return s;  // the file's own error text
     return std::move(s).error().context(outer);
   };
-  // Each row group's columns are gathered and encoded on the worker pool, one
-  // column to a piece, and go to the writer in column order: the bytes are
-  // those of writing the columns one by one.
+  // Each row group's columns are gathered and encoded on the worker pool, a
+  // run of columns of about kPieceCells cells to a piece (one column when it
+  // alone is that long: many short columns would otherwise wake a worker
+  // each), and go to the writer in column order: the bytes are those of
+  // writing the columns one by one.
   using Encoded = formats::parquet::ParquetWriter::Encoded;
   struct EncodedColumn {
     Status status = ok_status();
     std::unique_ptr<Encoded> chunk;
   };
+  using EncodedColumns = std::vector<EncodedColumn>;
   size_t rows = table.row_count();
   for (size_t begin = 0; begin < rows; begin += kRowGroupRows) {
     size_t end = std::min(rows, begin + kRowGroupRows);
@@ -210,31 +216,43 @@ Status table_to_parquet(const Table& table, formats::ByteSink& out) {
     if (auto s = w.begin_row_group(end - begin); !s) return failed(std::move(s), "Failed to write Parquet batch");
     Status put = ok_status();
     size_t next = 0;
-    OrderedPieces<EncodedColumn> columns(2 * parallel_threads(), [&](EncodedColumn& e) {
-      const size_t c = next++;
-      put = std::move(e.status);
-      if (put && first) put = w.set_field_kind(c, kinds[c]);
-      if (put) put = w.put_encoded(*e.chunk);
-      return put.ok();
+    // Made before the pieces, which use it until they are all taken or dropped.
+    auto encode = [&, first, begin, end](size_t c) {
+      EncodedColumn e;
+      e.chunk = std::make_unique<Encoded>();
+      Column col;
+      if (first && table.column(c).coded()) {
+        // A coded column's type is judged once per distinct value, not per row.
+        kinds[c] = kind_of(table::infer_col_type(table, c));
+        col = gather(table, c, kinds[c], begin, end);
+      } else if (first) {
+        FirstPass pass = infer_and_gather(table, c, end);
+        kinds[c] = pass.kind;
+        col = pass.gathered ? std::move(pass.values) : gather(table, c, pass.kind, begin, end);
+      } else {
+        col = gather(table, c, kinds[c], begin, end);
+      }
+      e.status = formats::parquet::ParquetWriter::encode_column(col, *e.chunk);
+      return e;
+    };
+    OrderedPieces<EncodedColumns> columns(2 * parallel_threads(), [&](EncodedColumns& piece) {
+      for (EncodedColumn& e : piece) {
+        const size_t c = next++;
+        put = std::move(e.status);
+        if (put && first) put = w.set_field_kind(c, kinds[c]);
+        if (put) put = w.put_encoded(*e.chunk);
+        if (!put) return false;
+      }
+      return true;
     });
-    for (size_t c = 0; c < ncols; ++c) {
-      bool more = columns.submit([&, c, first, begin, end] {
-        EncodedColumn e;
-        e.chunk = std::make_unique<Encoded>();
-        Column col;
-        if (first && table.column(c).coded()) {
-          // A coded column's type is judged once per distinct value, not per row.
-          kinds[c] = kind_of(table::infer_col_type(table, c));
-          col = gather(table, c, kinds[c], begin, end);
-        } else if (first) {
-          FirstPass pass = infer_and_gather(table, c, end);
-          kinds[c] = pass.kind;
-          col = pass.gathered ? std::move(pass.values) : gather(table, c, pass.kind, begin, end);
-        } else {
-          col = gather(table, c, kinds[c], begin, end);
-        }
-        e.status = formats::parquet::ParquetWriter::encode_column(col, *e.chunk);
-        return e;
+    const size_t per_piece = std::max<size_t>(1, kPieceCells / std::max<size_t>(1, end - begin));
+    for (size_t c = 0; c < ncols; c += per_piece) {
+      const size_t upto = std::min(ncols, c + per_piece);
+      bool more = columns.submit([&encode, c, upto] {
+        EncodedColumns piece;
+        piece.reserve(upto - c);
+        for (size_t k = c; k < upto; ++k) piece.push_back(encode(k));
+        return piece;
       });
       if (!more) break;
     }
