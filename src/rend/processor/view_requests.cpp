@@ -38,7 +38,7 @@ JsonValue handle_switch_preview(Processor& p, const JsonValue& request) {
   } else if (df.filtered) {
     new_view = df.filtered;
   } else if (!df.selected_columns.empty()) {
-    new_view = checked_select(*df.base, df.selected_columns);
+    new_view = df.base->select_cols(df.selected_columns);
   } else {
     new_view = df.base;
   }
