@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
-#include <utility>
+#include <new>
 
 namespace tavlin::budget {
 namespace {
@@ -18,28 +17,24 @@ TEST(Budget, TableBytesAndOverflow) {
   EXPECT_TRUE(table_fits(1000000, 20));
 }
 
-// Holds count while they live; a take that would pass the budget gets
-// nothing and counts nothing; moving a hold keeps one count.
-TEST(Budget, HoldsCountAgainstTheLimit) {
-  const uint64_t before = held_bytes();
-  ScopedLimit limit(before + 1000);
-  EXPECT_EQ(max_bytes(), before + 1000);
-  {
-    std::optional<Hold> a = Hold::take(600);
-    ASSERT_TRUE(a);
-    EXPECT_EQ(free_bytes(), 400u);
-    EXPECT_FALSE(Hold::take(401));
-    EXPECT_EQ(held_bytes(), before + 600);
-    Hold b(700);  // already allocated: counted even past the limit
-    EXPECT_EQ(free_bytes(), 0u);
-    EXPECT_FALSE(fits_beside_held(1));
-    Hold c = std::move(b);
-    EXPECT_EQ(held_bytes(), before + 1300);
-    c = Hold();
-    EXPECT_EQ(held_bytes(), before + 600);
-    EXPECT_TRUE(fits_beside_held(400));
-  }
-  EXPECT_EQ(held_bytes(), before);
+// Charges count until released; one that would pass the budget throws and
+// counts nothing. Small charges may wait in the thread's batch, so the
+// figures are read with that much give.
+TEST(Budget, ChargesCountAgainstTheLimit) {
+  const int64_t before = counted_bytes();
+  ScopedLimit limit(before + (uint64_t{8} << 20));
+  charge(uint64_t{6} << 20);
+  EXPECT_NEAR(static_cast<double>(counted_bytes() - before), 6 << 20, kBatchBytes);
+  EXPECT_THROW(charge(uint64_t{3} << 20), std::bad_alloc);
+  EXPECT_NEAR(static_cast<double>(counted_bytes() - before), 6 << 20, kBatchBytes);
+  EXPECT_FALSE(fits_beside_counted(uint64_t{3} << 20));
+  EXPECT_TRUE(fits_beside_counted(uint64_t{1} << 20));
+  for (int i = 0; i < 1000; ++i) charge(1000);  // batched, still counted
+  EXPECT_NEAR(static_cast<double>(counted_bytes() - before), (6 << 20) + 1000000, kBatchBytes);
+  for (int i = 0; i < 1000; ++i) release(1000);
+  release(uint64_t{6} << 20);
+  EXPECT_NEAR(static_cast<double>(counted_bytes()), static_cast<double>(before), kBatchBytes);
+  EXPECT_THROW(charge(UINT64_MAX), std::bad_alloc);
 }
 
 TEST(Budget, LimitIsRestored) {

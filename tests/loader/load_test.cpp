@@ -217,8 +217,9 @@ TEST(Loader, TextThatCannotFitIsRefusedFromSamples) {
   } cases[] = {
       {"fits", plain, need, false},
       {"a little too large: read, then refused exactly", plain, need * 3 / 4, false},
-      {"far too large", plain, need / 4, true},
-      {"far too large, quoted line breaks", quoted, need / 4, true},
+      {"too large at 16 bytes a cell, may fit at 4: read", plain, need / 4, false},
+      {"far too large", plain, need / 32, true},
+      {"far too large, quoted line breaks", quoted, need / 32, true},
       {"one short line", "a,b\n1,2\n", 1, false},
       {"empty lines give no rows", "a,b\n" + std::string(size_t{2} << 20, '\n') + "1,2\n", need, false},
       {"no line break in the first slice", "a" + std::string(300000, ',') + "\n", 1, false},
@@ -229,13 +230,9 @@ TEST(Loader, TextThatCannotFitIsRefusedFromSamples) {
     EXPECT_EQ(table::text_cannot_fit(f, ','), c.refused) << c.what;
   }
   write_file(dir + "/big.csv", plain);
-  {
-    budget::ScopedLimit limit(need * 2 / 5);  // the file itself is within the size a text may have
-    auto t = table::load_table_sheet(dir + "/big.csv", std::nullopt);
-    ASSERT_FALSE(t.ok());
-    EXPECT_EQ(t.error().message(), "File is too large to load");
-  }
-  budget::ScopedLimit limit(need);
+  // Within the size a text may have, the table (4-byte codes) fits although
+  // cells of 16 bytes would not.
+  budget::ScopedLimit limit(need * 2 / 5);
   auto t = table::load_table_sheet(dir + "/big.csv", std::nullopt);
   ASSERT_TRUE(t.ok()) << t.error().message();
   EXPECT_EQ(t->row_count(), rows);

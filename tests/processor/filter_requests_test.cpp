@@ -131,7 +131,7 @@ TEST(FilterRequests, EachEntryIsCheckedOnTheTableTheEarlierOnesLeft) {
 // again; what needs a whole copy is refused and changes nothing.
 TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
   // Distinct values: the columns hold their cells, a result holds copies of them.
-  constexpr size_t kRows = 80000;
+  constexpr size_t kRows = 400000;
   const std::string q = std::to_string(kRows / 4);
   const std::string quarter = R"({"column":"id","name":"< less than","value":")" + q + R"(","sort":"None"})";
   const std::string sorted = R"({"column":"id","name":"None","value":"","sort":"DSC"})";
@@ -153,9 +153,10 @@ TEST(FilterRequests, FiltersNeedRoomForTheirResultNotForACopyOfBase) {
       {query + R"("conditions":[],"having":[],"order_by":[{"column":"id","direction":"DESC"}]})", 0},
   };
   const Table base = numbered_table(kRows);
-  const uint64_t whole = table::cells_bytes(base), quarter_bytes = table::cells_bytes(base.slice_rows(0, kRows / 4));
-  const uint64_t before = budget::held_bytes();
-  budget::ScopedLimit limit(before + whole + 2 * quarter_bytes + 4096);
+  const uint64_t whole = testing::counted_size([&] { return base.clone(); });
+  const uint64_t quarter_bytes = testing::counted_size([&] { return base.slice_rows(0, kRows / 4); });
+  const int64_t before = budget::counted_bytes();
+  budget::ScopedLimit limit(before + whole + 2 * quarter_bytes + (uint64_t{1} << 20));
   ASSERT_FALSE(base.column(0).coded());
   Processor p = loaded(base);
   for (int round = 0; round < 2; ++round)

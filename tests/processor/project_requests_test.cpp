@@ -187,23 +187,25 @@ std::string claimed_rows_project(int64_t rows) {
                              {"manifest.json", R"({"format":"tavlin-project"})"}});
 }
 
-// A project is checked as a loaded file is: its table must fit beside what
-// the state already holds, and that is known before any cell is built.
-TEST_F(ProjectRequests, TooLargeToLoadIsCheckedBeforeDecoding) {
+// Rows of nulls cost no memory, but a project claiming more rows than any
+// table may have (or more cells than the largest sheet) is refused before
+// they are read, and the loaded file stays.
+TEST_F(ProjectRequests, ClaimingTooManyRowsIsRefusedBeforeDecoding) {
   Processor p = testing::loaded(make_table({"a"}, {{"1"}}));
-  // The claimed rows alone fit the budget, not beside the loaded table.
-  const int64_t rows = 100000;
-  budget::ScopedLimit limit(budget::held_bytes() + budget::table_bytes(rows, 1) - 1);
-  ASSERT_TRUE(budget::table_fits(rows, 1));
-  tavlin::testing::write_file(path("big.tvl"), claimed_rows_project(rows));
-  EXPECT_EQ(send(p, open(path("big.tvl"))), failure("File is too large to load"));
-  ASSERT_TRUE(p.df.has_value());
-  EXPECT_EQ(p.df->orig->row_count(), 1u);
-  // Quick apply reloads the same way.
-  std::ofstream(path("set.json")) << R"({"sel_cols":["x"]})";
-  EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +
-                        JsonValue(path("big.tvl")).dump() + "}"),
-            failure("File is too large to load"));
+  for (int64_t rows : {int64_t{1} << 32, int64_t{1} << 40}) {
+    const std::string name = "big" + std::to_string(rows) + ".tvl";
+    tavlin::testing::write_file(path(name.c_str()), claimed_rows_project(rows));
+    const JsonValue too_large =
+        failure("Project too large: " + std::to_string(rows) + " rows x 1 columns exceed the available memory");
+    EXPECT_EQ(send(p, open(path(name.c_str()))), too_large);
+    ASSERT_TRUE(p.df.has_value());
+    EXPECT_EQ(p.df->orig->row_count(), 1u);
+    // Quick apply reloads the same way.
+    std::ofstream(path("set.json")) << R"({"sel_cols":["x"]})";
+    EXPECT_EQ(send(p, R"({"quick_filter_apply_save":)" + JsonValue(path("set.json")).dump() + R"(,"saving_folder":)" +
+                          JsonValue(path(name.c_str())).dump() + "}"),
+              too_large);
+  }
 }
 
 // A small project whose table member inflates to many times its size is

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/budget.h"
 #include "base/text.h"
 #include "processor/processor.h"
 #include "table/table.h"
@@ -33,6 +34,14 @@ inline Table numbered_table(size_t n) {
   rows.reserve(n);
   for (size_t i = 0; i < n; ++i) rows.push_back({Cell::uint(i), Cell::string("r" + std::to_string(i))});
   return Table::from_rows({"id", "name"}, rows);
+}
+
+// Bytes the memory budget counts for what make() returns while it lives.
+template <class F>
+uint64_t counted_size(F&& make) {
+  const int64_t before = budget::counted_bytes();
+  auto made = make();
+  return static_cast<uint64_t>(budget::counted_bytes() - before);
 }
 
 inline Processor loaded(Table t) {

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "base/budget.h"
 #include "formats/zip_reader.h"
@@ -19,6 +21,7 @@ namespace tavlin::processor {
 namespace {
 
 using testing::ScopedDataHome;
+using testing::failure;
 using testing::send;
 
 std::string file_bytes(const std::string& path) {
@@ -122,21 +125,26 @@ TEST(ShortRows, GiveTheSameRepliesAndFilesAsPaddedRows) {
                                                 << outputs[1][i].substr(0, 400);
 }
 
-// The reply of a loaded sheet and what its table holds against the budget.
+// The reply of a loaded sheet or project and what its table holds against
+// the budget (the processor is kept when asked for).
 struct Loaded {
   JsonValue reply;
   uint64_t table_bytes = 0;
   Cell last;  // the last row's cell in the last column
+  std::optional<Processor> p;
 };
 
-Loaded load(const std::string& path) {
+Loaded load(const std::string& path, bool keep = false) {
   Processor p;
   Loaded out;
-  out.reply = send(p, JsonValue{{"master_file", path}}.dump());
+  const int64_t before = budget::counted_bytes();
+  const bool project = path.ends_with(".tvl");
+  out.reply = send(p, JsonValue{{project ? "open_tvl" : "master_file", path}}.dump());
   if (!p.df) return out;
-  out.table_bytes = table::cells_bytes(*p.df->orig);
+  out.table_bytes = static_cast<uint64_t>(budget::counted_bytes() - before);
   const Table& t = *p.df->orig;
   if (t.row_count() != 0 && !t.columns.empty()) out.last = t.at(t.row_count() - 1, t.col_count() - 1);
+  if (keep) out.p = std::move(p);
   return out;
 }
 
@@ -180,6 +188,49 @@ TEST(ShortRows, SparseSheetsCostTheirCells) {
     EXPECT_EQ(rows[22][columns[c.width - 1].get<std::string>()], 7.0) << c.name;
     EXPECT_EQ(l.last, Cell::real(7)) << c.name;
     EXPECT_LT(l.table_bytes, uint64_t{64} << 20) << c.name;
+  }
+}
+
+// A project of a sparse sheet reopens at the cost its table had when loaded
+// (rows of nulls cost nothing), with the same table; under a budget too small
+// for it, the failure says so and the loaded state stays.
+TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
+  ScopedDataHome home;
+  std::vector<std::pair<std::string, std::string>> files;
+  {
+    tavlin::testing::Book b;
+    b.sheets = {{"S", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>first</t></is></c></row>)"
+                      R"(<row r="1048576"><c r="ALL1048576"><v>7</v></c></row>)"}};
+    files.push_back({"far.xlsx", tavlin::testing::build_zip(tavlin::testing::book_members(b))});
+  }
+  {
+    using namespace xlsb_test;
+    Book b;
+    b.sheets.push_back({"S", row(0) + inline_text(0, "first") + row(1048575) + rk(999, (7u << 2) | 2)});
+    files.push_back({"far.xlsb", package(b)});
+  }
+  for (const auto& [name, bytes] : files) {
+    const std::string path = home.dir() + "/" + name;
+    tavlin::testing::write_file(path, bytes);
+    ASSERT_LT(bytes.size(), 8000u) << name;
+    Loaded sheet = load(path, true);
+    ASSERT_EQ(sheet.reply["stats"], JsonValue::array({1048575, 1000})) << name;
+    const std::string project = home.dir() + "/" + name + ".tvl";
+    ASSERT_EQ(send(*sheet.p, JsonValue{{"save_tvl", project}}.dump())["status"], "ok") << name;
+    Loaded opened = load(project, true);
+    ASSERT_EQ(opened.reply["status"], "ok") << name << ": " << opened.reply.dump().substr(0, 300);
+    EXPECT_EQ(opened.reply["stats"], sheet.reply["stats"]) << name;
+    EXPECT_TRUE(*opened.p->df->orig == *sheet.p->df->orig) << name;
+    EXPECT_LE(opened.table_bytes, sheet.table_bytes + (uint64_t{1} << 20)) << name;
+    // Too little room beside the sheet already held: refused, state kept.
+    {
+      budget::ScopedLimit limit(budget::counted_bytes() + opened.table_bytes / 2);
+      EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()),
+                failure("Project too large: 1048575 rows x 1000 columns exceed the available memory"))
+          << name;
+    }
+    EXPECT_EQ(sheet.p->df->orig->row_count(), 1048575u);
+    EXPECT_EQ(sheet.p->df->orig->at(1048574, 999), Cell::real(7));
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
+
 #include "processor/df_state.h"
 #include "base/budget.h"
 #include "request_helpers.h"
@@ -201,72 +204,59 @@ TEST(SelectedColumnsRequest, EmptySelectionPreviewsOneEmptyObjectPerRow) {
 namespace tavlin::processor {
 namespace {
 
-TEST(DfState, MemoryCheckForOneTable) {
-  EXPECT_TRUE(DfState::fits_in_memory(10000000, 20));  // a copy is counted when it is made
-  EXPECT_TRUE(DfState::fits_in_memory(0, 0));
-  EXPECT_FALSE(DfState::fits_in_memory(UINT64_MAX / 4, 1));
-  EXPECT_FALSE(DfState::fits_in_memory(1, UINT64_MAX));
-  EXPECT_FALSE(DfState::fits_in_memory(budget::max_bytes() / budget::kCellBytes, 1));
-}
-
 // Tables a state holds count against the budget until they are dropped; a
-// copy that would not fit beside them fails before anything changes.
+// copy that would not fit beside them fails and leaves the fields as they were.
 TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
   // Distinct values: the columns hold their cells, a copy holds copies of them.
-  constexpr size_t kRows = 70000;
-  const Table t = numbered_table(kRows);
+  constexpr size_t kRows = 400000;
+  const Table t = testing::numbered_table(kRows);
   ASSERT_FALSE(t.column(0).coded());
-  const uint64_t whole = table::cells_bytes(t), one = table::cells_bytes(t.select_cols({"id"}));
-  // The most rows of one column a loader may build in the room of `one`.
-  uint64_t fit_rows = 0;
-  while (budget::table_bytes(fit_rows + 1, 1) <= one) ++fit_rows;
-  ASSERT_GT(fit_rows, 0u);
-  const uint64_t before = budget::held_bytes();
-  budget::ScopedLimit limit(before + whole + one);
+  const uint64_t whole = testing::counted_size([&] { return t.clone(); });
+  const uint64_t one = testing::counted_size([&] { return t.select_cols({"id"}); });
+  ASSERT_GE(whole, kRows * 2 * sizeof(Cell));
+  const int64_t before = budget::counted_bytes();
+  budget::ScopedLimit limit(before + whole + one + (uint64_t{1} << 20));
   {
-    DfState s = DfState::from_loaded_table(numbered_table(kRows));
-    EXPECT_EQ(budget::held_bytes() - before, whole);
-    EXPECT_TRUE(DfState::fits_in_memory(fit_rows, 1));
-    EXPECT_FALSE(DfState::fits_in_memory(fit_rows + 1, 1));
+    DfState s = DfState::from_loaded_table(testing::numbered_table(kRows));
+    EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), static_cast<double>(whole), 1 << 20);
     // Adding a column to base would copy all of orig: refused, nothing changed.
-    EXPECT_THROW(s.base.edit(), OutOfBudget);
+    EXPECT_THROW(s.base.edit(), std::bad_alloc);
     EXPECT_TRUE(s.base.same_as(s.orig));
-    EXPECT_THROW(s.set_header_row(1), OutOfBudget);
+    EXPECT_THROW(s.set_header_row(1), std::bad_alloc);
     EXPECT_EQ(s.base->columns, (std::vector<std::string>{"id", "name"}));
+    EXPECT_TRUE(s.view.same_as(s.orig));
     // A selection of one column just fits.
     s.apply_sel_cols({"id"});
     EXPECT_EQ(s.view->col_count(), 1u);
-    EXPECT_EQ(budget::held_bytes() - before, whole + one);
     // The view shares it with the filtered result: a change to both copies nothing.
-    EXPECT_THROW(s.view.edit(), OutOfBudget);
+    EXPECT_THROW(s.view.edit(), std::bad_alloc);
+    EXPECT_TRUE(s.view.same_as(s.filtered));
     EXPECT_NO_THROW(s.view.edit_shared_by(2));
-    EXPECT_FALSE(DfState::load(numbered_table(1)).ok());
   }
-  EXPECT_EQ(budget::held_bytes(), before);
-  EXPECT_TRUE(DfState::load(numbered_table(kRows)).ok());
+  EXPECT_NEAR(static_cast<double>(budget::counted_bytes()), static_cast<double>(before), 1 << 20);
 }
 
-// Long texts are the loaded table's own: counted with it, shared by its copies.
-// A text a column holds once (its rows repeat it) counts once.
-TEST(DfState, LoadedTextsCountOnce) {
+// Long texts are counted where they are made, once however many copies of a
+// table share them; a text a column holds once (its rows repeat it) counts
+// once. (Other threads' batches blur the figures by up to a megabyte.)
+TEST(DfState, LongTextsCountOnce) {
+  constexpr uint64_t kTexts = 4000, kLength = 1000, kBlur = 1 << 20;
   for (bool repeated : {false, true}) {
-    const uint64_t before = budget::held_bytes();
-    std::vector<Row> rows;
-    for (int i = 0; i < 100; ++i)
-      rows.push_back({Cell::string(std::string(100, 'x') + (repeated ? "" : std::to_string(i)))});
-    Table t = Table::from_rows({"long"}, rows);
-    const uint64_t cells = table::cells_bytes(t);
-    auto s = DfState::load(std::move(t));
-    ASSERT_TRUE(s.ok());
-    const uint64_t loaded = budget::held_bytes() - before;
-    if (repeated) {
-      EXPECT_GE(loaded, cells + 100);
-      EXPECT_LT(loaded, cells + 100 * 100);
-    } else {
-      EXPECT_GE(loaded, cells + 100 * 100);
+    const int64_t before = budget::counted_bytes();
+    std::optional<DfState> s;
+    {
+      std::vector<Row> rows;
+      for (uint64_t i = 0; i < kTexts; ++i)
+        rows.push_back({Cell::string(std::string(kLength, 'x') + (repeated ? "" : std::to_string(i)))});
+      s = DfState::from_loaded_table(Table::from_rows({"long"}, rows));
     }
-    s->base.edit();
-    EXPECT_EQ(budget::held_bytes() - before, loaded + table::cells_bytes(*s->orig)) << repeated;
+    const int64_t loaded = budget::counted_bytes() - before;
+    if (repeated) EXPECT_LT(loaded, static_cast<int64_t>(kBlur));
+    else EXPECT_GT(loaded, static_cast<int64_t>(kTexts * kLength));
+    s->base.edit();  // a copy of the codes: the texts are shared
+    EXPECT_LT(budget::counted_bytes() - before - loaded, static_cast<int64_t>(kBlur)) << repeated;
+    s.reset();
+    EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), 0.0, kBlur) << repeated;
   }
 }
 

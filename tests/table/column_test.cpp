@@ -41,7 +41,8 @@ TEST(Column, StoresRepeatsOnceAndMostlyDistinctValuesPlain) {
   EXPECT_EQ(a.dictionary().size(), 3u);  // null, the text, 7
   EXPECT_EQ(a.stored(), few.size() - 2);
   EXPECT_FALSE(b.coded());
-  EXPECT_LT(a.bytes(), b.bytes() / 3);
+  EXPECT_LT(a.codes().size() * sizeof(uint32_t) + a.dictionary().size() * sizeof(Cell),
+            b.plain_cells().size() * sizeof(Cell) / 3);
   expect_reads(a, few);
   expect_reads(b, distinct);
   expect_reads(c, signs);

@@ -83,7 +83,7 @@ TEST(ParquetPrefix, ForgedBytesAreRefusedEarly) {
   std::string tiny_structs = "PAR1";
   while (tiny_structs.size() < zeros.size()) tiny_structs += std::string("\x15\x02\x00", 3);
   std::string values = "PAR1";
-  for (uint64_t i = 0; i <= budget::max_cells() / INT32_MAX + 1; ++i) values += page_header(0, 0, INT32_MAX);
+  for (uint64_t i = 0; i <= formats::parquet::kMostValues / INT32_MAX + 1; ++i) values += page_header(0, 0, INT32_MAX);
   values.resize(zeros.size(), '\0');
   struct Case {
     const char* what;

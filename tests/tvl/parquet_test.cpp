@@ -125,7 +125,7 @@ TEST(Parquet, HostileInput) {
       {"truncated", good.substr(0, good.size() / 2), "Failed to open Parquet data"},
       {"deep metadata", with_footer("", deep), "Failed to open Parquet data"},
       {"list longer than the footer", with_footer("", long_list), "Failed to open Parquet data"},
-      {"2^40 rows", huge, "Failed to build Parquet reader"},
+      {"2^40 rows", huge, "Project too large: 1099511627776 rows x 1 columns exceed the available memory"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.bytes), c.message) << c.what;
 
@@ -278,30 +278,24 @@ TEST(Parquet, DecodedTextStaysWithinTheAllowance) {
   EXPECT_GE((10u << 20) - enough.left(), 1000u * 100u);  // every kept byte was counted
 }
 
-// The shape check runs before any cell is built; a name a foreign writer
-// stored with invalid bytes comes back as valid UTF-8.
-TEST(Parquet, ShapeCheckAndColumnNames) {
+// A name a foreign writer stored with invalid bytes comes back as valid
+// UTF-8. Cells that do not fit the memory budget fail as a project too large.
+TEST(Parquet, ColumnNamesAndTooLarge) {
   PqColumn col;
   col.kind = ColumnKind::String;
-  col.push_string("v");
+  for (int i = 0; i < 200000; ++i) col.push_string(i % 2 ? "v" : "w");
   std::string file = text_column_file(col, "a\xFF" "b");
-  uint64_t seen_rows = 0, seen_cols = 0;
-  auto refused = tvl::parquet_to_table(file, [&](uint64_t rows, uint64_t cols) -> Result<uint64_t> {
-    seen_rows = rows;
-    seen_cols = cols;
-    return AppError("too big");
-  });
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(), "too big");
-  EXPECT_EQ(seen_rows, 1u);
-  EXPECT_EQ(seen_cols, 1u);
-  auto t = tvl::parquet_to_table(file, [](uint64_t, uint64_t) -> Result<uint64_t> { return uint64_t{1000}; });
+  const int64_t before = budget::counted_bytes();
+  auto t = tvl::parquet_to_table(file);
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(t->columns, std::vector<std::string>{"a\xEF\xBF\xBD" "b"});
-  // Cells planned to take the whole budget leave nothing to decode into.
-  auto full = tvl::parquet_to_table(file, [](uint64_t, uint64_t) -> Result<uint64_t> { return budget::max_bytes(); });
-  ASSERT_FALSE(full.ok());
-  EXPECT_EQ(full.error().message(), "Failed to build Parquet reader");
+  // The rows' codes are what the table costs; its pages take little room.
+  const uint64_t cost = static_cast<uint64_t>(budget::counted_bytes() - before);
+  EXPECT_GE(cost, 200000u * 4);
+  budget::ScopedLimit limit(budget::counted_bytes() + cost / 2);
+  auto refused = tvl::parquet_to_table(file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "Project too large: 200000 rows x 1 columns exceed the available memory");
 }
 
 namespace {

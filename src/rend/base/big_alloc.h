@@ -2,13 +2,16 @@
 // Allocator for the large buffers a table's columns live in. A buffer of 4
 // MiB or more comes straight from the system and goes back to it when freed,
 // so a table built from pieces does not keep the freed pieces' memory beside
-// it, and asks for huge pages, which cuts the page faults of filling it.
-// Smaller buffers come from the heap. Under AddressSanitizer all come from the
-// heap, so its checks cover them.
+// it, and asks for huge pages, which cuts the page faults of filling it. Smaller buffers come from the heap. Under AddressSanitizer all
+// come from the heap, so its checks cover them. Every buffer is counted
+// against the memory budget: one that does not fit throws std::bad_alloc.
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+
+#include "base/budget.h"
 
 namespace tavlin {
 
@@ -20,10 +23,22 @@ struct BigAllocator {
   BigAllocator(const BigAllocator<U>&) {}  // NOLINT: allocators convert
 
   T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
-    if (!from_system(bytes)) return static_cast<T*>(::operator new(bytes));
+    budget::charge(bytes);
+    if (!from_system(bytes)) {
+      try {
+        return static_cast<T*>(::operator new(bytes));
+      } catch (...) {
+        budget::release(bytes);
+        throw;
+      }
+    }
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (p == MAP_FAILED) {
+      budget::release(bytes);
+      throw std::bad_alloc();
+    }
     if (bytes >= kHugeBytes) ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: failure changes nothing
     return static_cast<T*>(p);
   }
@@ -31,6 +46,7 @@ struct BigAllocator {
     const size_t bytes = n * sizeof(T);
     if (from_system(bytes)) ::munmap(p, bytes);
     else ::operator delete(p);
+    budget::release(bytes);
   }
   template <class U>
   bool operator==(const BigAllocator<U>&) const {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 namespace tavlin::budget {
 namespace {
@@ -25,7 +26,6 @@ uint64_t physical_half() {
 }
 
 std::atomic<uint64_t> g_limit{0};  // 0: physical_half()
-std::atomic<uint64_t> g_held{0};
 
 }  // namespace
 
@@ -62,38 +62,61 @@ uint64_t stored_table_bytes(uint64_t rows, uint64_t cells, uint64_t cols) {
 
 bool table_fits(uint64_t rows, uint64_t cols) { return table_bytes(rows, cols) <= max_bytes(); }
 
-uint64_t held_bytes() { return g_held.load(std::memory_order_relaxed); }
+namespace {
+
+// Signed: a thread may free what another allocated, so its batch can go
+// below zero; the sum over threads and the total never does for long.
+std::atomic<int64_t> g_counted{0};
+
+// A thread's allocations and frees not yet added to the total.
+struct Pending {
+  int64_t bytes = 0;
+  ~Pending() {
+    if (bytes != 0) g_counted.fetch_add(bytes, std::memory_order_relaxed);
+  }
+};
+thread_local Pending t_pending;
+
+}  // namespace
+
+int64_t counted_bytes() { return g_counted.load(std::memory_order_relaxed) + t_pending.bytes; }
 
 uint64_t free_bytes() {
-  const uint64_t max = max_bytes(), held = held_bytes();
-  return held < max ? max - held : 0;
-}
-
-bool fits_beside_held(uint64_t bytes) { return bytes <= free_bytes(); }
-
-Hold::Hold(uint64_t bytes) : bytes_(bytes) { g_held.fetch_add(bytes, std::memory_order_relaxed); }
-
-Hold::~Hold() { g_held.fetch_sub(bytes_, std::memory_order_relaxed); }
-
-Hold& Hold::operator=(Hold&& o) noexcept {
-  if (this != &o) {
-    g_held.fetch_sub(bytes_, std::memory_order_relaxed);
-    bytes_ = o.bytes_;
-    o.bytes_ = 0;
-  }
-  return *this;
-}
-
-std::optional<Hold> Hold::take(uint64_t bytes) {
-  // Checked and counted in one step, so two takers cannot both pass on the same room.
+  const int64_t counted = counted_bytes();
   const uint64_t max = max_bytes();
-  uint64_t held = g_held.load(std::memory_order_relaxed);
-  do {
-    if (held > max || bytes > max - held) return std::nullopt;
-  } while (!g_held.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
-  Hold h;
-  h.bytes_ = bytes;
-  return h;
+  if (counted <= 0) return max;
+  return static_cast<uint64_t>(counted) < max ? max - static_cast<uint64_t>(counted) : 0;
+}
+
+bool fits_beside_counted(uint64_t bytes) { return bytes <= free_bytes(); }
+
+void charge(uint64_t bytes) {
+  const uint64_t max = max_bytes();
+  if (bytes > max) throw std::bad_alloc();
+  Pending& p = t_pending;
+  const int64_t n = static_cast<int64_t>(bytes);
+  // Small allocations are added a batch at a time: one shared counter
+  // touched per allocation would slow loads that allocate on every core.
+  if (p.bytes + n < static_cast<int64_t>(kBatchBytes)) {
+    p.bytes += n;
+    return;
+  }
+  const int64_t add = p.bytes + n;
+  p.bytes = 0;
+  const int64_t now = g_counted.fetch_add(add, std::memory_order_relaxed) + add;
+  if (now > static_cast<int64_t>(max)) {
+    g_counted.fetch_sub(n, std::memory_order_relaxed);
+    throw std::bad_alloc();
+  }
+}
+
+void release(uint64_t bytes) noexcept {
+  Pending& p = t_pending;
+  p.bytes -= static_cast<int64_t>(bytes);
+  if (p.bytes <= -static_cast<int64_t>(kBatchBytes)) {
+    g_counted.fetch_add(p.bytes, std::memory_order_relaxed);
+    p.bytes = 0;
+  }
 }
 
 ScopedLimit::ScopedLimit(uint64_t bytes) : previous_(g_limit.exchange(bytes == 0 ? 1 : bytes)) {}

@@ -156,18 +156,23 @@ Result<TextFile> TextFile::open(const std::string& path) {
   if (f.fd_ < 0) return AppError(os_error_text(errno));
   struct stat st {};
   if (::fstat(f.fd_, &st) != 0) return AppError(os_error_text(errno));
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_file_bytes())
-    return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)");
+  auto too_large = [&] { return AppError("File is too large to load (" + std::to_string(st.st_size) + " bytes)"); };
   if (!S_ISREG(st.st_mode)) return f;  // a pipe or device: read once, as a whole
   f.regular_ = true;
   f.size_ = static_cast<uint64_t>(st.st_size);
   // Some regular files (in /proc) report no size yet have bytes: read those whole.
   if (f.size_ == 0) return f;
+  // A text read in ranges is never held whole: only one decoded whole must
+  // fit beside its table.
   std::string head;
-  if (!f.read_range(0, std::min<uint64_t>(3, f.size_), head)) return f;
+  if (!f.read_range(0, std::min<uint64_t>(3, f.size_), head)) {
+    if (f.size_ > max_file_bytes()) return too_large();
+    return f;
+  }
   std::string_view label = sniff_label(head);
   f.ranged_ = label != "utf-16";
   f.body_ = label == "utf-8-sig" ? 3 : 0;
+  if (!f.ranged_ && f.size_ > max_file_bytes()) return too_large();
   return f;
 }
 

@@ -6,7 +6,6 @@
 #include <span>
 #include <utility>
 
-#include "base/budget.h"
 #include "filters/compare_filters.h"
 #include "filters/computed_columns.h"
 #include "filters/math_filter.h"
@@ -92,25 +91,6 @@ FilterOutcome run_rule(const Table& t, Name name, size_t col, const Terms& terms
   return FilterOutcome::unchanged();
 }
 
-// What a copy of the table allocates: the codes or cells of every column
-// (dictionaries are shared).
-uint64_t copy_bytes(const Table& t) {
-  uint64_t n = 0;
-  for (const Column& c : t.data) n += c.gathered_bytes(c.stored());
-  return n;
-}
-
-// A copy that allocates `bytes` is refused before it is made when it does not
-// fit beside what is held.
-void check_room(uint64_t bytes) {
-  if (!budget::fits_beside_held(bytes)) throw std::bad_alloc();
-}
-
-Table checked_clone(const Table& t) {
-  check_room(copy_bytes(t));
-  return t.clone();
-}
-
 // The true or false text of every row: a column of the two texts gathered by
 // the mask, so the rows keep 4-byte codes into a two-value dictionary.
 Column mask_column(const RowMask& mask, size_t rows, std::string_view yes, std::string_view no) {
@@ -145,8 +125,7 @@ void keep_flagged(Table& t, const RowMask& mask) {
 
 Table keep_flagged_copy(const Table& t, const RowMask& mask) {
   const size_t kept = kept_rows(mask, t.row_count());
-  if (kept == t.row_count()) return checked_clone(t);  // a plain copy costs less
-  check_room(t.gathered_bytes(kept));
+  if (kept == t.row_count()) return t.clone();  // a plain copy costs less
   return t.keep(mask_span(mask, t.row_count()), kept);
 }
 
@@ -154,7 +133,7 @@ Table keep_flagged_copy(const Table& t, const RowMask& mask) {
 // caller gave it away, else null (then `in` is copied as needed).
 Table finish(const Table& in, Table* owned, FilterOutcome&& out, const std::string& column,
              const std::optional<std::string>& target, std::string_view yes, std::string_view no) {
-  auto take = [&]() -> Table { return owned ? std::move(*owned) : checked_clone(in); };
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
   switch (out.kind) {
     case FilterOutcome::Kind::Unchanged: return take();
     case FilterOutcome::Kind::Mask:
@@ -176,7 +155,7 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
                const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,
                const std::optional<std::string>& target, std::string_view yes,
                std::string_view no) {
-  auto take = [&]() -> Table { return owned ? std::move(*owned) : checked_clone(in); };
+  auto take = [&]() -> Table { return owned ? std::move(*owned) : in.clone(); };
   auto which = find_name(name);
   if (!which) return take();
   if (*which == Name::ConcatColumns) {
@@ -185,7 +164,6 @@ Table dispatch(const Table& in, Table* owned, std::string_view name, std::string
       add_concat_column(t, terms, target, yes);
       return t;
     }
-    check_room(copy_bytes(in) + in.row_count() * sizeof(Cell));
     return concat_columns(in, terms, target, yes);
   }
   const std::string col_name(column);
@@ -230,7 +208,7 @@ Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::st
 Table apply_mask(const Table& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text) {
   if (!target) return keep_flagged_copy(table, mask);
-  return apply_mask(checked_clone(table), mask, target, true_text, false_text);
+  return apply_mask(table.clone(), mask, target, true_text, false_text);
 }
 
 Table apply_filter(const Table& table, std::string_view name, std::string_view column,

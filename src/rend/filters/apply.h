@@ -4,8 +4,7 @@
 // missing column, no usable terms) returns an unchanged copy. The overloads
 // taking `Table&&` reuse the caller's table instead of copying it; the others
 // build only what the result holds (a filter copies the rows it keeps) and
-// throw std::bad_alloc, before copying, when that does not fit the memory
-// budget beside what is held.
+// throw std::bad_alloc when that does not fit the memory budget.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -28,7 +28,7 @@ void apply_filters_to_table(Table& table, const JsonValue& entries);
 // The same on a table that stays as it is: the first entry that does something
 // builds its result from `source` (a filter copies only the rows it keeps), the
 // later ones change that result. Nothing when no entry does anything. A copy
-// that does not fit the memory budget throws std::bad_alloc before it is made.
+// that does not fit the memory budget throws std::bad_alloc.
 std::optional<Table> apply_filters_to_table(const Table& source, const JsonValue& entries);
 
 }  // namespace tavlin::processor

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/budget.h"
 #include "base/index_sort.h"
 #include "base/number_text.h"
 #include "filters/cell_values.h"
@@ -132,9 +131,6 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
 
 Table sort_column(const Table& table, std::string_view column, bool ascending) {
   // The copy, then one column at a time put in order.
-  uint64_t largest = 0;
-  for (const Column& c : table.data) largest = std::max(largest, c.gathered_bytes(table.row_count()));
-  if (!budget::fits_beside_held(table.gathered_bytes(table.row_count()) + largest)) throw std::bad_alloc();
   if (!table.col_idx(column)) return table.clone();
   return sort_column(table.clone(), column, ascending);
 }

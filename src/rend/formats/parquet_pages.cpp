@@ -205,6 +205,73 @@ void decode_hybrid(std::string_view data, int width, size_t count, std::vector<u
   }
 }
 
+HybridReader::HybridReader(std::string_view data, int width) : c_{data}, width_(width) {
+  if (width < 0 || width > 32) throw DecodeError("bad bit width");
+  mask_ = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
+
+void HybridReader::next_run() {
+  do {
+    const uint64_t header = c_.varint();
+    if (header & 1) {
+      const uint64_t groups = header >> 1;
+      if (groups > c_.left() + 1) throw DecodeError("bit-packed run past the data");
+      packed_ = true;
+      left_ = groups * 8;
+      bits_ = c_.take(std::min<uint64_t>(groups * static_cast<uint64_t>(width_), c_.left()));
+      at_ = 0;
+    } else {
+      packed_ = false;
+      left_ = header >> 1;
+      value_ = 0;
+      const std::string_view vb = c_.take(static_cast<size_t>((width_ + 7) / 8));
+      for (size_t k = 0; k < vb.size(); ++k) value_ |= static_cast<uint32_t>(static_cast<uint8_t>(vb[k])) << (8 * k);
+    }
+  } while (left_ == 0);
+}
+
+void HybridReader::read(size_t n, uint32_t* out) {
+  while (n > 0) {
+    if (left_ == 0) next_run();
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(n, left_));
+    if (!packed_) {
+      std::fill(out, out + k, value_);
+    } else {
+      for (size_t i = 0; i < k; ++i, ++at_) {
+        const uint64_t bit = at_ * static_cast<uint64_t>(width_);
+        const size_t byte = static_cast<size_t>(bit >> 3);
+        if ((bit + static_cast<uint64_t>(width_) + 7) / 8 > bits_.size()) throw DecodeError("bit-packed run truncated");
+        uint64_t w = 0;
+        if (width_) std::memcpy(&w, bits_.data() + byte, std::min<size_t>(8, bits_.size() - byte));
+        out[i] = static_cast<uint32_t>(w >> (bit & 7)) & mask_;
+      }
+    }
+    out += k;
+    n -= k;
+    left_ -= k;
+  }
+}
+
+size_t HybridReader::count(size_t n, uint32_t v) {
+  size_t equal = 0;
+  uint32_t buf[512];
+  while (n > 0) {
+    if (left_ == 0) next_run();
+    if (!packed_) {
+      const size_t k = static_cast<size_t>(std::min<uint64_t>(n, left_));
+      if (value_ == v) equal += k;
+      n -= k;
+      left_ -= k;
+      continue;
+    }
+    const size_t k = std::min<size_t>({n, static_cast<size_t>(std::min<uint64_t>(left_, 512))});
+    read(k, buf);
+    for (size_t i = 0; i < k; ++i) equal += buf[i] == v;
+    n -= k;
+  }
+  return equal;
+}
+
 void decode_plain(ColumnKind kind, Cursor& c, size_t n, Values& v) {
   switch (kind) {
     case ColumnKind::Boolean: {

@@ -102,6 +102,29 @@ struct Cursor {
 // RLE / bit-packed hybrid: exactly `count` values of `width` bits.
 void decode_hybrid(std::string_view data, int width, size_t count, std::vector<uint32_t>& out);
 
+// The same read a few values at a time, run by run: a long run is never
+// spelled out whole.
+class HybridReader {
+ public:
+  HybridReader() = default;
+  HybridReader(std::string_view data, int width);
+  // The next n values into out[0, n).
+  void read(size_t n, uint32_t* out);
+  // Passes over the next n values, counting those equal to v.
+  size_t count(size_t n, uint32_t v);
+
+ private:
+  void next_run();
+  Cursor c_{};
+  int width_ = 0;
+  uint32_t mask_ = 0;
+  bool packed_ = false;
+  uint64_t left_ = 0;       // values left in the current run
+  uint32_t value_ = 0;      // an RLE run's value
+  std::string_view bits_;   // a bit-packed run's bytes
+  uint64_t at_ = 0;         // its next value
+};
+
 // Values of one page (only the non-null ones) appended to `vals`.
 struct Values {
   Values(ColumnKind k, ByteAllowance& a) : kind(k), allowance(a) {}

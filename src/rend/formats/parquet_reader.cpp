@@ -16,7 +16,7 @@ using thrift::Reader;
 class ChunkDecoder {
  public:
   ChunkDecoder(std::string_view file, const Leaf& leaf, const ChunkMeta& ch, int64_t rows, ByteAllowance& allowance)
-      : leaf_(leaf), codec_(ch.codec), rows_(rows), allowance_(allowance), dict_(leaf.kind, allowance),
+      : leaf_(leaf), codec_(ch.codec), rows_(rows), dict_(leaf.kind, allowance),
         dict_buf_(allowance), page_buf_(allowance), vals_(leaf.kind, allowance) {
     if (ch.external) throw DecodeError("column data in another file");
     if (!ch.present) throw DecodeError("column metadata missing");
@@ -40,13 +40,18 @@ class ChunkDecoder {
       size_t k = std::min(n, page_.count - page_at_);
       RowRun run = page_;
       run.first = page_.first + page_at_;
-      run.count = k;
       size_t values = k;
-      if (page_.levels) {
-        run.levels = page_.levels + page_at_;
+      if (page_levels_) {
+        // The levels of these rows only, in a buffer of the thread's.
+        static thread_local std::vector<uint32_t> levels;
+        k = std::min(k, kLevelRows);
+        levels.resize(k);
+        levels_.read(k, levels.data());
+        run.levels = levels.data();
         values = 0;
         for (size_t i = 0; i < k; ++i) values += run.levels[i] == run.max_def;
       }
+      run.count = k;
       if (run.bools) run.bools += value_at_;
       if (run.doubles) run.doubles += value_at_;
       if (run.texts) run.texts += value_at_;
@@ -114,19 +119,18 @@ class ChunkDecoder {
     size_t defined = n;
     if (leaf_.max_def > 0) {
       int width = 32 - __builtin_clz(static_cast<uint32_t>(leaf_.max_def));
-      decode_hybrid(def_data, width, n, levels_);
-      run.levels = levels_.data();
+      // Kept in their compact form and decoded as the rows are handed over
+      // (the file's bytes behind this page may be let go before then).
+      level_bytes_.assign(def_data);
       run.max_def = static_cast<uint32_t>(leaf_.max_def);
-      defined = 0;
-      for (uint32_t l : levels_) defined += l == run.max_def;
+      defined = HybridReader(level_bytes_, width).count(n, run.max_def);
+      levels_ = HybridReader(level_bytes_, width);
     }
+    page_levels_ = leaf_.max_def > 0;
     if (leaf_.kind == ColumnKind::String && is_dictionary_encoding(h.encoding)) {
       if (!have_dict_) throw DecodeError("dictionary page missing");
       decode_dictionary_indices(values_data, defined, dict_.strs.size(), scratch_);
       if (!dict_given_) {
-        uint64_t cost = 0;
-        for (std::string_view t : dict_.strs) cost += kept_cost(t.size());
-        spend(allowance_, cost);
         to.dictionary(dict_.strs);
         dict_given_ = true;
       }
@@ -138,13 +142,7 @@ class ChunkDecoder {
       switch (leaf_.kind) {
         case ColumnKind::Boolean: run.bools = vals_.bools.data(); break;
         case ColumnKind::Double: run.doubles = vals_.doubles.data(); break;
-        case ColumnKind::String: {
-          uint64_t cost = 0;
-          for (std::string_view t : vals_.strs) cost += kept_cost(t.size());
-          spend(allowance_, cost);
-          run.texts = vals_.strs.data();
-          break;
-        }
+        case ColumnKind::String: run.texts = vals_.strs.data(); break;
         case ColumnKind::Other: break;
       }
     }
@@ -157,7 +155,6 @@ class ChunkDecoder {
   Leaf leaf_;
   int32_t codec_;
   int64_t rows_;
-  ByteAllowance& allowance_;
   uint64_t begin_ = 0;  // where the chunk starts in the file
   std::string_view chunk_;
   size_t pos_ = 0;
@@ -169,7 +166,11 @@ class ChunkDecoder {
   bool dict_given_ = false;
   PageBuffer dict_buf_, page_buf_;
   Values vals_;
-  std::vector<uint32_t> levels_, scratch_;
+  static constexpr size_t kLevelRows = 64 * 1024;
+  std::string level_bytes_;
+  HybridReader levels_;  // the current page's definition levels, from the next row on
+  bool page_levels_ = false;
+  std::vector<uint32_t> scratch_;
   RowRun page_;          // the current data page's rows
   size_t page_at_ = 0;   // its rows handed over so far
   size_t value_at_ = 0;  // and their values
@@ -178,16 +179,30 @@ class ChunkDecoder {
 namespace {
 
 // Appends the rows to a whole column: a dictionary's texts are stored once,
-// when a page first uses them, and the rows refer to them.
+// when a page first uses them, and the rows refer to them. The texts kept are
+// taken from the allowance.
 class ColumnFiller final : public RowReceiver {
  public:
-  explicit ColumnFiller(Column& out) : out_(out) {}
+  ColumnFiller(Column& out, ByteAllowance& allowance) : out_(out), allowance_(allowance) {}
   void dictionary(const std::vector<std::string_view>& texts) override {
+    uint64_t cost = 0;
+    for (std::string_view t : texts) cost += kept_cost(t.size());
+    spend(allowance_, cost);
     out_.share_texts();
     dict_base_ = out_.text_count();
     for (std::string_view t : texts) out_.add_text(t);
   }
   void rows(const RowRun& run) override {
+    if (out_.kind == ColumnKind::String && run.texts) {
+      size_t values = run.count;
+      if (run.levels) {
+        values = 0;
+        for (size_t i = 0; i < run.count; ++i) values += run.has_value(i);
+      }
+      uint64_t cost = 0;
+      for (size_t i = 0; i < values; ++i) cost += kept_cost(run.texts[i].size());
+      spend(allowance_, cost);
+    }
     size_t k = 0;
     for (size_t i = 0; i < run.count; ++i) {
       if (!run.has_value(i)) {
@@ -209,6 +224,7 @@ class ColumnFiller final : public RowReceiver {
 
  private:
   Column& out_;
+  ByteAllowance& allowance_;
   size_t dict_base_ = 0;
 };
 
@@ -263,8 +279,6 @@ uint64_t ParquetFile::total_rows() const {
 
 Result<RowGroupReader> ParquetFile::row_group(size_t gi, ByteAllowance& allowance) const {
   const RowGroupMeta& g = meta_.groups[gi];
-  if (!budget::cells_fit(static_cast<uint64_t>(g.rows), std::max<size_t>(meta_.fields.size(), 1)))
-    return AppError("row group too large for memory");
   RowGroupReader reader;
   reader.left_ = static_cast<uint64_t>(g.rows);
   reader.decoders_.resize(meta_.fields.size());
@@ -282,9 +296,12 @@ Result<RowGroupReader> ParquetFile::row_group(size_t gi, ByteAllowance& allowanc
 }
 
 Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi, ByteAllowance& allowance) const {
+  const RowGroupMeta& g = meta_.groups[gi];
+  // Whole columns hold every row, nulls included.
+  if (!budget::cells_fit(static_cast<uint64_t>(g.rows), std::max<size_t>(meta_.fields.size(), 1)))
+    return AppError("row group too large for memory");
   auto reader = row_group(gi, allowance);
   TAVLIN_RETURN_IF_ERROR(reader);
-  const RowGroupMeta& g = meta_.groups[gi];
   std::vector<Column> cols(meta_.fields.size());
   std::vector<ColumnFiller> fillers;
   std::vector<RowReceiver*> receivers;
@@ -294,7 +311,7 @@ Result<std::vector<Column>> ParquetFile::read_row_group(size_t gi, ByteAllowance
     c.kind = meta_.leaves[meta_.field_leaf[f]].kind;
     if (c.kind == ColumnKind::Other) c.valid.assign(static_cast<size_t>(g.rows), 0);
     else c.reserve(static_cast<size_t>(g.rows));
-    receivers.push_back(&fillers.emplace_back(c));
+    receivers.push_back(&fillers.emplace_back(c, allowance));
   }
   auto st = reader->read(static_cast<size_t>(g.rows), receivers);
   TAVLIN_RETURN_IF_ERROR(st);

@@ -58,8 +58,9 @@ class RowGroupReader {
   ~RowGroupReader();
   // Hands the next n rows (at most those left) of each decodable field f to
   // receivers[f]; fields that read as nulls are skipped. Decoding fails once
-  // it would spend more than the allowance holds; what the kept texts cost
-  // stays taken.
+  // its page buffers would spend more than the allowance holds (the
+  // receivers account for what they keep). A page's levels are decoded as
+  // its rows are handed over, so a page of a million nulls takes no room.
   Status read(size_t n, const std::vector<RowReceiver*>& receivers);
   // The same, with `side_tasks` more tasks side(0), side(1), ... run on the
   // same threads meanwhile (the caller's work on the rows read before).

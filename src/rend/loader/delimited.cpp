@@ -175,17 +175,9 @@ struct Chunk {
   // Where a last record that ran into the stretch's end starts (it is not
   // among the records: past the end it may go on); `to` when there is none.
   uint64_t tail = 0;
-  bool failed = false;  // a record too wide, or the memory budget passed
-  uint64_t bytes = 0;   // what the pieces hold, as counted in Spent
+  bool failed = false;  // a record too wide
 
   size_t records() const { return rows + has_header; }
-};
-
-// Bytes the rows being read and the pieces of all chunks take so far,
-// checked as they grow.
-struct Spent {
-  std::atomic<uint64_t> bytes{0};
-  std::atomic<bool> stop{false};
 };
 
 // The same for a stretch already held as pieces: the pieces of the columns
@@ -206,11 +198,7 @@ void restore_pieces(std::string_view text, char delimiter, const std::vector<uin
     r += !header;
   }
   for (size_t j = 0; j < b.size(); ++j)
-    if (undo[j]) {
-      c.bytes -= c.pieces[j].bytes();
-      c.pieces[j] = b[j].finish();
-      c.bytes += c.pieces[j].bytes();
-    }
+    if (undo[j]) c.pieces[j] = b[j].finish();
 }
 
 // Room for about one row per line that is not empty (quoted breaks make it a
@@ -362,54 +350,17 @@ class PieceBuilder {
   bool undo_ = false;
 };
 
-// Stage 3: the cells read so far counted against the budget, every so many
-// records. Contract: false once the budget is passed (by this stretch or
-// another); `counted` is what was added to `spent`.
-class BudgetPoll {
- public:
-  BudgetPoll(Spent& spent, uint64_t& counted) : spent_(spent), counted_(counted), max_(budget::max_bytes()) {}
-
-  bool add(size_t cells) {
-    bytes_ += cells * sizeof(Cell);
-    if (++records_ < kEvery) return true;
-    records_ = 0;
-    return flush();
-  }
-  // Counts what is left; the stretch's pieces are judged as a whole next.
-  void settle() {
-    spent_.bytes.fetch_add(bytes_);
-    counted_ += bytes_;
-    bytes_ = 0;
-  }
-
- private:
-  bool flush() {
-    if (spent_.bytes.fetch_add(bytes_) + bytes_ > max_) spent_.stop = true;
-    counted_ += bytes_;
-    bytes_ = 0;
-    return !spent_.stop;
-  }
-
-  static constexpr size_t kEvery = 4096;
-  Spent& spent_;
-  uint64_t& counted_;
-  const uint64_t max_;
-  uint64_t bytes_ = 0;
-  size_t records_ = 0;
-};
-
 // Reads the records of `text`, the stretch [out.from, out.to) of a text
 // ending at `text_end`, straight into pieces of columns (the header apart):
-// one record is held at a time, as views of the text. `counted` is what
-// they added to `spent`; `forms` what the columns joined so far show.
-void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit, Spent& spent,
-                 std::span<const uint8_t> forms, Chunk& out, uint64_t& counted, uint64_t& reserved) {
+// one record is held at a time, as views of the text. `forms` is what the
+// columns joined so far show.
+void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint64_t limit,
+                 std::span<const uint8_t> forms, Chunk& out, uint64_t& reserved) {
   FieldReader reader(text, delimiter);
   const size_t ahead = rows_ahead(text);
   reserved = ahead;
   out.tail = out.to;
   PieceBuilder pieces(ahead, forms);
-  BudgetPoll poll(spent, counted);
   RecordFields fields;
   bool header = out.starts_text;
   while (reader.start_record()) {
@@ -433,14 +384,8 @@ void parse_chunk(std::string_view text, char delimiter, uint64_t text_end, uint6
     }
     pieces.add(fields, out.scans);
     ++out.rows;
-    if (!poll.add(fields.size())) {
-      out.failed = true;
-      return;
-    }
   }
-  poll.settle();
   out.pieces = pieces.finish();
-  for (const Column& p : out.pieces) out.bytes += p.bytes();
   if (pieces.undo()) {
     // A column stopped looking numeric part-way: its earlier cells get their text back.
     std::vector<uint8_t> cols(out.scans.size(), 0);
@@ -597,14 +542,12 @@ struct StretchRead {
   uint64_t limit;  // the most fields a record may have
   BufferPool pool;
   std::atomic<bool> unreadable{false};
-  Spent spent;
   std::atomic<uint64_t> rows_parsed{0}, rows_reserved{0};
 
-  bool stopped() const { return unreadable || spent.stop; }
+  bool stopped() const { return unreadable; }
 
   // Reads the records of [from, to) into `out`, anew; `forms` as parse_chunk takes them.
   void parse(uint64_t from, uint64_t to, bool starts_text, std::span<const uint8_t> forms, Chunk& out) {
-    spent.bytes -= out.bytes;
     out = Chunk();
     out.from = from;
     out.to = to;
@@ -615,15 +558,10 @@ struct StretchRead {
       unreadable = true;
       out.failed = true;
     } else {
-      uint64_t counted = 0, reserved = 0;
-      parse_chunk(*view, delimiter, end, limit, spent, forms, out, counted, reserved);
+      uint64_t reserved = 0;
+      parse_chunk(*view, delimiter, end, limit, forms, out, reserved);
       rows_parsed += out.records();
       rows_reserved += reserved;
-      if (!out.failed) {
-        // The budget counts what the pieces hold instead of cells as read.
-        if (spent.bytes.fetch_add(out.bytes) + out.bytes > budget::max_bytes() + counted) spent.stop = true;
-        spent.bytes -= counted;
-      }
     }
     pool.give(std::move(buf));
   }
@@ -685,11 +623,21 @@ class ColumnJoin {
   ColumnJoin(StretchRead& r, const std::vector<uint64_t>& starts) : r_(r), starts_(starts) {}
 
   // Reads every stretch into the columns. False when the row-by-row read must
-  // decide (a record too wide, the budget passed early, stretches that do
-  // not join up) or a range cannot be read; `error` when the columns pass
-  // the budget. Each pass over the pool reads a batch while the batch read
-  // before is added to the columns.
+  // decide (a record too wide, stretches that do not join up) or a range
+  // cannot be read; `error` when the columns pass the memory budget. Each
+  // pass over the pool reads a batch while the batch read before is added to
+  // the columns.
   bool run(DelimitedRecords& rec, std::optional<AppError>& error) {
+    try {
+      return read_all(rec);
+    } catch (const std::bad_alloc&) {
+      error = AppError("File is too large to load");
+      return true;
+    }
+  }
+
+ private:
+  bool read_all(DelimitedRecords& rec) {
     const size_t n = starts_.size() - 1;
     chunks_.resize(n);
     const size_t batch = batch_size();
@@ -708,19 +656,12 @@ class ColumnJoin {
         if (!r_.stopped()) r_.parse(starts_[j], starts_[j + 1], j == 0, forms_, chunks_[j]);
       });
       close_batch(ready, ready_to);
-      if (held_bytes() > budget::max_bytes()) {
-        error = AppError("File is too large to load");
-        return true;
-      }
       ready = ready_to = from;
       if (from < to) {
         if (!check(from, to) || !restore(from, to)) return false;
         if (from == 0) reserve(to);
         ready_to = to;
       }
-      uint64_t pieces = 0;
-      for (size_t j = ready; j < ready_to; ++j) pieces += chunks_[j].bytes;
-      r_.spent.bytes = held_bytes() + pieces;
     }
     if (!rebuild_flipped()) return false;
     if (!header_seen_) return true;  // no record at all
@@ -739,7 +680,6 @@ class ColumnJoin {
     return true;
   }
 
- private:
   // Whether the stretches [from, to) hold the text's records as a row-by-row
   // read gives them: each ends where its last record ends, and the header
   // is read as such (when the first stretch holds only empty lines, the
@@ -907,12 +847,6 @@ class ColumnJoin {
     return true;
   }
 
-  uint64_t held_bytes() const {
-    uint64_t b = 0;
-    for (const ColumnBuilder& c : columns_) b += c.bytes();
-    return b;
-  }
-
   StretchRead& r_;
   const std::vector<uint64_t>& starts_;
   std::vector<Chunk> chunks_;
@@ -988,13 +922,13 @@ ChunkedRead read_delimited_chunks(const RangeReader& read, uint64_t begin, uint6
                                   size_t chunk_bytes) {
   ChunkedRead result;
   if (begin >= end) return result;
-  StretchRead r{read, begin, end, delimiter, max_text_columns(), {}, {}, {}, {}, {}};
+  StretchRead r{read, begin, end, delimiter, max_text_columns(), {}, {}, {}, {}};
   const std::vector<uint64_t> starts = record_starts(r, std::max<size_t>(chunk_bytes, 1));
   if (!starts.empty()) {
     ColumnJoin join(r, starts);
     if (!join.run(result.records, result.error)) {
-      // A record too wide, the budget passed early (or stretches that do not
-      // join up): the row-by-row read decides.
+      // A record too wide (or stretches that do not join up): the row-by-row
+      // read decides.
       result.redo = !r.unreadable;
       result.records = DelimitedRecords();
     }
@@ -1019,9 +953,6 @@ Result<Table> records_table(DelimitedRecords& rec, bool converted) {
   Table t(deduplicate_names(names), rec.rows);
   t.data = std::move(rec.columns);
   rec = DelimitedRecords();
-  if (table::cells_bytes(t) > budget::max_bytes())
-    return AppError("File is too large to load (" + std::to_string(t.row_count()) + " rows x " +
-                    std::to_string(width) + " columns)");
   if (!converted) convert_numeric_columns(t);
   return t;
 }
@@ -1039,8 +970,8 @@ Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_byt
     if (read.error) return std::move(*read.error);
     return records_table(read.records, true);
   }
-  // A record too wide or the budget passed: read again row by row, which
-  // stops at the first such record with its own failure.
+  // A record too wide: read again row by row, which stops at the first such
+  // record with its own failure.
   auto records = read_delimited(text, delimiter);
   TAVLIN_RETURN_IF_ERROR(records);
   std::string().swap(text);  // the cells hold their own copies

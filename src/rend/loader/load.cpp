@@ -158,21 +158,28 @@ bool text_cannot_fit(const encoding::TextFile& file, char delimiter) {
   constexpr uint64_t kSlices = 4, kSliceBytes = 256 << 10;
   const uint64_t size = file.size();
   if (size <= kSliceBytes) return false;  // read it: the reader's own checks are exact
-  // The header's fields: every row is at least that wide.
+  // The fewest fields of the first slice's whole records: rows that short
+  // may fill the file.
   std::string buf;
   if (!file.read_range(0, kSliceBytes, buf)) return false;
-  uint64_t width = 1;
-  bool quoted = false, ended = false;
+  uint64_t width = UINT64_MAX, fields = 1;
+  bool quoted = false, text = false;
   for (char c : buf) {
     if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == delimiter) ++width;
-    if (c == '\n' || c == '\r') {
-      ended = true;
-      break;
+    if (quoted) {
+      text = true;
+      continue;
     }
+    if (c == '\n' || c == '\r') {
+      if (text) width = std::min(width, fields);  // an empty line is no record
+      fields = 1;
+      text = false;
+      continue;
+    }
+    text = true;
+    if (c == delimiter) ++fields;
   }
-  if (!ended) return false;
+  if (width == UINT64_MAX) return false;
   // The fewest records among slices spread over the file. A slice after the
   // first may start inside quotes: of the two ways to count it, the one with
   // more records is taken (line breaks inside quotes are the rarer ones).
@@ -184,10 +191,16 @@ bool text_cannot_fit(const encoding::TextFile& file, char delimiter) {
                                     : std::max(records_ending_in(buf, false), records_ending_in(buf, true));
     fewest = std::min(fewest, records);
   }
-  // Half that density over the whole file, less the header, and the cells
-  // those rows take (texts not counted): a file refused here is far too large.
+  // Half that density over the whole file, less the header, each row's
+  // fields at least a 4-byte code (a column of repeats, no texts): a file
+  // refused here is surely too large. Anything less is read, and the memory
+  // count stops what does not fit.
+  constexpr uint64_t kCodeBytes = 4;
   const uint64_t rows = size / kSliceBytes * fewest / 2;
-  return rows > 1 && !budget::fits_beside_held(budget::table_bytes(rows - 1, width));
+  uint64_t bytes = 0;
+  if (rows <= 1) return false;
+  if (__builtin_mul_overflow(rows - 1, width, &bytes) || __builtin_mul_overflow(bytes, kCodeBytes, &bytes)) return true;
+  return !budget::fits_beside_counted(bytes);
 }
 
 std::string file_extension(std::string_view path) {

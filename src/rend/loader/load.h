@@ -28,9 +28,9 @@ FileKind file_kind(std::string_view path);
 std::vector<std::string> list_sheet_names(const std::string& path);
 
 // Whether a text file surely makes a table too large for the memory budget
-// beside what is held: a lower bound on its rows, from samples spread over
-// the file, times the header's width. A file that may fit is read, and the
-// readers check it exactly.
+// beside what is counted: a lower bound on its rows, from samples spread over
+// the file, times the fewest fields a record has, at the least a cell can
+// cost. A file that may fit is read, and the memory count stops it exactly.
 bool text_cannot_fit(const encoding::TextFile& file, char delimiter);
 
 // The text branch: refuses a file that cannot fit before reading it, decodes the file, reads delimited records (first record

@@ -71,7 +71,7 @@ JsonValue handle_apply_filters(Processor& p, const JsonValue& request) {
   // that each is checked against the table the ones before it left.
   std::optional<Table> out;
   if (!df.selected_columns.empty()) {
-    out = checked_select(*df.base, df.selected_columns);
+    out = df.base->select_cols(df.selected_columns);
   }
   for (const JsonValue& entry : entries) {
     const Table& now = out ? *out : *df.base;
@@ -118,7 +118,6 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
       if (auto why = unusable_entry(*df.base, filter_name, from_col, value)) return err500(*why);
       std::optional<std::vector<filters::ReplacePair>> pairs;
       if (filter_name == "replace") pairs = filters::parse_replace_pairs(value);
-      check_copy(*df.base, df.base->col_count() + 1);
       df.base = filters::apply_filter(*df.base, filter_name, from_col, filters::split_trimmed(value, ','), pairs,
                                       *name, text("true_value"), text("false_value"));
     }

@@ -19,8 +19,7 @@ JsonValue handle_master_file(Processor& p, const JsonValue& request) {
 
   Result<Table> loaded = table::load_table_sheet(path, sheet);
   if (!loaded) return err500(loaded.error().message());
-  Result<DfState> state = DfState::load(std::move(loaded).value());
-  if (!state) return err500(state.error().message());
+  std::optional<DfState> state = DfState::from_loaded_table(std::move(loaded).value());
 
   std::vector<std::string> sheets = table::list_sheet_names(path);
   std::string active = sheet ? *sheet : sheets.empty() ? std::string() : sheets.front();

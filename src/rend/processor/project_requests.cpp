@@ -34,13 +34,11 @@ JsonValue handle_save_tvl(Processor& p, const JsonValue& request) {
 JsonValue handle_open_tvl(Processor& p, const JsonValue& request) {
   std::optional<std::string> path = text_member(request, "open_tvl");
   if (!path) return err500("open_tvl must be a string path");
-  // Checked before the cells are built, as a loaded file is.
-  Result<tvl::Project> opened = tvl::open_tvl(*path, DfState::check_fits);
+  Result<tvl::Project> opened = tvl::open_tvl(*path);
   if (!opened) return err500(opened.error().message());
   // The new state is built beside the loaded one and replaces it whole.
   tvl::Project& project = opened.value();
-  Result<DfState> state = DfState::load(std::move(project.table));
-  if (!state) return err500(state.error().message());
+  std::optional<DfState> state = DfState::from_loaded_table(std::move(project.table));
   JsonValue reply = ok_reply();
   reply["columns"] = state->base->columns;
   add_stats_and_preview(reply, state->view);

@@ -73,7 +73,6 @@ JsonValue handle_apply_sql_builder(Processor& p, const JsonValue& request) {
       df.view = df.grouped;
       return reply;
     } else {
-      check_copy(*df.base);
       work = df.base->clone();
     }
   }

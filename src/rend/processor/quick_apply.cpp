@@ -48,7 +48,7 @@ void replay_recipes(Processor& p, const JsonValue& recipes) {
 // names from a workbook or text file.
 Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   if (paths::extension_lower(master) == "tvl") {
-    auto project = tvl::open_tvl(master, DfState::check_fits);
+    auto project = tvl::open_tvl(master);
     TAVLIN_RETURN_IF_ERROR(project);
     return std::move(project.value().table);
   }
@@ -80,9 +80,7 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
 
   Result<Table> loaded = reload_master(*master, set);
   if (!loaded) return err500(loaded.error().message());
-  Result<DfState> state = DfState::load(std::move(loaded).value());
-  if (!state) return err500(state.error().message());
-  p.df = std::move(state).value();
+  p.df = DfState::from_loaded_table(std::move(loaded).value());
   p.df->set_header_row(uint_member(set, "header_row").value_or(0));
   replay_recipes(p, member(set, "new_cols"));
 

@@ -5,7 +5,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/budget.h"
+
 namespace tavlin {
+namespace {
+// What a long text's block of `size` bytes is counted in the memory budget,
+// with the heap's header and rounding.
+uint64_t long_text_bytes(size_t size) { return (size + 8 + 15) & ~uint64_t{15}; }
+}  // namespace
 
 Cell Cell::boolean(bool b) {
   Cell c;
@@ -45,8 +52,13 @@ Cell Cell::string(std::string_view s) {
     return c;
   }
   if (s.size() > UINT32_MAX) throw std::length_error("cell text too long");
+  const uint64_t counted = long_text_bytes(offsetof(LongStr, data) + s.size());
+  budget::charge(counted);
   void* mem = std::malloc(offsetof(LongStr, data) + s.size());
-  if (!mem) throw std::bad_alloc();
+  if (!mem) {
+    budget::release(counted);
+    throw std::bad_alloc();
+  }
   auto* ls = static_cast<LongStr*>(mem);
   new (&ls->refs) std::atomic<uint32_t>(1);
   ls->len = static_cast<uint32_t>(s.size());
@@ -196,8 +208,10 @@ void Cell::release() noexcept {
   if (tag() == kTagLong) {
     auto* ls = load<LongStr*>();
     if (ls->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const uint64_t counted = long_text_bytes(offsetof(LongStr, data) + ls->len);
       ls->refs.~atomic();
       std::free(ls);
+      budget::release(counted);
     }
   } else if (tag() == kTagJson) {
     auto* box = load<JsonBox*>();

@@ -167,19 +167,6 @@ Column Column::slice(size_t from, size_t to) const {
   return out;
 }
 
-uint64_t Column::bytes() const {
-  if (dict_) return codes_.capacity() * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
-  return cells_.capacity() * sizeof(Cell);
-}
-
-uint64_t Column::gathered_bytes(uint64_t n) const {
-  if (empty()) return 0;
-  // A copy shares the dictionary, but each holder is charged for it in full
-  // (bytes()): asking for it here keeps the check and the charge alike.
-  if (coded()) return n * sizeof(uint32_t) + dict_->capacity() * sizeof(Cell);
-  return n * sizeof(Cell);
-}
-
 bool Column::operator==(const Column& o) const {
   const size_t n = std::max(stored(), o.stored());
   for (size_t r = 0; r < n; ++r)

@@ -123,12 +123,6 @@ class Column {
   // Rows [from, to).
   Column slice(size_t from, size_t to) const;
 
-  // Memory the column holds: codes, dictionary cells, plain cells (texts
-  // longer than a cell not counted). A shared dictionary counts in full.
-  uint64_t bytes() const;
-  // What gathering n rows of this column is charged: the rows, and a coded
-  // column's dictionary as bytes() counts it.
-  uint64_t gathered_bytes(uint64_t n) const;
 
   // Compared cell by cell over the longer stored length.
   bool operator==(const Column& o) const;
@@ -178,8 +172,6 @@ class ColumnBuilder {
   // The same, moving the column's cells; the column is left empty.
   void append(Column&& c, size_t rows);
   size_t size() const { return rows_; }
-  // Memory the column built so far holds.
-  uint64_t bytes() const { return col_.bytes(); }
   // Room for n rows.
   void reserve(size_t n);
   // The column (trailing nulls not stored); the builder is left empty.

@@ -148,18 +148,6 @@ void Table::permute(std::span<const uint32_t> order) {
   verify();
 }
 
-uint64_t Table::bytes() const {
-  uint64_t n = 0;
-  for (const Column& c : data) n += c.bytes();
-  return n;
-}
-
-uint64_t Table::gathered_bytes(uint64_t n) const {
-  uint64_t all = 0;
-  for (const Column& c : data) all += c.gathered_bytes(n);
-  return all;
-}
-
 bool Table::operator==(const Table& o) const {
   if (columns != o.columns || nrows_ != o.nrows_) return false;
   const size_t n = std::max(data.size(), o.data.size());
@@ -237,8 +225,6 @@ std::string_view cell_text_view(const Cell& c, std::string& buf) {
   append_cell_text(buf, c);
   return buf;
 }
-
-uint64_t cells_bytes(const Table& t) { return t.bytes() + budget::stored_table_bytes(0, 0, t.col_count()); }
 
 bool is_empty_cell(const Cell& c) {
   if (c.is_null()) return true;

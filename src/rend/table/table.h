@@ -179,11 +179,6 @@ class Table {
   // one column at a time.
   void permute(std::span<const uint32_t> order);
 
-  // Memory the cells hold (texts longer than a cell not counted).
-  uint64_t bytes() const;
-  // What gathering n rows allocates.
-  uint64_t gathered_bytes(uint64_t n) const;
-
   // First column whose name equals `name` byte for byte.
   std::optional<size_t> col_idx(std::string_view name) const;
   // Object of column name -> cell over every column; a repeated name keeps
@@ -239,10 +234,6 @@ void append_cell_text(std::string& out, const Cell& c);
 // The text of a string cell without copying, or the text of another cell built
 // in `buf`.
 std::string_view cell_text_view(const Cell& c, std::string& buf);
-
-// What the table costs the memory budget: its cells and its columns (texts
-// longer than a cell not counted).
-uint64_t cells_bytes(const Table& t);
 
 // Null, or a string that is blank after Unicode trimming.
 bool is_empty_cell(const Cell& c);

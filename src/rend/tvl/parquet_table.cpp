@@ -279,6 +279,8 @@ class ColumnSink final : public formats::parquet::RowReceiver {
  public:
   explicit ColumnSink(ColumnKind kind) : kind_(kind) {}
   ColumnBuilder& builder() { return b_; }
+  // Rows with a value so far.
+  size_t values() const { return values_; }
   void dictionary(const std::vector<std::string_view>& texts) override {
     flush();
     ColumnBuilder values;
@@ -287,6 +289,18 @@ class ColumnSink final : public formats::parquet::RowReceiver {
     dict_ = values.finish();
   }
   void rows(const formats::parquet::RowRun& run) override {
+    size_t with_value = run.count;
+    if (run.levels) {
+      with_value = 0;
+      for (size_t i = 0; i < run.count; ++i) with_value += run.levels[i] == run.max_def;
+    }
+    values_ += with_value;
+    if (with_value == 0) {
+      // A run of nulls (the common case of a sparse table) costs nothing.
+      flush();
+      b_.push_nulls(run.count);
+      return;
+    }
     if (kind_ == ColumnKind::String && run.dict_refs) {
       size_t k = 0;
       for (size_t i = 0; i < run.count; ++i) refs_.push_back(run.has_value(i) ? run.dict_refs[k++] : kNoRef);
@@ -323,6 +337,7 @@ class ColumnSink final : public formats::parquet::RowReceiver {
   tavlin::Column dict_;  // the current chunk's dictionary, one row per value
   std::vector<uint32_t> refs_;
   ColumnBuilder b_;
+  size_t values_ = 0;
 };
 
 // Gives the whole memory pages inside bytes [begin, end) back to the system.
@@ -335,25 +350,6 @@ void release_bytes(std::string& bytes, uint64_t begin, uint64_t end) {
   if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-// What the decoded data may use: the budget less the cells the table will
-// take (one copy unless `fits` plans more) and the file's own bytes.
-Result<uint64_t> decode_allowance(uint64_t total, size_t ncols, uint64_t file_bytes, const ShapeCheck& fits) {
-  if (!budget::cells_fit(total, std::max<size_t>(ncols, 1)))
-    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  uint64_t cell_bytes = 0;
-  if (fits) {
-    auto planned = fits(total, ncols);
-    TAVLIN_RETURN_IF_ERROR(planned);
-    cell_bytes = planned.value();
-  } else {
-    cell_bytes = budget::table_bytes(total, ncols);
-  }
-  const uint64_t max = budget::max_bytes();
-  if (cell_bytes > max || file_bytes > max - cell_bytes)
-    return AppError("the table is too large for memory").context("Failed to build Parquet reader");
-  return max - cell_bytes - file_bytes;
-}
-
 // Reads row groups into the columns of a table, a slice of rows at a time:
 // every column decodes straight into its own builder, on the thread that
 // decodes it, so no column's decoded values are held apart from its cells.
@@ -364,10 +360,7 @@ class ColumnsBuilder {
   ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total) : total_(total) {
     const size_t ncols = pf.fields().size();
     sinks_.reserve(ncols);
-    for (size_t i = 0; i < ncols; ++i) {
-      receivers_.push_back(&sinks_.emplace_back(pf.fields()[i].kind));
-      sinks_.back().builder().reserve(total);
-    }
+    for (size_t i = 0; i < ncols; ++i) receivers_.push_back(&sinks_.emplace_back(pf.fields()[i].kind));
   }
 
   // Appends the group's rows to the columns, then gives the group's pages
@@ -384,8 +377,10 @@ class ColumnsBuilder {
       for (ColumnSink& s : sinks_) {
         ColumnBuilder& b = s.builder();
         if (b.size() < done_) b.push_nulls(done_ - b.size());  // a field read as nulls
-        // A column that turned plain holds cells now: room for all of them at once.
-        b.reserve(total_);
+        // A column with values in most rows so far gets room for all of them
+        // at once (again when it turned plain and holds cells now); a sparse
+        // one grows as its values come, so its nulls cost nothing.
+        if (s.values() * 2 > done_) b.reserve(total_);
       }
     }
     return ok_status();
@@ -413,24 +408,23 @@ class ColumnsBuilder {
   std::vector<formats::parquet::RowReceiver*> receivers_;
 };
 
-}  // namespace
+// Rows of nulls cost no memory but still take time to read: a project holds
+// no more cells than the largest sheet a workbook does.
+constexpr uint64_t kMostCells = uint64_t{1048576} * 16384;
 
-Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
-  auto file = formats::parquet::ParquetFile::open(bytes);
-  if (!file) return std::move(file).error().context("Failed to open Parquet data");
-  const auto& pf = file.value();
+// The table of an opened Parquet file of `total` rows; throws std::bad_alloc
+// when its cells do not fit the memory budget.
+Result<Table> read_table(std::string& bytes, const formats::parquet::ParquetFile& pf, size_t total) {
+  // Decoding's own buffers and the texts it hands over stay within what the
+  // budget has left beside what is counted.
+  formats::parquet::ByteAllowance allowance(budget::free_bytes());
   const size_t ncols = pf.fields().size();
-  const uint64_t total = pf.total_rows();
-  auto allowed = decode_allowance(total, ncols, bytes.size(), fits);
-  TAVLIN_RETURN_IF_ERROR(allowed);
-  formats::parquet::ByteAllowance allowance(allowed.value());
-  if (total == 0) return Table();
   std::vector<std::string> names;
   names.reserve(ncols);
   // Names reach every reply: a foreign writer's invalid bytes become U+FFFD.
   for (const auto& f : pf.fields()) names.push_back(text::to_valid_utf8(f.name));
-  Table t(std::move(names), static_cast<size_t>(total));
-  ColumnsBuilder builder(pf, static_cast<size_t>(total));
+  Table t(std::move(names), total);
+  ColumnsBuilder builder(pf, total);
   for (size_t g = 0; g < pf.row_group_count(); ++g) {
     if (pf.row_group_rows(g) == 0) continue;
     auto reader = pf.row_group(g, allowance);
@@ -440,6 +434,31 @@ Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits) {
   }
   builder.put_columns(t);
   return t;
+}
+
+}  // namespace
+
+std::string project_too_large(uint64_t rows, uint64_t cols) {
+  return "Project too large: " + std::to_string(rows) + " rows x " + std::to_string(cols) +
+         " columns exceed the available memory";
+}
+
+Result<Table> parquet_to_table(std::string bytes) {
+  auto file = formats::parquet::ParquetFile::open(bytes);
+  if (!file) return std::move(file).error().context("Failed to open Parquet data");
+  const auto& pf = file.value();
+  const size_t ncols = pf.fields().size();
+  const uint64_t total = pf.total_rows();
+  if (total == 0) return Table();
+  uint64_t cells = 0;
+  if (total >= UINT32_MAX || __builtin_mul_overflow(total, uint64_t{std::max<size_t>(ncols, 1)}, &cells) ||
+      cells > kMostCells)
+    return AppError(project_too_large(total, ncols));
+  try {
+    return read_table(bytes, pf, static_cast<size_t>(total));
+  } catch (const std::bad_alloc&) {
+    return AppError(project_too_large(total, ncols));
+  }
 }
 
 }  // namespace tavlin::tvl

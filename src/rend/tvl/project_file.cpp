@@ -108,7 +108,7 @@ Result<std::string> save_tvl(const std::string& path, const Table& table, const 
   return done;
 }
 
-Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
+Result<Project> open_tvl(const std::string& path) {
   if (path.find('\0') != std::string::npos) return AppError("Cannot open: " + path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AppError("Cannot open: " + path);
@@ -142,7 +142,7 @@ Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits) {
     return AppError(shape.why()).context("Failed to open Parquet data");
   });
   TAVLIN_RETURN_IF_ERROR(data);
-  auto table = parquet_to_table(std::move(data).value(), fits);
+  auto table = parquet_to_table(std::move(data).value());
   TAVLIN_RETURN_IF_ERROR(table);
 
   if (!zip.find("settings.json")) return AppError("Missing settings.json in .tvl file");

@@ -3,7 +3,6 @@
 // ("raw_data.parquet"), the front end's settings ("settings.json") and a
 // manifest ("manifest.json").
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,22 +19,19 @@ namespace tavlin::tvl {
 Result<std::string> save_tvl(const std::string& path, const Table& table, const JsonValue& settings,
                              const JsonValue& source, std::string_view app_version);
 
-// Asked with the stored table's rows and columns before its cells are built:
-// the bytes the caller's cells will take (every copy it keeps), or a failure
-// that ends the reading with that error unchanged. Without one, a single copy
-// is planned for.
-using ShapeCheck = std::function<Result<uint64_t>(uint64_t rows, uint64_t cols)>;
-
 struct Project {
   Table table;
   JsonValue settings;
 };
-Result<Project> open_tvl(const std::string& path, const ShapeCheck& fits = {});
+Result<Project> open_tvl(const std::string& path);
 
-// The Parquet member as a table (the bytes are taken over). Decoded data,
-// with the cells' own size, stays within the memory budget; a text repeated
-// through the file's dictionary becomes one cell shared by its rows.
-Result<Table> parquet_to_table(std::string bytes, const ShapeCheck& fits = {});
+// The Parquet member as a table (the bytes are taken over). It costs what the
+// member holds: rows of nulls cost nothing, and a text repeated through the
+// file's dictionary becomes one cell shared by its rows. A table whose cells
+// do not fit the memory budget fails as project_too_large says.
+Result<Table> parquet_to_table(std::string bytes);
+// "Project too large: N rows x M columns exceed the available memory".
+std::string project_too_large(uint64_t rows, uint64_t cols);
 
 // The table as a Parquet file (one field per column, typed by its inferred
 // column type; row groups of at most kRowGroupRows rows).

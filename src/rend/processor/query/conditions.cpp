@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <new>
 
-#include "base/budget.h"
 #include "base/number_text.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -180,7 +179,6 @@ Result<Table> filter_table(const Table& table, std::span<const JsonValue> entrie
   });
   size_t total = 0;
   for (size_t k : kept) total += k;
-  if (!budget::fits_beside_held(table.gathered_bytes(total))) throw std::bad_alloc();
   return table.keep(keep, total);
 }
 

@@ -73,8 +73,8 @@ Status apply_sql_conditions(Table& table, std::span<const JsonValue> entries);
 
 // The same over a table that stays unchanged: the rows that satisfy the fold,
 // tested in slices of `slice_rows` on several threads and copied in order
-// into a new table with the same columns. Throws std::bad_alloc, before
-// copying, when the kept rows do not fit the memory budget beside what is held.
+// into a new table with the same columns. Throws std::bad_alloc when the kept
+// rows do not fit the memory budget.
 Result<Table> filter_table(const Table& table, std::span<const JsonValue> entries,
                            size_t slice_rows = size_t{1} << 16);
 
