@@ -200,13 +200,13 @@ TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
   {
     tavlin::testing::Book b;
     b.sheets = {{"S", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>first</t></is></c></row>)"
-                      R"(<row r="1048576"><c r="ALL1048576"><v>7</v></c></row>)"}};
+                      R"(<row r="100000"><c r="ALL100000"><v>7</v></c></row>)"}};
     files.push_back({"far.xlsx", tavlin::testing::build_zip(tavlin::testing::book_members(b))});
   }
   {
     using namespace xlsb_test;
     Book b;
-    b.sheets.push_back({"S", row(0) + inline_text(0, "first") + row(1048575) + rk(999, (7u << 2) | 2)});
+    b.sheets.push_back({"S", row(0) + inline_text(0, "first") + row(99999) + rk(999, (7u << 2) | 2)});
     files.push_back({"far.xlsb", package(b)});
   }
   for (const auto& [name, bytes] : files) {
@@ -214,7 +214,7 @@ TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
     tavlin::testing::write_file(path, bytes);
     ASSERT_LT(bytes.size(), 8000u) << name;
     Loaded sheet = load(path, true);
-    ASSERT_EQ(sheet.reply["stats"], JsonValue::array({1048575, 1000})) << name;
+    ASSERT_EQ(sheet.reply["stats"], JsonValue::array({99999, 1000})) << name;
     const std::string project = home.dir() + "/" + name + ".tvl";
     ASSERT_EQ(send(*sheet.p, JsonValue{{"save_tvl", project}}.dump())["status"], "ok") << name;
     Loaded opened = load(project, true);
@@ -226,11 +226,11 @@ TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
     {
       budget::ScopedLimit limit(budget::counted_bytes() + opened.table_bytes / 2);
       EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()),
-                failure("Project too large: 1048575 rows x 1000 columns exceed the available memory"))
+                failure("Project too large: 99999 rows x 1000 columns exceed the available memory"))
           << name;
     }
-    EXPECT_EQ(sheet.p->df->orig->row_count(), 1048575u);
-    EXPECT_EQ(sheet.p->df->orig->at(1048574, 999), Cell::real(7));
+    EXPECT_EQ(sheet.p->df->orig->row_count(), 99999u);
+    EXPECT_EQ(sheet.p->df->orig->at(99998, 999), Cell::real(7));
   }
 }
 

@@ -262,3 +262,44 @@ TEST(DfState, LongTextsCountOnce) {
 
 }  // namespace
 }  // namespace tavlin::processor
+
+namespace tavlin::processor {
+namespace {
+
+// Under a budget with room for a little more than the loaded table, every
+// request that makes or grows a table either fits or answers "Out of memory"
+// with the state as it was; dropping the state gives its bytes back.
+TEST(DfState, RequestsUnderASmallBudgetFitOrLeaveTheStateAsItWas) {
+  constexpr size_t kRows = 200000;
+  const int64_t before = budget::counted_bytes();
+  const uint64_t whole = testing::counted_size([] { return testing::numbered_table(kRows); });
+  std::optional<Processor> p;
+  p.emplace(testing::loaded(testing::numbered_table(kRows)));
+  budget::ScopedLimit limit(budget::counted_bytes() + whole / 3);
+  const char* requests[] = {
+      R"({"adding_new_column_one":"c","new_column_value":"yes"})",
+      R"({"adding_new_column_one":"j","filter_terms":{"from_col":"from_columns","populate_cols":["name","id"]}})",
+      R"({"adding_new_column_one":"k","filter_terms":{"from_col":"from_columns","populate_cols":["id","id"],
+          "from_cols_mode":"calculate","calc_ops":["+"]}})",
+      R"({"convert_col_type":"id","target_type":"text"})",
+      R"({"header_row":2})",
+      R"({"selected_columns":["name"]})",
+      R"({"apply_filter_set":[{"column":"id","name":"None","value":"","sort":"DSC"}]})",
+      R"({"apply_sql_builder":true,"group_by":["name"],"result_cols":[],"conditions":[],"having":[],"order_by":[]})",
+  };
+  bool refused = false;
+  for (const char* r : requests) {
+    const std::string state = p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})");
+    JsonValue reply = testing::send(*p, r);
+    if (reply["status"] == "ok") continue;
+    refused = true;
+    EXPECT_EQ(reply, testing::failure("Out of memory")) << r;
+    EXPECT_EQ(p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})"), state) << r;
+  }
+  EXPECT_TRUE(refused);
+  p.reset();
+  EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), 0.0, 1 << 20);
+}
+
+}  // namespace
+}  // namespace tavlin::processor

@@ -44,9 +44,9 @@ using RangeReader =
 
 struct ChunkedRead {
   DelimitedRecords records;       // numeric columns already numbers
-  std::optional<AppError> error;  // the budget passed by the rows read
+  std::optional<AppError> error;  // the columns passed the memory budget
   bool unreadable = false;        // a range could not be read as text
-  bool redo = false;              // a record too wide, or the budget passed early: read row by row instead
+  bool redo = false;              // a record too wide: read row by row instead
   uint64_t rows_parsed = 0;       // records read into rows, over every stretch and every read of one
   uint64_t rows_reserved = 0;     // room for rows the stretches reserved, summed (each stretch's rows
                                   // become columns and are freed as soon as it is read)
@@ -69,7 +69,7 @@ Result<Table> delimited_table(std::string text, char delimiter, size_t chunk_byt
 
 // The same table read from the file's own bytes, range by range. Nothing when
 // they are not the text (not valid UTF-8, or unreadable) or a record needs
-// the row-by-row read (too wide, or the budget passed early): the file is
+// the row-by-row read (too wide): the file is
 // then decoded whole and given to delimited_table.
 std::optional<Result<Table>> delimited_file_table(const encoding::TextFile& file, char delimiter,
                                                   size_t chunk_bytes = kChunkBytes);
