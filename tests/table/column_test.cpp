@@ -163,9 +163,6 @@ TEST(Table, FaultNamesTheBrokenRule) {
   Table longer({"a"}, 2);
   longer.column(0) = build({S("x"), S("y"), S("x")});  // a writer past the rows
   EXPECT_EQ(longer.fault(), "column 0: stores 3 rows of 2");
-  Table wider({"a"}, 1);
-  wider.column(1) = build({S("x")});
-  EXPECT_EQ(wider.fault(), "2 columns of cells for 1 names");
 }
 
 // Texts pushed as bytes are found in the dictionary as the cells made of

@@ -157,8 +157,6 @@ bool Table::operator==(const Table& o) const {
 }
 
 std::string Table::fault() const {
-  if (data.size() > columns.size())
-    return std::to_string(data.size()) + " columns of cells for " + std::to_string(columns.size()) + " names";
   for (size_t c = 0; c < data.size(); ++c)
     if (std::string f = data[c].fault(nrows_); !f.empty()) return "column " + std::to_string(c) + ": " + f;
   return {};

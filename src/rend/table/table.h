@@ -204,9 +204,9 @@ class Table {
   // Same names, same row count, same cell everywhere.
   bool operator==(const Table& o) const;
 
-  // The first rule the table breaks (no more columns of cells than names, no
-  // column storing more than row_count() rows, each column sound in its
-  // encoding: see Column), or empty. Reads every code.
+  // The first rule the table breaks (no column storing more than row_count()
+  // rows, each column sound in its encoding: see Column), or empty. Reads
+  // every code.
   std::string fault() const;
   // Debug builds: stops the process with fault() when there is one, so a
   // writer that leaves a table unsound is caught where the table is built.
