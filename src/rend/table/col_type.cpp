@@ -213,7 +213,7 @@ bool Table::convert_column_at(size_t col) {
   if (col < data.size()) data[col].update_values([](Cell& v) {
     if (auto c = table::numeric_string_to_cell(v)) v = std::move(*c);
   });
-  verify();
+  verify_column(col);
   return true;
 }
 
@@ -241,7 +241,7 @@ void Table::force_convert_column(const std::string& name, std::string_view targe
     });
   }
   // "date" keeps the cells; any other target does nothing.
-  verify();
+  verify_column(col);
 }
 
 }  // namespace tavlin

@@ -113,7 +113,7 @@ void Table::put_column(size_t c, Column cells) {
     columns.resize(c + 1);
   }
   column(c) = std::move(cells);
-  verify();
+  verify_column(c);
 }
 
 Table Table::gather(std::span<const uint32_t> idx) const {
@@ -169,6 +169,14 @@ void Table::verify_or_abort() const {
   std::abort();
 }
 
+void Table::verify_or_abort(size_t c) const {
+  if (c >= data.size()) return;
+  const std::string f = data[c].fault(nrows_);
+  if (f.empty()) return;
+  std::fprintf(stderr, "unsound table: column %zu: %s\n", c, f.c_str());
+  std::abort();
+}
+
 Table Table::select_cols(const std::vector<std::string>& names) const {
   Table out(names, nrows_);
   for (size_t i = 0; i < names.size(); ++i)
@@ -189,7 +197,7 @@ void Table::add_const_column(const std::string& name, std::string_view value) {
     columns.push_back(name);
     column(columns.size() - 1) = std::move(col);
   }
-  verify();
+  verify_column(col_idx(name).value_or(0));
 }
 
 namespace table {

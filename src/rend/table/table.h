@@ -216,10 +216,20 @@ class Table {
     verify_or_abort();
 #endif
   }
+  // The same for column c alone, for calls that change one column: checking
+  // the whole table there makes building a wide table quadratic.
+  void verify_column(size_t c) const {
+#ifndef NDEBUG
+    verify_or_abort(c);
+#else
+    (void)c;
+#endif
+  }
 
  private:
   static const Column kNoCells;
   void verify_or_abort() const;
+  void verify_or_abort(size_t c) const;
   size_t nrows_ = 0;
 };
 
