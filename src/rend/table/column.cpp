@@ -282,11 +282,15 @@ void ColumnBuilder::reserve(size_t n) {
   else col_.codes_.reserve(n);
 }
 
+void ColumnBuilder::open_dictionary() {
+  if (col_.dict_) return;
+  col_.dict_ = new_dictionary();
+  col_.dict_cells_ = col_.dict_->data();
+  index_ = std::make_unique<Index>();
+}
+
 uint32_t ColumnBuilder::intern(Cell&& c) {
-  if (!col_.dict_) {
-    col_.dict_ = new_dictionary();
-    index_ = std::make_unique<Index>();
-  }
+  open_dictionary();
   Column::Cells& dict = *col_.dict_;
   const uint64_t h = value_hash(c);
   if (!c.is_json())
@@ -349,18 +353,14 @@ void ColumnBuilder::append(const Column& c, size_t rows) {
     // are written in one go: the values are judged once the piece is in.
     std::vector<uint32_t> map(c.dict_->size(), UINT32_MAX);
     map[0] = 0;
-    if (!col_.dict_) {  // codes, even all nulls, need the dictionary beside them
-      col_.dict_ = new_dictionary();
-      col_.dict_cells_ = col_.dict_->data();
-      index_ = std::make_unique<Index>();
-    }
+    open_dictionary();  // codes, even all nulls, need the dictionary beside them
     Column::Codes& codes = col_.codes_;
     codes.resize(rows_, 0);
     if (codes.capacity() < rows_ + stored) codes.reserve(std::max(rows_ + stored, codes.capacity() * 2));
     for (; r < stored; ++r) {
       uint32_t& to = map[c.codes_[r]];
       if (to == UINT32_MAX) {
-        if (col_.dict_ && col_.dict_->size() >= std::numeric_limits<uint32_t>::max() - 1) break;
+        if (col_.dict_->size() >= std::numeric_limits<uint32_t>::max() - 1) break;
         // A value turned null keeps code 0: no other code may stand for null.
         const Cell& v = c.dict_cells_[c.codes_[r]];
         to = v.is_null() ? 0 : intern(Cell(v));
@@ -369,7 +369,7 @@ void ColumnBuilder::append(const Column& c, size_t rows) {
     }
     rows_ += r;
     nulls_ = 0;
-    if (col_.dict_ && too_distinct(col_.dict_->size(), rows_, judge_rows_)) go_plain();
+    if (too_distinct(col_.dict_->size(), rows_, judge_rows_)) go_plain();
   }
   for (; r < stored; ++r) push(c[r]);
   if (rows > stored) push_nulls(rows - stored);

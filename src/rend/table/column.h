@@ -183,6 +183,8 @@ class ColumnBuilder {
 
  private:
   struct Index;
+  // The dictionary and its index, made on first need.
+  void open_dictionary();
   uint32_t intern(Cell&& c);
   void add_code(uint32_t code);
   void go_plain();
