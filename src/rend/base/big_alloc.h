@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "base/budget.h"
 
@@ -65,5 +66,11 @@ struct BigAllocator {
 #endif
   }
 };
+
+// Working memory a request builds beside the tables (orders, masks, decode
+// buffers): counted like the tables, so a request that would pass the budget
+// is refused before it allocates.
+template <class T>
+using CountedVector = std::vector<T, BigAllocator<T>>;
 
 }  // namespace tavlin
