@@ -56,8 +56,11 @@ export interface MainState {
   columnListVisible: boolean;
   columnSearch: string;
   zoom: number;
-  /** Full mode past the scroll-height cap: the scroll position the rows were drawn for and the fractional first row. */
-  fullScroll: { top: number; first: number };
+  /**
+   * Full mode: the rows visible, the first row shown and, past the
+   * scroll-height cap, the scroll position the rows were drawn for.
+   */
+  fullScroll: { top: number; first: number; visible?: number };
   resetWarningOpen: boolean;
   toastMessage: string;
   repeatMark: string;

@@ -81,11 +81,22 @@ export default function PreviewTable() {
   const drawn = layout ? rows.slice(skip, layout.to - cache.fullStart) : rows;
   const span = columns.length + 1;
 
-  // The header's height is what the scroll height holds beyond the rows area.
-  const body = layout?.body;
+  // The header's height, measured when the zoom, the columns or the box's size
+  // change; never from the rows a scroll position draws, which would feed back.
+  const head = useRef<HTMLTableSectionElement | null>(null);
   useLayoutEffect(() => {
-    if (body !== undefined) notePreviewLayout(ctx, body);
-  });
+    const el = head.current;
+    if (el) notePreviewLayout(ctx, el.getBoundingClientRect().height);
+  }, [ctx, zoom, columns, pivot, mode, view]);
+  useEffect(() => {
+    const el = box.current;
+    const th = head.current;
+    if (!el || !th || typeof ResizeObserver === "undefined") return;
+    const seen = new ResizeObserver(() => notePreviewLayout(ctx, th.getBoundingClientRect().height));
+    seen.observe(el);
+    seen.observe(th);
+    return () => seen.disconnect();
+  }, [ctx, view]);
 
   // One scrolling box per view: a new view starts at the top.
   const attach = useCallback(
@@ -142,7 +153,7 @@ export default function PreviewTable() {
       data-testid="preview-scroll"
     >
       <table className={styles.table} style={{ zoom }} data-testid="preview-table">
-        <thead>
+        <thead ref={head}>
           {pivot ? (
             pivot.rows.map((row, l) => (
               <tr key={l} className={styles.headRow}>
@@ -170,7 +181,12 @@ export default function PreviewTable() {
             </tr>
           )}
         </thead>
-        <tbody onMouseOver={onOver} onMouseLeave={() => setHover(null)}>
+        <tbody
+          onMouseOver={onOver}
+          onMouseLeave={() => setHover(null)}
+          aria-busy={layout?.stale ? true : undefined}
+          data-testid="preview-body"
+        >
           {layout && layout.top > 0 && (
             <tr className={styles.spacer} style={{ height: layout.top }} aria-hidden="true">
               <td colSpan={span} />

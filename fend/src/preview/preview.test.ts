@@ -14,6 +14,7 @@ import {
   setPreviewScroller,
   switchView,
   watchPreviewData,
+  zoomBy,
 } from "./preview";
 import { applySelection } from "../session/flows";
 import type { Request } from "../native/backend";
@@ -51,7 +52,8 @@ describe("row modes", () => {
     ["head", "filtered", [slice("head")]],
     ["tail", "filtered", [slice("tail")]],
     ["head", "unknown", [sp("filtered"), slice("head")]],
-    ["full", "grouped", [sp("filtered"), windowReq(0, 50)]],
+    // No box yet: one row in sight and 50 on each side.
+    ["full", "grouped", [sp("filtered"), windowReq(0, 101)]],
   ] as const)("%s with the engine on %s", async (mode, engine, requests) => {
     const ctx = loaded();
     ctx.gateway.assume({ view: engine });
@@ -203,10 +205,12 @@ describe("full mode window", () => {
       await vi.advanceTimersByTimeAsync(20);
     }
     await vi.advanceTimersByTimeAsync(200);
-    // 80 ms after the first event (row 61), 80 ms after the next one (row 87), then where it stopped (row 100).
-    expect(ctx.sent).toEqual([windowReq(11, 101), windowReq(37, 101), windowReq(50, 101)]);
-    expect(get(ctx).sliceCache.filtered).toMatchObject({ fullStart: 50, fullTotal: 1000 });
-    expect(get(ctx).sliceCache.filtered.full).toHaveLength(101);
+    // The box holds 21 rows: 80 ms after the first event (row 61), 80 ms after
+    // the next one (row 87), then where it stopped (row 100), the last two
+    // reaching 75 rows ahead of the box, the way it moves.
+    expect(ctx.sent).toEqual([windowReq(11, 121), windowReq(62, 121), windowReq(75, 121)]);
+    expect(get(ctx).sliceCache.filtered).toMatchObject({ fullStart: 75, fullTotal: 1000 });
+    expect(get(ctx).sliceCache.filtered.full).toHaveLength(121);
   });
 
   it("a scroll made while a window is out is fetched when it comes back, and the old rows stay meanwhile", async () => {
@@ -222,7 +226,7 @@ describe("full mode window", () => {
     await vi.advanceTimersByTimeAsync(80);
     frames.shift()!();
     await settle();
-    expect(ctx.sent).toEqual([windowReq(450, 101), windowReq(700, 101)]);
+    expect(ctx.sent).toEqual([windowReq(450, 121), windowReq(725, 121)]);
   });
 
   it("switching views while a window is out still fills the new view", async () => {
@@ -244,11 +248,11 @@ describe("full mode window", () => {
     ctx.box.scrollTop = 14100; // still gliding while the window is out
     frames.shift()!();
     await settle();
-    expect(ctx.sent).toEqual([windowReq(450, 101)]);
+    expect(ctx.sent).toEqual([windowReq(450, 121)]);
     expect(frames).toHaveLength(0);
     expect(ctx.box.scrollTop).toBe(14100);
     ctx.box.scrollTop = 14000;
-    onPreviewScroll(ctx); // rows 450..550 are held: nothing asked
+    onPreviewScroll(ctx); // rows 450..570 are held: nothing asked
     await vi.advanceTimersByTimeAsync(120);
     expect(ctx.sent).toHaveLength(1);
     ctx.box.scrollTop = 27440;
@@ -256,7 +260,7 @@ describe("full mode window", () => {
     await vi.advanceTimersByTimeAsync(80);
     frames.shift()!();
     await settle();
-    expect(ctx.sent).toEqual([windowReq(450, 101), windowReq(950, 50)]);
+    expect(ctx.sent).toEqual([windowReq(450, 121), windowReq(879, 121)]);
   });
 
   it("a window already held, or the same start pending, is not asked again", async () => {
@@ -308,21 +312,30 @@ describe("full mode after a change while scrolled", () => {
     ctx.answers.selected_columns = ok({ stats: [rows, 1], data_preview: previewOf(rows) });
     await applySelection(ctx, ["id"]);
   };
-  const zoom = (z: number) => async (ctx: TestCtx) => set(ctx, { zoom: z });
+  // A zoom step, then the layout of the new zoom (a 21-px header at zoom 1).
+  const zoom = (step: number) => async (ctx: TestCtx) => {
+    zoomBy(ctx, step);
+    await settle();
+    expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual([]);
+    notePreviewLayout(ctx, 0);
+  };
 
   it.each([
-    ["a shorter result at the end: its last rows", 27440, newResult(400), [windowReq(350, 50)]],
-    ["a shorter result in the middle: the rows where the box stands", 14000, newResult(800), [windowReq(450, 101)]],
-    ["a result of 30 rows: all of them", 14000, newResult(30), [windowReq(0, 30)]],
-    ["zoom 2 in the middle: the rows now under the position", 14000, zoom(2), [windowReq(200, 101)]],
-    ["zoom 2 at the top, its rows held: nothing", 0, zoom(2), []],
-  ] as const)("%s", async (_, top, change, requests) => {
-    const { ctx, stop } = await scrolledTo(top);
+    ["a shorter result at the end: its last rows", 27440, newResult(400), [windowReq(279, 121)], 27440],
+    ["a shorter result in the middle: the rows where the box stands", 14000, newResult(800), [windowReq(450, 121)], 14000],
+    ["a result of 30 rows: all of them", 14000, newResult(30), [windowReq(0, 30)], 14000],
+    // Row 500 stays the first row (30.8 or 25.2 px a row, 18.2 or 22.2 rows in sight).
+    ["zoom up in the middle: the same first row, its rows held", 14000, zoom(0.1), [], 500 * 30.8],
+    ["zoom down in the middle: the same first row", 14000, zoom(-0.1), [windowReq(450, 124)], 500 * 25.2],
+    ["zoom at the top, its rows held: nothing", 0, zoom(0.1), [], 0],
+  ] as const)("%s", async (_, top, change, requests, after) => {
+    const { ctx, box, stop } = await scrolledTo(top);
     await change(ctx);
     await settle();
     await vi.advanceTimersByTimeAsync(10);
     expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual(requests);
     if (requests.length > 0) expect(get(ctx).sliceCache.filtered.full.length).toBeGreaterThan(0);
+    expect(box.scrollTop).toBeCloseTo(after, 6);
     stop();
   });
 
@@ -339,7 +352,8 @@ describe("full mode after a change while scrolled", () => {
       frames.shift()!();
       await settle();
     }
-    expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual([windowReq(450, 101), windowReq(450, 101)]);
+    // Moving down from the top: 75 rows ahead; the new data: 50 on each side.
+    expect(ctx.sent.filter((r) => r.includes("get_preview_slice"))).toEqual([windowReq(475, 121), windowReq(450, 121)]);
     expect(get(ctx).sliceCache.filtered).toMatchObject({ fullStart: 450, fullTotal: 900 });
     stop();
   });
@@ -355,7 +369,7 @@ describe("full mode past the scroll-height cap", () => {
     const box = { scrollTop: 0, scrollLeft: 0, clientHeight: 581, scrollHeight: 8_000_021 };
     setPreviewScroller(ctx, box);
     await changeRowMode(ctx, "full");
-    notePreviewLayout(ctx, 8_000_000); // a 21-px header
+    notePreviewLayout(ctx, 21);
     const first = () => get(ctx).fullScroll.first;
 
     box.scrollTop = 4_000_000;
@@ -374,7 +388,7 @@ describe("full mode past the scroll-height cap", () => {
     expect(first()).toBeCloseTo(mid + 18, 6);
     await vi.advanceTimersByTimeAsync(80);
     await settle();
-    expect(ctx.sent.at(-1)).toBe(windowReq(Math.floor(mid + 18) - 50, 101));
+    expect(ctx.sent.at(-1)).toBe(windowReq(Math.floor(mid + 18) - 50, 121));
     expect(onPreviewKey(ctx, "End", false)).toBe(true);
     expect(first()).toBe(total - 20);
     expect(onPreviewKey(ctx, "x", false)).toBe(false);

@@ -9,6 +9,7 @@ import { SLICE_SIZE, sliceRequest, WINDOW_SIZE } from "../model/requests";
 import {
   cacheHasRowsFor,
   firstRowAt,
+  keepFirstRow,
   keyRows,
   NO_SCROLL,
   scrollRange,
@@ -35,8 +36,12 @@ interface PreviewRuntime {
   /** A scroll came while a window fetch was out: look again when it ends. */
   scrolledMeanwhile: boolean;
   scroller: ScrollBox | null;
-  /** Screen pixels of the header above the rows, measured after each Full-mode render. */
+  /** Screen pixels of the header above the rows, measured when the header or the box changes size. */
   headPx: number;
+  /** The first row to bring back once a new zoom is laid out, or null. */
+  keep: number | null;
+  /** The first row the last window was fetched for: the direction of travel. */
+  fetchedAt: number | null;
   /**
    * The first row a key or the wheel moved to, with the scroll position set for
    * it: scaled, the box keeps whole pixels, each a fraction of a row or several
@@ -63,6 +68,8 @@ function runtime(ctx: PageCtx): PreviewRuntime {
       scrolledMeanwhile: false,
       scroller: null,
       headPx: 0,
+      keep: null,
+      fetchedAt: null,
       pin: null,
       scrollTimer: null,
       frame: defaultFrame,
@@ -77,6 +84,8 @@ export function setPreviewScroller(ctx: PageCtx, box: ScrollBox | null): void {
   const rt = runtime(ctx);
   rt.scroller = box;
   rt.pin = null;
+  rt.keep = null;
+  rt.fetchedAt = null;
   noteScroll(ctx);
 }
 
@@ -149,7 +158,7 @@ export async function fetchWindow(
     if (rt.pendingStart[view] === start) rt.pendingStart[view] = null;
     if (rt.scrolledMeanwhile && view === get(ctx).previewView) {
       rt.scrolledMeanwhile = false;
-      void fetchAtPosition(ctx);
+      void fetchAtPosition(ctx, true);
     }
   }
 }
@@ -163,7 +172,8 @@ async function ensureRows(ctx: PageCtx, view: View, mode: RowMode, force: boolea
   if (cacheHasRowsFor(s.sliceCache[view], mode)) return;
   if (mode === "full") {
     if (runtime(ctx).pendingStart[view] !== null) return;
-    await fetchWindow(ctx, 0, SLICE_SIZE, force, view);
+    const at = windowAt(0, position(ctx).visible, viewRowTotal(s, view) || s.sliceCache[view].fullTotal);
+    await fetchWindow(ctx, 0, at?.limit ?? SLICE_SIZE, force, view);
   } else {
     await fetchSlice(ctx, view, mode);
   }
@@ -211,18 +221,28 @@ function position(ctx: PageCtx): Position {
   return { scale, top, first, ...range };
 }
 
-/** Keeps the position the scaled layout draws from in step with the box. */
+/** Keeps the position the Full layout draws from in step with the box. */
 function noteScroll(ctx: PageCtx): Position {
   const s = get(ctx);
   const p = position(ctx);
-  // The plain layout leaves the rows' places to the browser.
-  const next = s.rowMode === "full" && p.scale.scaled ? { top: p.top, first: p.first } : NO_SCROLL;
-  if (next.top !== s.fullScroll.top || next.first !== s.fullScroll.first) set(ctx, { fullScroll: next });
+  // The plain layout leaves the rows' places to the browser: whole rows are
+  // enough to tell whether the window holds what the box shows.
+  const next =
+    s.rowMode !== "full"
+      ? NO_SCROLL
+      : p.scale.scaled
+        ? { top: p.top, first: p.first, visible: p.visible }
+        : { top: 0, first: Math.floor(p.first), visible: p.visible };
+  const now = s.fullScroll;
+  if (next.top !== now.top || next.first !== now.first || next.visible !== (now.visible ?? 0)) set(ctx, { fullScroll: next });
   return p;
 }
 
-/** Fetches the window for the rows the box shows now (the first ones when it has none to scroll). */
-function fetchAtPosition(ctx: PageCtx): Promise<void> | undefined {
+/**
+ * Fetches the window for the rows the box shows now (the first ones when it
+ * has none to scroll); `moving` reaches further in the direction of travel.
+ */
+function fetchAtPosition(ctx: PageCtx, moving = false): Promise<void> | undefined {
   const s = get(ctx);
   const rt = runtime(ctx);
   const view = s.previewView;
@@ -232,7 +252,9 @@ function fetchAtPosition(ctx: PageCtx): Promise<void> | undefined {
     return undefined;
   }
   const p = position(ctx);
-  const args = windowAt(p.first, p.lastFirst, fullTotalOf(s)) ?? { offset: 0, limit: SLICE_SIZE };
+  const travel = moving && rt.fetchedAt !== null ? Math.sign(p.first - rt.fetchedAt) : 0;
+  rt.fetchedAt = p.first;
+  const args = windowAt(p.first, p.visible, fullTotalOf(s), travel) ?? { offset: 0, limit: SLICE_SIZE };
   return fetchWindow(ctx, args.offset, args.limit, false, view);
 }
 
@@ -251,18 +273,31 @@ export function onPreviewScroll(ctx: PageCtx): void {
   rt.scrollTimer = setTimeout(() => {
     rt.scrollTimer = null;
     if (!rt.scroller) return;
-    void fetchAtPosition(ctx);
+    void fetchAtPosition(ctx, true);
   }, SCROLL_FETCH_MS);
 }
 
-/** The header's height measured after a Full-mode render whose rows area is `body` screen pixels. */
-export function notePreviewLayout(ctx: PageCtx, body: number): void {
+/**
+ * The header's height (screen pixels), measured when the zoom, the columns or
+ * the box's size change, never from what a scroll position draws. After a
+ * zoom the first row shown before it is brought back.
+ */
+export function notePreviewLayout(ctx: PageCtx, headPx: number): void {
   const rt = runtime(ctx);
+  if (Math.abs(headPx - rt.headPx) >= 0.5) rt.headPx = headPx;
   const box = rt.scroller;
-  if (!box || box.scrollHeight <= box.clientHeight) return;
-  const head = Math.max(0, box.scrollHeight - body);
-  if (Math.abs(head - rt.headPx) < 0.5) return;
-  rt.headPx = head;
+  if (rt.keep !== null && box) {
+    const s = get(ctx);
+    const scale = scrollScale(fullTotalOf(s), s.zoom);
+    const kept = keepFirstRow(scale, { clientHeight: box.clientHeight, headPx: rt.headPx }, rt.keep);
+    rt.keep = null;
+    box.scrollTop = kept.top;
+    rt.pin = scale.scaled ? { top: box.scrollTop, first: kept.first } : null;
+    rt.fetchedAt = null;
+    noteScroll(ctx);
+    void fetchAtPosition(ctx);
+    return;
+  }
   noteScroll(ctx);
 }
 
@@ -320,7 +355,11 @@ export function watchPreviewData(ctx: PageCtx): () => void {
       const now = get(ctx);
       // A new view starts at the top of a box of its own: its first rows.
       if (now.rowMode === "full" && !switched) {
-        runtime(ctx).pin = null;
+        const rt = runtime(ctx);
+        // A new zoom waits for its layout, which brings the first row back and fetches.
+        if (rt.keep !== null) return;
+        rt.pin = null;
+        rt.fetchedAt = null;
         noteScroll(ctx);
         void fetchAtPosition(ctx);
         return;
@@ -332,8 +371,14 @@ export function watchPreviewData(ctx: PageCtx): () => void {
   });
 }
 
+/** A zoom step; in Full the first row shown stays the first row. */
 export function zoomBy(ctx: PageCtx, step: number): void {
-  set(ctx, (s) => ({ zoom: zoomStep(s.zoom, step) }));
+  const s = get(ctx);
+  const zoom = zoomStep(s.zoom, step);
+  if (zoom === s.zoom) return;
+  const rt = runtime(ctx);
+  rt.keep = s.rowMode === "full" && rt.scroller ? position(ctx).first : null;
+  set(ctx, { zoom });
 }
 
 /** Stops a pending scroll timer (the page unmounts). */
@@ -343,4 +388,5 @@ export function stopPreview(ctx: PageCtx): void {
   rt.scrollTimer = null;
   rt.scroller = null;
   rt.pin = null;
+  rt.keep = null;
 }

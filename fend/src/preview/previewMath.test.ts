@@ -7,7 +7,9 @@ import {
   rowsShown,
   firstRowAt,
   fullLayout,
+  keepFirstRow,
   keyRows,
+  rowsInBox,
   scrollRange,
   scrollScale,
   scrollTopFor,
@@ -90,21 +92,27 @@ describe("window start and clamping", () => {
 
 describe("scroll position to fetch arguments", () => {
   const box = (scrollTop: number, scrollHeight = 28000, clientHeight = 500) => ({ scrollTop, scrollHeight, clientHeight });
-  const scrollFetchArgs = (b: ReturnType<typeof box>, total: number, zoom: number) => {
+  // The window asked for: the box holds 500 / 28 = 17.9 rows at zoom 1 (19 with
+  // the part rows), 8.9 at zoom 2 (10), and 50 rows more on each side.
+  const scrollFetchArgs = (b: ReturnType<typeof box>, total: number, zoom: number, travel = 0) => {
     const scale = scrollScale(total, zoom);
     const view = { clientHeight: b.clientHeight, headPx: 0 };
-    return windowAt(firstRowAt(scale, view, b.scrollTop), scrollRange(scale, view).lastFirst, total);
+    const args = windowAt(firstRowAt(scale, view, b.scrollTop), scrollRange(scale, view).visible, total, travel);
+    return args && windowRange(args.offset, args.limit, total);
   };
   it.each([
-    ["top", box(20), 1000, 1, { offset: 0, limit: 50 }],
-    ["first row at zoom 2", box(56), 1000, 2, { offset: 0, limit: 50 }],
-    ["560 px: row 20 less 50, held at 0", box(560), 1000, 1, { offset: 0, limit: 101 }],
-    ["2800 px", box(2800), 1000, 1, { offset: 50, limit: 101 }],
-    ["2800 px at zoom 2", box(2800, 56000), 1000, 2, { offset: 0, limit: 101 }],
-    ["bottom", box(27480), 1000, 1, { offset: 950, limit: 50 }],
-    ["short view", box(300), 50, 1, null],
-  ])("%s", (_, b, total, zoom, args) => {
-    expect(scrollFetchArgs(b, total, zoom)).toEqual(args);
+    ["top", box(20), 1000, 1, 0, { start: 0, count: 119 }],
+    ["first row at zoom 2", box(56), 1000, 2, 0, { start: 0, count: 110 }],
+    ["560 px: row 20 less 50, held at 0", box(560), 1000, 1, 0, { start: 0, count: 119 }],
+    ["2800 px", box(2800), 1000, 1, 0, { start: 50, count: 119 }],
+    ["2800 px moving down: 75 rows ahead", box(2800), 1000, 1, 1, { start: 75, count: 119 }],
+    ["2800 px moving up: 75 rows ahead", box(2800), 1000, 1, -1, { start: 25, count: 119 }],
+    ["2800 px at zoom 2", box(2800, 56000), 1000, 2, 0, { start: 0, count: 110 }],
+    ["bottom: the last rows", box(27480), 1000, 1, 1, { start: 881, count: 119 }],
+    ["a 1000-px box at zoom 0.5: 71.4 rows, 73 with the part rows", box(7000, 14000, 1000), 1000, 0.5, 0, { start: 450, count: 173 }],
+    ["short view", box(300), 50, 1, 0, null],
+  ])("%s", (_, b, total, zoom, travel, args) => {
+    expect(scrollFetchArgs(b, total, zoom, travel)).toEqual(args);
   });
 });
 
@@ -115,7 +123,35 @@ describe("spacers", () => {
     [0, 40, 40, 0, 0],
     [980, 50, 1000, 980 * 28, 0],
   ])("start %d, %d rows of %d", (start, shown, total, top, bottom) => {
-    expect(fullLayout(start, shown, total)).toEqual({ from: start, to: start + shown, top, bottom, body: total * 28 });
+    expect(fullLayout(start, shown, total)).toEqual({ from: start, to: start + shown, top, bottom, body: total * 28, stale: false });
+  });
+
+  // A box of 20 rows over a window of rows 450..550.
+  it.each([
+    ["rows held: their own place", 500, 450, false],
+    ["the last row held in sight", 530, 450, false],
+    ["rows below the window: the window moves down to fill the box", 540, 460, true],
+    ["far past the window: its last row at the box's bottom", 90_000, 89_920, true],
+    ["above the window: drawn from the box's first row", 10, 10, true],
+  ])("%s", (_, first, place, stale) => {
+    const l = fullLayout(450, 101, 100_000, 1, { top: 0, first, visible: 20 });
+    expect(l).toEqual({ from: 450, to: 551, top: place * 28, bottom: (100_000 - place - 101) * 28, body: 2_800_000, stale });
+  });
+
+  it("the window stands in for the rows of a scaled position until they come", () => {
+    const total = 700_000;
+    const scale = scrollScale(total, 1);
+    const top = 4_000_000;
+    const first = 350_000.5;
+    const l = fullLayout(450, 101, total, 1, { top, first, visible: 20 });
+    expect(l.stale).toBe(true);
+    // The window's rows fill the box: the first drawn at or above its top, the last at or below its bottom.
+    const y = (i: number) => l.top + (i - l.from) * scale.rowPx;
+    const at = l.from + Math.floor((top - l.top) / scale.rowPx);
+    expect(y(at)).toBeLessThanOrEqual(top);
+    expect(l.to - at).toBeGreaterThanOrEqual(rowsInBox(20));
+    expect(l.top + (l.to - l.from) * 28 + l.bottom).toBeCloseTo(scale.body, 3);
+    expect(fullLayout(349_975, 121, total, 1, { top, first, visible: 20 }).stale).toBe(false);
   });
 });
 
@@ -306,21 +342,61 @@ describe("scaled mapping past the cap", () => {
     expect(wheelRows(dy, mode, rowPx, visible)).toBeCloseTo(rows, 9);
   });
 
-  it("the fetched window covers the rows a position shows", () => {
-    for (const zoom of [0.5, 1, 2]) {
+  it("the fetched window covers the rows a position shows, however tall the box", () => {
+    for (const [zoom, height] of [
+      [0.5, 600],
+      [0.5, 1040],
+      [0.7, 1040],
+      [1, 600],
+      [2, 600],
+    ]) {
       const total = 700_000;
       const scale = scrollScale(total, zoom);
-      const v = view(zoom);
-      const { maxTop, lastFirst } = scrollRange(scale, v);
-      for (const at of [0.001, 0.3, 0.77]) {
+      const v = { clientHeight: height, headPx: 21 * zoom };
+      const { maxTop, lastFirst, visible } = scrollRange(scale, v);
+      for (const at of [0, 0.001, 0.3, 0.77, 1]) {
         const top = Math.round(at * maxTop);
         const f = firstRowAt(scale, v, top);
-        const args = windowAt(f, lastFirst, total)!;
-        expect(args.offset).toBeLessThanOrEqual(Math.floor(f));
-        expect(args.offset + args.limit).toBeGreaterThan(f + (600 - v.headPx) / scale.rowPx);
+        for (const travel of [-1, 0, 1]) {
+          const args = windowAt(f, visible, total, travel)!;
+          const { start, count } = windowRange(args.offset, args.limit, total);
+          expect(start).toBeLessThanOrEqual(Math.floor(f));
+          expect(start + count).toBeGreaterThanOrEqual(Math.min(total, Math.ceil(f + visible)));
+        }
       }
-      expect(windowAt(0.5, lastFirst, total)).toEqual({ offset: 0, limit: 50 });
-      expect(windowAt(lastFirst - 0.5, lastFirst, total)).toEqual({ offset: total - 50, limit: 50 });
+      expect(lastFirst).toBeGreaterThan(0);
     }
+  });
+});
+
+describe("the first row kept across a zoom", () => {
+  const view = (zoom: number) => ({ clientHeight: 600, headPx: 21 * zoom });
+  /** The first row shown after scrolling to `first` at one zoom and zooming to another. */
+  function zoomed(total: number, from: number, to: number, first: number) {
+    const before = scrollScale(total, from);
+    const top = Math.round(scrollTopFor(before, view(from), first));
+    const kept = keepFirstRow(scrollScale(total, to), view(to), firstRowAt(before, view(from), top));
+    return { kept, shown: firstRowAt(scrollScale(total, to), view(to), kept.top) };
+  }
+
+  it.each([
+    ["plain, zoom 1 to 2", 1000, 1, 2, 500],
+    ["plain, zoom 1 to 0.7", 100_000, 1, 0.7, 33_333],
+    ["plain, zoom 0.9 to 1.3", 100_000, 0.9, 1.3, 60_001],
+    ["across the cap, 1.5 to 0.5", 404_229, 1.5, 0.5, 202_112],
+    ["across the cap, 0.5 to 1.5", 404_229, 0.5, 1.5, 202_112],
+    ["scaled both sides, 1 to 1.3", 700_000, 1, 1.3, 233_333],
+  ])("%s keeps the first row", (_, total, from, to, first) => {
+    expect(scrollScale(total, from).scaled || scrollScale(total, to).scaled).toBe(total === 404_229 || total === 700_000);
+    const { kept, shown } = zoomed(total, from, to, first);
+    // The way in rounds to a whole pixel: the row kept is within a pixel's worth of rows.
+    const before = scrollScale(total, from);
+    expect(Math.abs(kept.first - first)).toBeLessThanOrEqual((before.scaled ? total / before.body : 1 / before.rowPx) + 1e-9);
+    expect(shown).toBeCloseTo(kept.first, 6);
+  });
+
+  it("a row the new zoom cannot bring to the top stays in sight at the bottom", () => {
+    const { kept } = zoomed(1000, 2, 1, 995);
+    expect(kept.first).toBeCloseTo(1000 - (600 - 21) / 28, 6);
   });
 });

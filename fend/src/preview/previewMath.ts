@@ -1,7 +1,7 @@
 // Preview arithmetic: which rows are shown in each mode, their "#" numbers,
 // the full-mode window and spacers, scroll positions and zoom steps.
 import type { DataPreview, RowMode, RowObject, SliceCache } from "../model/mainState";
-import { SLICE_SIZE, WINDOW_SIZE } from "../model/requests";
+import { SLICE_SIZE } from "../model/requests";
 
 const ROW_HEIGHT = 28;
 const ELLIPSIS = "...";
@@ -147,20 +147,45 @@ export function scrollTopFor(scale: ScrollScale, view: ScrollView, first: number
   return edge + ((f - edgeRows) / (lastFirst - 2 * edgeRows)) * (maxTop - 2 * edge);
 }
 
-/** Where the scaled layout stands: the scroll position it was drawn for and the first row shown. */
+/**
+ * Where the Full mode stands: the scroll position the scaled layout was drawn
+ * for, the first row shown (whole rows in the plain layout, where the browser
+ * places the rows itself) and the rows visible below the header (0 when the
+ * box is not known).
+ */
 export interface ScrollPos {
   top: number;
   first: number;
+  visible?: number;
 }
 
-export const NO_SCROLL: ScrollPos = { top: 0, first: 0 };
+export const NO_SCROLL: ScrollPos = { top: 0, first: 0, visible: 0 };
+
+/** Rows the box can show at once: the visible rows and a part row at each end. */
+export const rowsInBox = (visible: number): number => Math.ceil(Math.max(0, visible)) + 1;
+
+/**
+ * Where the window's first row is drawn (a row index): its own place when the
+ * window holds every row the box shows; otherwise, while the rows for the
+ * position are on their way, the place nearest its own that fills the box
+ * with the rows at hand, so the box never shows a blank band.
+ */
+function drawnPlace(fullStart: number, shown: number, total: number, pos: ScrollPos): number {
+  const visible = pos.visible ?? 0;
+  if (visible <= 0 || shown <= 0) return fullStart;
+  const a = Math.floor(pos.first);
+  const b = Math.min(total, a + rowsInBox(visible));
+  if (fullStart <= a && b <= fullStart + shown) return fullStart;
+  return Math.min(a, Math.max(b - shown, fullStart));
+}
 
 /**
  * The Full-mode layout of a window (rows fullStart .. fullStart + shown): the
  * rows drawn (from .. to, row indices) and the spacers above and below them
  * (unzoomed pixels). Below the cap every row keeps its own place. Scaled, row
  * i sits (i − first) rows below the scroll position, and only the rows inside
- * the rows area are drawn, so the scroll height stays the cap.
+ * the rows area are drawn, so the scroll height stays the cap. `stale` says the
+ * window's rows stand in for rows still being fetched.
  */
 export function fullLayout(
   fullStart: number,
@@ -168,24 +193,29 @@ export function fullLayout(
   total: number,
   zoom = 1,
   pos: ScrollPos = NO_SCROLL,
-): { from: number; to: number; top: number; bottom: number; body: number } {
+): { from: number; to: number; top: number; bottom: number; body: number; stale: boolean } {
   const scale = scrollScale(total, zoom);
+  const place = drawnPlace(fullStart, shown, total, pos);
+  const stale = place !== fullStart || (shown === 0 && total > 0);
   if (!scale.scaled)
     return {
       from: fullStart,
       to: fullStart + shown,
-      top: ROW_HEIGHT * fullStart,
-      bottom: ROW_HEIGHT * Math.max(0, total - fullStart - shown),
+      top: ROW_HEIGHT * place,
+      bottom: ROW_HEIGHT * Math.max(0, total - place - shown),
       body: scale.body,
+      stale,
     };
+  // Indices below are places; the row drawn at place p is p − shift.
+  const shift = place - fullStart;
   const h = scale.rowPx;
   const eps = 1e-6;
-  const from = Math.max(fullStart, Math.ceil(pos.first - pos.top / h - eps));
-  const to = Math.min(fullStart + shown, Math.floor(pos.first + (scale.body - pos.top) / h + eps));
-  if (to <= from) return { from: fullStart, to: fullStart, top: scale.body / zoom, bottom: 0, body: scale.body };
+  const from = Math.max(place, Math.ceil(pos.first - pos.top / h - eps));
+  const to = Math.min(place + shown, Math.floor(pos.first + (scale.body - pos.top) / h + eps));
+  if (to <= from) return { from: fullStart, to: fullStart, top: scale.body / zoom, bottom: 0, body: scale.body, stale };
   const top = Math.max(0, pos.top + (from - pos.first) * h);
   const bottom = Math.max(0, scale.body - top - (to - from) * h);
-  return { from, to, top: top / zoom, bottom: bottom / zoom, body: scale.body };
+  return { from: from - shift, to: to - shift, top: top / zoom, bottom: bottom / zoom, body: scale.body, stale };
 }
 
 export interface ScrollBox {
@@ -195,12 +225,26 @@ export interface ScrollBox {
   scrollHeight: number;
 }
 
-/** The window to fetch for a first row; null when the view is short. */
-export function windowAt(first: number, lastFirst: number, total: number): { offset: number; limit: number } | null {
+/**
+ * The window to fetch for a first row: the rows the box holds and 50 more on
+ * each side, or, moving (travel > 0 down, < 0 up), 75 ahead and 25 behind, so
+ * the next page is there before it is scrolled to. Null when the view is short.
+ */
+export function windowAt(first: number, visible: number, total: number, travel = 0): { offset: number; limit: number } | null {
   if (total <= SLICE_SIZE) return null;
-  if (first <= 1) return { offset: 0, limit: SLICE_SIZE };
-  if (lastFirst - first <= 1) return { offset: Math.max(0, total - SLICE_SIZE), limit: SLICE_SIZE };
-  return { offset: Math.max(0, Math.floor(first) - SLICE_SIZE), limit: WINDOW_SIZE };
+  const behind = travel > 0 ? SLICE_SIZE / 2 : travel < 0 ? (3 * SLICE_SIZE) / 2 : SLICE_SIZE;
+  return { offset: Math.max(0, Math.floor(first) - behind), limit: rowsInBox(visible) + 2 * SLICE_SIZE };
+}
+
+/**
+ * The first row and scroll position that keep the row `first` at the top
+ * when the layout changes (a new zoom, a box of another height): the same row,
+ * held inside what the new layout can show.
+ */
+export function keepFirstRow(scale: ScrollScale, view: ScrollView, first: number): ScrollPos {
+  const { lastFirst } = scrollRange(scale, view);
+  const f = clamp(first, 0, lastFirst);
+  return { top: scrollTopFor(scale, view, f), first: f };
 }
 
 /**
