@@ -4,7 +4,8 @@
 //   reply) to the painted preview, against the time of the `master_file`
 //   request alone (target: at most 1.1 times); both start with no file loaded;
 // - full mode: a scroll to the middle settles with one window request of at
-//   most 101 rows, and the page never holds more than one window of rows.
+//   most the rows the box holds and 50 on each side, and the page never holds
+//   more than one window of rows.
 //
 //   node e2e/bench-preview.mjs            (TAVLIN_BENCH_DATA, TAVLIN_BENCH_ROWS as
 //                                          scripts/run-bench.sh sets them)
@@ -95,7 +96,10 @@ try {
 
   // Full mode, then a scroll to the middle.
   await page.click('[data-testid="row-mode-full"]');
-  await page.waitForFunction(() => document.querySelectorAll('[data-testid="preview-row"]').length === 50);
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="preview-row"]').length >= 50);
+  const size = await page
+    .locator('[data-testid="preview-scroll"]')
+    .evaluate((b) => Math.ceil((b.clientHeight - b.querySelector("thead").getBoundingClientRect().height) / 28) + 101);
   await page.waitForTimeout(300);
   app.clearRequests();
   const middle = Math.floor(rows / 2);
@@ -121,7 +125,7 @@ try {
   console.log(`  full mode, scroll to row ${middle}: settled in ${ms(settled)} (includes the 80 ms settling time)`);
   console.log(`    requests after the scroll: ${JSON.stringify(app.requests)}`);
   console.log(`    rows in the page now: ${dom.rows} (first #${dom.first}); most rows ever in the page: ${dom.maxRows}`);
-  const ok = windows.length === 1 && windows[0].limit <= 101 && app.requests.length === 1 && dom.maxRows <= 101;
+  const ok = windows.length === 1 && windows[0].limit <= size && app.requests.length === 1 && dom.maxRows <= size;
   console.log(`  full-mode window: ${ok ? "ok" : "NOT OK"}`);
   if (app.requests.some((r) => r.get_full_preview)) console.log("  NOT OK: the page asked for the whole table");
 } finally {

@@ -116,10 +116,15 @@ test("head, tail and full: one slice each, and a scroll fetches one window", asy
   ]);
   assert.deepEqual((await numbers()).slice(-1), ["1000"]);
 
+  // The window: the rows the box holds (part rows at both ends) and 50 more on each side.
+  const holds = await page()
+    .locator($("preview-scroll"))
+    .evaluate((b) => Math.ceil((b.clientHeight - b.querySelector("thead").getBoundingClientRect().height) / 28) + 1);
+  const size = holds + 100;
   app.clearRequests();
   await page().click($("row-mode-full"));
-  await waitForNumbers("1", 50);
-  assert.deepEqual(app.requests, [{ get_preview_slice: true, mode: "window", offset: 0, limit: 50 }]);
+  await waitForNumbers("1", size);
+  assert.deepEqual(app.requests, [{ get_preview_slice: true, mode: "window", offset: 0, limit: size }]);
   await settle(200);
 
   app.clearRequests();
@@ -127,15 +132,15 @@ test("head, tail and full: one slice each, and a scroll fetches one window", asy
   await page().locator($("preview-scroll")).evaluate((box) => {
     box.scrollTop = 500 * 28;
   });
-  await waitForNumbers("451", 101);
+  await waitForNumbers("451", size);
   await settle();
-  assert.deepEqual(app.requests, [{ get_preview_slice: true, mode: "window", offset: 450, limit: 101 }]);
+  assert.deepEqual(app.requests, [{ get_preview_slice: true, mode: "window", offset: 450, limit: size }]);
   const dom = await page().locator($("preview-scroll")).evaluate((box) => ({
     rows: box.querySelectorAll('[data-testid="preview-row"]').length,
     top: box.scrollTop,
     height: box.scrollHeight,
   }));
-  assert.equal(dom.rows, 101);
+  assert.equal(dom.rows, size);
   assert.equal(dom.top, 500 * 28);
   assert.ok(dom.height >= 1000 * 28, "the spacers stand for every row");
 

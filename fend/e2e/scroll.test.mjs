@@ -1,12 +1,13 @@
 // Full mode on a long result against the real processor: the scroll height
 // stays under what browsers paint, every row can be brought on screen at
-// every zoom, the smallest scroll step never skips a row, and a change made
-// while scrolled (a filter, the zoom, the total row) shows rows at once.
+// every zoom, the smallest scroll step never skips a row, a change made
+// while scrolled (a filter, the zoom, the total row) shows rows at once, and
+// at every zoom and window size the painted rows fill the box.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { $, quiet, startApp, waitUntil } from "./harness.mjs";
+import { $, load, quiet, startApp, waitUntil, WINDOW } from "./harness.mjs";
 
 const ROWS = 700_000;
 let app;
@@ -44,7 +45,19 @@ before(async () => {
         height: box.scrollHeight,
       };
     };
-    // Scrolls the box to `top`, lets the page draw, and waits until rows are painted at both ends.
+    // The "#" of the row painted every 4 pixels from below the header to the box's bottom edge.
+    window.column = (box) => {
+      const r = box.getBoundingClientRect();
+      const bottom = r.top + box.clientTop + box.clientHeight - 1;
+      const out = [];
+      for (let y = window.headBottom(box) + 1; y < bottom; y += 4) out.push(numberAt(r.left + 20, y));
+      out.push(numberAt(r.left + 20, bottom));
+      return out;
+    };
+    // Rows held in the page stand in while the rows for the position are fetched.
+    const busy = (box) => box.querySelector('tbody[aria-busy="true"]') !== null;
+    // Scrolls the box to `top`, lets the page draw, and waits until the rows for
+    // the position are painted at both ends.
     window.scrollAndRead = async (box, top) => {
       const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
       if (top !== null) box.scrollTop = top;
@@ -52,7 +65,7 @@ before(async () => {
       await frame();
       let p = window.painted(box);
       const end = performance.now() + 15000;
-      while ((p.top === null || p.bottom === null) && performance.now() < end) {
+      while ((p.top === null || p.bottom === null || busy(box)) && performance.now() < end) {
         await frame();
         p = window.painted(box);
       }
@@ -294,4 +307,52 @@ test("a filter, the zoom or the total row changed while scrolled shows rows wher
   await page().click($("row-mode-full"));
   await page().waitForSelector($("preview-row"));
   await run(grouped);
+});
+
+test("at every zoom and window size a jump, one-pixel steps and a zoom step paint rows that fill the box", async () => {
+  // Plain up to 70 % (28 × 0.7 × 404,229 px stays under the cap), scaled from 90 %.
+  const rows = 404_229;
+  const mid = path.join(app.tmp, "mid.csv");
+  const lines = ["id,name"];
+  for (let i = 1; i <= rows; i++) lines.push(`${i},r${i}`);
+  writeFileSync(mid, lines.join("\n") + "\n");
+  await load(app, mid);
+  await page().click($("view-filtered"));
+  await page().click($("row-mode-full"));
+  await page().waitForSelector($("preview-row"));
+
+  const failed = () => page().evaluate(() => document.body.innerText.includes("could not be shown"));
+  /** The rows painted down the box: all there, in order, none skipped. */
+  async function filled(where) {
+    const col = await box().evaluate((b) => window.column(b));
+    assert.ok(!(await failed()), `${where}: the panel failed`);
+    assert.ok(col.every((n) => n !== null), `${where}: a blank band in ${JSON.stringify(col)}`);
+    for (let i = 1; i < col.length; i++) assert.ok(col[i] - col[i - 1] <= 1 && col[i] >= col[i - 1], `${where}: ${JSON.stringify(col)}`);
+    return col;
+  }
+
+  for (const size of [{ width: 1920, height: 1080 }, WINDOW])
+    for (const zoom of [50, 70, 90, 110, 130]) {
+      await page().setViewportSize(size);
+      await setZoom(zoom);
+      const at = `${size.width}x${size.height} at ${zoom} %`;
+      // A jump to a third of the bar.
+      const third = await box().evaluate((b) => Math.round((b.scrollHeight - b.clientHeight) / 3));
+      let p = await scrollTo(third);
+      const col = await filled(`${at}, a jump to a third`);
+      assert.ok(Math.abs(col[0] - rows / 3) < rows / 50, `${at}: row ${col[0]} at a third`);
+      // One-pixel steps.
+      for (let t = third + 1; t <= third + 12; t++) {
+        const now = await scrollTo(t);
+        assert.ok(now.top >= p.top && now.top <= p.bottom + 1, `${at}, ${t} px: rows ${p.top}..${p.bottom} then ${now.top}..${now.bottom}`);
+        await filled(`${at}, one-pixel steps at ${t} px`);
+        p = now;
+      }
+      // A zoom step while scrolled keeps the first row.
+      await page().keyboard.press(zoom < 130 ? "Control+Equal" : "Control+Minus");
+      const zoomed = await scrollTo(null);
+      await filled(`${at}, a zoom step`);
+      assert.ok(Math.abs(zoomed.top - p.top) <= 1, `${at}: row ${p.top} first before the zoom step, ${zoomed.top} after`);
+    }
+  assert.deepEqual(app.pageErrors, []);
 });

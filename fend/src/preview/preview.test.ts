@@ -328,6 +328,7 @@ describe("full mode after a change while scrolled", () => {
     ["zoom up in the middle: the same first row, its rows held", 14000, zoom(0.1), [], 500 * 30.8],
     ["zoom down in the middle: the same first row", 14000, zoom(-0.1), [windowReq(450, 124)], 500 * 25.2],
     ["zoom at the top, its rows held: nothing", 0, zoom(0.1), [], 0],
+    ["zoom down at the end: the last row stays at the bottom", 27440, zoom(-0.1), [windowReq(876, 124)], 1000 * 25.2 - 560],
   ] as const)("%s", async (_, top, change, requests, after) => {
     const { ctx, box, stop } = await scrolledTo(top);
     await change(ctx);

@@ -38,6 +38,8 @@ interface PreviewRuntime {
   scroller: ScrollBox | null;
   /** Screen pixels of the header above the rows, measured when the header or the box changes size. */
   headPx: number;
+  /** The box's height when the header was last noted: a taller box needs more rows. */
+  boxPx: number;
   /** The first row to bring back once a new zoom is laid out, or null. */
   keep: number | null;
   /** The first row the last window was fetched for: the direction of travel. */
@@ -68,6 +70,7 @@ function runtime(ctx: PageCtx): PreviewRuntime {
       scrolledMeanwhile: false,
       scroller: null,
       headPx: 0,
+      boxPx: 0,
       keep: null,
       fetchedAt: null,
       pin: null,
@@ -202,6 +205,7 @@ interface Position {
   first: number;
   visible: number;
   lastFirst: number;
+  maxTop: number;
 }
 
 /** Where the shown view's Full mode stands: the scroll position and the first row it shows. */
@@ -210,7 +214,7 @@ function position(ctx: PageCtx): Position {
   const rt = runtime(ctx);
   const scale = scrollScale(fullTotalOf(s), s.zoom);
   const box = rt.scroller;
-  if (!box) return { scale, top: 0, first: 0, visible: 0, lastFirst: 0 };
+  if (!box) return { scale, top: 0, first: 0, visible: 0, lastFirst: 0, maxTop: 0 };
   const view = { clientHeight: box.clientHeight, headPx: rt.headPx };
   const range = scrollRange(scale, view);
   const top = Math.min(Math.max(0, box.scrollTop), range.maxTop);
@@ -299,6 +303,11 @@ export function notePreviewLayout(ctx: PageCtx, headPx: number): void {
     return;
   }
   noteScroll(ctx);
+  if (box && box.clientHeight !== rt.boxPx) {
+    const grown = box.clientHeight > rt.boxPx && rt.boxPx > 0;
+    rt.boxPx = box.clientHeight;
+    if (grown) void fetchAtPosition(ctx);
+  }
 }
 
 /** Scaled, moves the first row to `first` (held inside the result) and scrolls the box there. */
@@ -371,13 +380,17 @@ export function watchPreviewData(ctx: PageCtx): () => void {
   });
 }
 
-/** A zoom step; in Full the first row shown stays the first row. */
+/** A zoom step; in Full the first row shown stays the first row, and a box at the end stays at the end. */
 export function zoomBy(ctx: PageCtx, step: number): void {
   const s = get(ctx);
   const zoom = zoomStep(s.zoom, step);
   if (zoom === s.zoom) return;
   const rt = runtime(ctx);
-  rt.keep = s.rowMode === "full" && rt.scroller ? position(ctx).first : null;
+  rt.keep = null;
+  if (s.rowMode === "full" && rt.scroller) {
+    const p = position(ctx);
+    rt.keep = p.top > 0 && p.top >= p.maxTop - 1 ? Infinity : p.first;
+  }
   set(ctx, { zoom });
 }
 

@@ -398,5 +398,14 @@ describe("the first row kept across a zoom", () => {
   it("a row the new zoom cannot bring to the top stays in sight at the bottom", () => {
     const { kept } = zoomed(1000, 2, 1, 995);
     expect(kept.first).toBeCloseTo(1000 - (600 - 21) / 28, 6);
+    // A box at the end stays at the end, plain or scaled.
+    for (const [total, zoom] of [
+      [1000, 0.7],
+      [404_229, 0.9],
+    ]) {
+      const scale = scrollScale(total, zoom);
+      const { lastFirst, maxTop } = scrollRange(scale, view(zoom));
+      expect(keepFirstRow(scale, view(zoom), Infinity)).toEqual({ top: maxTop, first: lastFirst });
+    }
   });
 });

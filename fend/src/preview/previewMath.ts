@@ -239,7 +239,7 @@ export function windowAt(first: number, visible: number, total: number, travel =
 /**
  * The first row and scroll position that keep the row `first` at the top
  * when the layout changes (a new zoom, a box of another height): the same row,
- * held inside what the new layout can show.
+ * held inside what the new layout can show (Infinity: the last rows).
  */
 export function keepFirstRow(scale: ScrollScale, view: ScrollView, first: number): ScrollPos {
   const { lastFirst } = scrollRange(scale, view);
