@@ -389,7 +389,10 @@ export function zoomBy(ctx: PageCtx, step: number): void {
   rt.keep = null;
   if (s.rowMode === "full" && rt.scroller) {
     const p = position(ctx);
-    rt.keep = p.top > 0 && p.top >= p.maxTop - 1 ? Infinity : p.first;
+    const box = rt.scroller;
+    // The browser's own end can fall a pixel or two short of the computed one.
+    const atEnd = p.top > 0 && (p.top >= p.maxTop - 1 || box.scrollTop >= box.scrollHeight - box.clientHeight - 1);
+    rt.keep = atEnd ? Infinity : p.first;
   }
   set(ctx, { zoom });
 }
