@@ -81,22 +81,34 @@ export default function PreviewTable() {
   const drawn = layout ? rows.slice(skip, layout.to - cache.fullStart) : rows;
   const span = columns.length + 1;
 
-  // The header's height, measured when the zoom, the columns or the box's size
-  // change; never from the rows a scroll position draws, which would feed back.
+  // The header's height, measured when the zoom, the columns, the total or the
+  // box's size change; never after a scroll, whose rows would feed back into
+  // it. In Full it is what the box scrolls beyond the rows area: a rectangle
+  // inside the zoomed table is not in screen pixels in every engine.
   const head = useRef<HTMLTableSectionElement | null>(null);
+  const bodyPx = useRef<number | undefined>(undefined);
+  const body = layout?.body;
+  const measure = useCallback(() => {
+    const el = box.current;
+    const th = head.current;
+    if (!el || !th) return;
+    const rowsArea = bodyPx.current;
+    const scrolls = rowsArea !== undefined && el.scrollHeight > el.clientHeight;
+    notePreviewLayout(ctx, scrolls ? Math.max(0, el.scrollHeight - rowsArea) : th.getBoundingClientRect().height);
+  }, [ctx]);
   useLayoutEffect(() => {
-    const el = head.current;
-    if (el) notePreviewLayout(ctx, el.getBoundingClientRect().height);
-  }, [ctx, zoom, columns, pivot, mode, view]);
+    bodyPx.current = body;
+    measure();
+  }, [measure, body, zoom, columns, pivot, mode, view]);
   useEffect(() => {
     const el = box.current;
     const th = head.current;
     if (!el || !th || typeof ResizeObserver === "undefined") return;
-    const seen = new ResizeObserver(() => notePreviewLayout(ctx, th.getBoundingClientRect().height));
+    const seen = new ResizeObserver(measure);
     seen.observe(el);
     seen.observe(th);
     return () => seen.disconnect();
-  }, [ctx, view]);
+  }, [measure, view]);
 
   // One scrolling box per view: a new view starts at the top.
   const attach = useCallback(

@@ -215,8 +215,8 @@ JsonValue whole_row(WebKitWebView* view, int number) {
 }
 
 // A 700,000-row result in Full: the scroll bar's bottom shows the last row,
-// a row from the middle comes on screen by the bar, and WebKit paints both
-// (it stops painting past 2^24 pixels of scroll height).
+// a row from the middle comes on screen by the bar at 100 % and at 70 %, and
+// WebKit paints them (it stops painting past 2^24 pixels of scroll height).
 void run_long_checks(shell::App& app) {
   WebKitWebView* view = app.web_view("main");
   GtkWindow* window = app.gtk_window("main");
@@ -272,6 +272,49 @@ void run_long_checks(shell::App& app) {
             10)
       << "the middle row is not painted: " << middle.dump();
   save_screenshot(window, view, kShots / "window-long-middle.png");
+
+  // At 70 % a row is 19.6 pixels: a row from the middle comes on screen and is
+  // painted, and one-pixel steps leave the panel standing.
+  for (int i = 0; i < 3; ++i)
+    page(view, "window.dispatchEvent(new KeyboardEvent('keydown', { key: '-', ctrlKey: true, bubbles: true }))");
+  ASSERT_TRUE(wait_until([&] {
+    return value_of(view, "document.querySelector('[data-testid=\"preview-counts\"]').textContent.includes('70%')") == true;
+  }));
+  constexpr int kZoomedRow = 233333;
+  page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
+             " const head = b.querySelector('thead').getBoundingClientRect().height;"
+             " const rowPx = b.querySelector('[data-testid=\"preview-row\"]').getBoundingClientRect().height;"
+             " const lastFirst = " + std::to_string(kLongRows) + " - (b.clientHeight - head) / rowPx;"
+             " b.scrollTop = Math.round(" + std::to_string(kZoomedRow - 4) + " / lastFirst * (b.scrollHeight - b.clientHeight)); })()");
+  for (int step = 0; step < 6; ++step) {
+    page(view, "document.querySelector('[data-testid=\"preview-scroll\"]').scrollTop += 1");
+    pump(0.1);
+  }
+  // Inside the zoomed table WebKit's rectangles are not screen pixels: the
+  // row is found on screen, pixel row by pixel row, down the "#" column.
+  const std::string on_screen =
+      "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]'); const r = b.getBoundingClientRect();"
+      " let y0 = null, y1 = null, row = null;"
+      " for (let y = Math.ceil(r.top); y < r.top + b.clientTop + b.clientHeight; y++) {"
+      "   const hit = document.elementFromPoint(r.left + 20, y)?.closest('[data-testid=\"preview-row\"]');"
+      "   if (hit && hit.cells[0].textContent === '" + std::to_string(kZoomedRow) + "') { row = hit; if (y0 === null) y0 = y; y1 = y; } }"
+      " if (!row) return null;"
+      " return { text: row.cells[2].textContent, left: Math.round(r.left), top: y0, width: Math.min(300, Math.round(r.width)), height: y1 - y0 + 1 }; })()";
+  ASSERT_TRUE(wait_until([&] { return value_of(view, on_screen).is_object(); }, 30)) << bottom_row(view).dump();
+  pump(1);
+  EXPECT_EQ(value_of(view, "document.body.innerText.includes('could not be shown')"), false);
+  const JsonValue zoomed = value_of(view, on_screen);
+  ASSERT_TRUE(zoomed.is_object());
+  EXPECT_EQ(zoomed["text"], "r" + std::to_string(kZoomedRow));
+  // 28 × 0.7 = 19.6 pixels on screen, whole.
+  EXPECT_GE(zoomed["height"].get<double>(), 19);
+  EXPECT_LE(zoomed["height"].get<double>(), 20);
+  EXPECT_GT(dark_pixels(view, static_cast<int>(zoomed["left"].get<double>()), static_cast<int>(zoomed["top"].get<double>()),
+                        static_cast<int>(zoomed["width"].get<double>()),
+                        static_cast<int>(zoomed["height"].get<double>())),
+            10)
+      << "the middle row at 70 % is not painted: " << zoomed.dump();
+  save_screenshot(window, view, kShots / "window-long-70.png");
   page(view, "window.__TAVLIN__.process.exit(3)");
 }
 
