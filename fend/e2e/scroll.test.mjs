@@ -344,8 +344,8 @@ test("at every zoom and window size a jump, one-pixel steps and a zoom step pain
       // One-pixel steps.
       for (let t = third + 1; t <= third + 12; t++) {
         const now = await scrollTo(t);
-        assert.ok(now.top >= p.top && now.top <= p.bottom + 1, `${at}, ${t} px: rows ${p.top}..${p.bottom} then ${now.top}..${now.bottom}`);
         await filled(`${at}, one-pixel steps at ${t} px`);
+        assert.ok(now.top >= p.top && now.top <= p.bottom + 1, `${at}, ${t} px: rows ${p.top}..${p.bottom} then ${now.top}..${now.bottom}`);
         p = now;
       }
       // A zoom step while scrolled keeps the first row.
