@@ -64,22 +64,23 @@ export function startRename(ctx: PageCtx, item: ListedEntry): void {
     renameTarget: { path: item.name, kind: item.kind },
     renameText: baseName(item.name),
     renameCancelled: false,
-    renameRefused: false,
+    renameRefused: null,
   });
 }
 
 export function cancelRename(ctx: PageCtx): void {
-  set(ctx, { renameCancelled: true, renameRefused: false, renameTarget: null, renameText: "" });
+  set(ctx, { renameCancelled: true, renameRefused: null, renameTarget: null, renameText: "" });
 }
 
 /**
- * The field lost focus (a click elsewhere): commits, except after a refusal,
- * when it cancels, so that clicking elsewhere never sends the refused name again.
+ * The field lost focus (a click elsewhere): commits, except when it still
+ * holds the name just refused: then it cancels, so that clicking elsewhere
+ * never sends the refused name again. A corrected name is sent.
  */
 export async function leaveRenameField(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
-  if (s.renameRefused && !s.renameBusy) {
-    set(ctx, { renameRefused: false, renameTarget: null, renameText: "" });
+  if (s.renameRefused !== null && s.renameRefused === s.renameText && !s.renameBusy) {
+    set(ctx, { renameRefused: null, renameTarget: null, renameText: "" });
     return;
   }
   await renameSavedSet(ctx);
@@ -117,7 +118,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
     // Still this target's field: it stays open with the text for correcting.
-    if (get(ctx).renameTarget === target) set(ctx, { renameRefused: true });
+    if (get(ctx).renameTarget === target) set(ctx, { renameRefused: s.renameText });
     return;
   }
   if (!isOk(reply)) return;
