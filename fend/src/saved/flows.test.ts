@@ -202,6 +202,15 @@ describe("quickApplySave", () => {
     expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt_1.xlsx");
   });
 
+  it("names the new columns the processor passed over beside the saved file", async () => {
+    const { ctx } = page({
+      quick_filter_apply_save: { status: "ok", message: "New column skipped, its condition deletes rows: flag, dup", saved_path: "/data/Sales Q1_flt.xlsx" },
+    });
+    loaded(ctx, `${F}a.json`, filterList.files);
+    await quickApplySave(ctx);
+    expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt.xlsx (<message.recipeSkipped>: flag, dup)");
+  });
+
   it("uses the quick save name as typed", async () => {
     const { ctx, sent } = page({ quick_filter_apply_save: { status: "500", message: "Columns does not match!" } });
     loaded(ctx, `${F}a.json`, filterList.files);
