@@ -228,6 +228,34 @@ test("quick apply writes <stem>_flt.<type> beside the file", async () => {
   await toast(app).filter({ hasText: "File saved as: sales_flt.tsv" }).waitFor();
 });
 
+test("quick apply of a set whose new column's condition deletes rows keeps every row and names the column", async () => {
+  const set = {
+    header_row: 0,
+    sel_cols: [],
+    filter_sets: [],
+    new_cols: [
+      { column: "flag", value: "None", filter_terms: { from_col: "Region", filter_name: "delete duplicates", filter_value: "", true_value: "Y", false_value: "N" } },
+    ],
+  };
+  writeFileSync(path.join(F, "dups.json"), JSON.stringify(set, null, 2));
+  // Away and back, so that the list holds the new set.
+  await toolTab(app, "filters").click();
+  await reopenSaved(app);
+  await app.page.getByLabel("Set to apply").selectOption(path.join(F, "dups.json"));
+  const name = savedTab(app).getByPlaceholder("Optional: new name", { exact: true });
+  await name.fill("dups");
+  await savedTab(app).getByLabel("File type").selectOption("csv");
+  await app.page.locator('[data-tab="saved"] button', { hasText: "Save" }).click();
+  await settled(app, 2);
+  assert.deepEqual(app.requests, [
+    { quick_filter_apply_save: path.join(F, "dups.json"), new_file_name: "dups.csv", saving_folder: path.join(dir, "sales.csv") },
+    { switch_preview: "filtered" },
+  ]);
+  assert.equal(readFileSync(path.join(dir, "dups.csv"), "utf8"), CSV, "every row, and no column made");
+  await toast(app).filter({ hasText: "File saved as: dups.csv (New column skipped, its condition deletes rows: flag)" }).waitFor();
+  await name.fill("");
+});
+
 test("delete removes the set and reloads the list", async () => {
   app.clearRequests();
   await entryHead(app, path.join(F, "east.json")).getByTitle(path.join(F, "east.json")).click();

@@ -145,6 +145,37 @@ TEST_F(QuickApply, RecipesAndEmptySelection) {
   EXPECT_EQ(p.df->filtered->row_count(), 3u);
 }
 
+// A recipe whose condition deletes rows adds no column: it is passed over by
+// name, as the page's own replay does, and every row is written. The rest of
+// the selection is used.
+TEST_F(QuickApply, RecipeWhoseConditionDeletesRowsIsSkippedByName) {
+  for (const char* filter : {"delete duplicates", "delete all if duplicates", "delete empty cells",
+                             "delete non-empty cells"}) {
+    SCOPED_TRACE(filter);
+    const std::string recipe = R"({"column":"flag","value":"None","filter_terms":{"from_col":"city","filter_name":")" +
+                               std::string(filter) + R"(","filter_value":"","true_value":"Y","false_value":"N"}})";
+    const std::string set = set_file("dup.json", R"({"header_row":1,"sel_cols":["name","flag","tag"],"filter_sets":[],)"
+                                                 R"("new_cols":[)" + recipe + R"(,{"column":"tag","value":"X"}]})");
+    Processor p;
+    JsonValue r = apply(p, set, at("data.csv"), R"(,"new_file_name":"out.csv")");
+    ASSERT_EQ(r["status"], "ok") << r.dump();
+    EXPECT_EQ(keys_of(r), (std::vector<std::string>{"status", "message", "saved_path"}));
+    EXPECT_EQ(r["message"], "New column skipped, its condition deletes rows: flag");
+    EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), "name,tag\nann,X\nbob,X\ncy,X\n");
+    EXPECT_EQ(p.df->base->row_count(), 3u);
+  }
+  // Each one skipped is named; the group path skips them too.
+  const std::string two = set_file("two.json", R"({"header_row":1,"group_by":["city"],"result_cols":[)"
+      R"({"id":"1","agg":"Count","column":"name","name":"n"}],"new_cols":[)"
+      R"({"column":"a","value":"None","filter_terms":{"from_col":"city","filter_name":"delete duplicates"}},)"
+      R"({"column":"b","value":"None","filter_terms":{"from_col":"name","filter_name":"delete empty cells"}}]})");
+  Processor p;
+  JsonValue r = apply(p, two, at("data.csv"), R"(,"new_file_name":"g.csv")");
+  ASSERT_EQ(r["status"], "ok") << r.dump();
+  EXPECT_EQ(r["message"], "New column skipped, its condition deletes rows: a, b");
+  EXPECT_EQ(read_bytes(r["saved_path"].get<std::string>()), "city,n\nOslo,2\nRome,1\n");
+}
+
 TEST_F(QuickApply, QueryPath) {
   Processor p;
   const std::string group = set_file("g.json", R"({"group_by":["city"],"result_cols":[{"agg":"Sum","column":"qty"}],

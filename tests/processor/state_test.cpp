@@ -231,7 +231,7 @@ TEST(DfState, HeldTablesAndCopiesCountAgainstTheBudget) {
     // The view shares it with the filtered result: a change to both copies nothing.
     EXPECT_THROW(s.view.edit(), std::bad_alloc);
     EXPECT_TRUE(s.view.same_as(s.filtered));
-    EXPECT_NO_THROW(s.view.edit_shared_by(2));
+    EXPECT_EQ(s.view.writable(2).get(), &*s.view);
   }
   EXPECT_NEAR(static_cast<double>(budget::counted_bytes()), static_cast<double>(before), 1 << 20);
 }
@@ -268,37 +268,50 @@ namespace {
 
 // Under a budget with room for a little more than the loaded table, every
 // request that makes or grows a table either fits or answers "Out of memory"
-// with the state as it was; dropping the state gives its bytes back.
+// with the state as it was: the same tables, shared as before, and the same
+// bytes counted. Dropping the state gives its bytes back. The budgets leave
+// room for a third of a copy of the table, and for a copy but not the column
+// a request adds to it.
 TEST(DfState, RequestsUnderASmallBudgetFitOrLeaveTheStateAsItWas) {
   constexpr size_t kRows = 200000;
   const int64_t before = budget::counted_bytes();
   const uint64_t whole = testing::counted_size([] { return testing::numbered_table(kRows); });
-  std::optional<Processor> p;
-  p.emplace(testing::loaded(testing::numbered_table(kRows)));
-  budget::ScopedLimit limit(budget::counted_bytes() + whole / 3);
   const char* requests[] = {
       R"({"adding_new_column_one":"c","new_column_value":"yes"})",
       R"({"adding_new_column_one":"j","filter_terms":{"from_col":"from_columns","populate_cols":["name","id"]}})",
       R"({"adding_new_column_one":"k","filter_terms":{"from_col":"from_columns","populate_cols":["id","id"],
           "from_cols_mode":"calculate","calc_ops":["+"]}})",
       R"({"convert_col_type":"id","target_type":"text"})",
-      R"({"header_row":2})",
       R"({"selected_columns":["name"]})",
       R"({"apply_filter_set":[{"column":"id","name":"None","value":"","sort":"DSC"}]})",
       R"({"apply_sql_builder":true,"group_by":["name"],"result_cols":[],"conditions":[],"having":[],"order_by":[]})",
+      R"({"header_row":2})",  // last: it renames the columns the others name
   };
-  bool refused = false;
-  for (const char* r : requests) {
-    const std::string state = p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})");
-    JsonValue reply = testing::send(*p, r);
-    if (reply["status"] == "ok") continue;
-    refused = true;
-    EXPECT_EQ(reply, testing::failure("Out of memory")) << r;
-    EXPECT_EQ(p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})"), state) << r;
+  // Which fields hold one table.
+  auto sharing = [](const DfState& df) {
+    return std::vector<bool>{df.base.same_as(df.orig), df.view.same_as(df.orig), df.view.same_as(df.base)};
+  };
+  for (uint64_t extra : {whole / 3, whole + whole / 16}) {
+    std::optional<Processor> p;
+    p.emplace(testing::loaded(testing::numbered_table(kRows)));
+    budget::ScopedLimit limit(budget::counted_bytes() + extra);
+    bool refused = false;
+    for (const char* r : requests) {
+      const std::string state = p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})");
+      const std::vector<bool> shared = sharing(*p->df);
+      const int64_t counted = budget::counted_bytes();
+      JsonValue reply = testing::send(*p, r);
+      if (reply["status"] == "ok") continue;
+      refused = true;
+      EXPECT_EQ(reply, testing::failure("Out of memory")) << r;
+      EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - counted), 0.0, budget::kBatchBytes) << extra << r;
+      EXPECT_EQ(sharing(*p->df), shared) << extra << r;
+      EXPECT_EQ(p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})"), state) << r;
+    }
+    EXPECT_TRUE(refused) << extra;
+    p.reset();
+    EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), 0.0, 1 << 20);
   }
-  EXPECT_TRUE(refused);
-  p.reset();
-  EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), 0.0, 1 << 20);
 }
 
 }  // namespace

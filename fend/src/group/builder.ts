@@ -117,25 +117,30 @@ export function dropUnmade(before: GroupState, patch: Partial<GroupState>): Outc
 
 /**
  * After the table's columns changed under the builder (a new header row): the
- * group-by, pivot and result entries naming a column the table no longer has
- * are dropped, with the key of a message saying so, and pickers holding such
- * a column go back to none.
+ * condition, group-by, pivot and result entries naming a column the table no
+ * longer has are dropped, with the key of a message saying so, and pickers
+ * holding such a column go back to none.
  */
 export function dropMissingColumns(s: GroupState, columns: string[]): Outcome {
   const has = (c: string): boolean => columns.includes(c);
+  const conditions = s.conditions.filter((e) => has(e.column));
   const groupBy = s.groupBy.filter(has);
   const pivotColumns = s.pivotColumns.filter(has);
   const resultColumns = s.resultColumns.filter((r) => has(r.column));
   const patch: Partial<GroupState> = {};
+  if (chosen(s.condColumn) && !has(s.condColumn)) patch.condColumn = null;
   if (chosen(s.gbPick) && !has(s.gbPick)) patch.gbPick = null;
   if (chosen(s.pivotPick) && !has(s.pivotPick)) patch.pivotPick = null;
   if (chosen(s.resultColPick) && !has(s.resultColPick)) Object.assign(patch, { resultColPick: null, resultName: "" });
   const dropped =
-    groupBy.length < s.groupBy.length || pivotColumns.length < s.pivotColumns.length || resultColumns.length < s.resultColumns.length;
+    conditions.length < s.conditions.length ||
+    groupBy.length < s.groupBy.length ||
+    pivotColumns.length < s.pivotColumns.length ||
+    resultColumns.length < s.resultColumns.length;
   if (!dropped) return { patch };
   const pivotSortMap = Object.fromEntries(Object.entries(s.pivotSortMap).filter(([c]) => has(c)));
   return {
-    patch: { ...patch, groupBy, pivotColumns, pivotSortMap, resultColumns },
+    patch: { ...patch, conditions, groupBy, pivotColumns, pivotSortMap, resultColumns },
     message: "message.groupColumnsRemoved",
   };
 }

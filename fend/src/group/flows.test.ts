@@ -6,6 +6,7 @@ import { resetGroupState, saveGroupSet, toggleTotal, addGroupBy, addOrder, delet
 import { applyGroup, changeHeaderRow, loadMasterFile } from "../session/flows";
 import { fakeCtx } from "../testing/testCtx";
 import { fakeProcessor, table } from "../testing/fakeProcessor";
+import { openProject } from "../workflows/project";
 import { orderChoices } from "./builder";
 
 describe("totals", () => {
@@ -118,6 +119,7 @@ describe("a header row that takes columns away", () => {
   // Header row 1 names the columns Store, Region and n: a, b and c are gone.
   const FILE = table(["a", "b", "c"], ["Store", "Region", "n"], ["S0", "East", 1], ["S1", "West", 2]);
   const result = (id: string, agg: string, column: string) => ({ id, agg, column, name: "" });
+  const condition = (id: string, column: string) => ({ id, column, op: "=", value: "2021", join: "AND" as const });
 
   async function headerRow(groupState: Parameters<typeof set>[1]) {
     const ctx = fakeCtx(fakeProcessor({ files: { "/d/a.csv": FILE } }));
@@ -129,8 +131,10 @@ describe("a header row that takes columns away", () => {
     return ctx;
   }
 
-  it("drops the group-by, pivot and result entries naming them, and says so", async () => {
+  it("drops the condition, group-by, pivot and result entries naming them, and says so", async () => {
     const ctx = await headerRow({
+      conditions: [condition("k1", "a"), condition("k2", "Store")],
+      condColumn: "a",
       groupBy: ["Store", "a"],
       pivotColumns: ["b"],
       pivotSortMap: { b: "ASC" },
@@ -140,6 +144,8 @@ describe("a header row that takes columns away", () => {
     });
     expect(get(ctx)).toMatchObject({
       columns: ["Store", "Region", "n"],
+      conditions: [condition("k2", "Store")],
+      condColumn: null,
       groupBy: ["Store"],
       pivotColumns: [],
       pivotSortMap: {},
@@ -148,6 +154,21 @@ describe("a header row that takes columns away", () => {
       gbPick: null,
       toastMessage: "t(message.groupColumnsRemoved)",
     });
+  });
+
+  it("a project whose header row takes a condition's column away drops it, so the next grouping is sent without it", async () => {
+    const fake = fakeProcessor({ files: { "/d/p.tvl": FILE, "/d/a.csv": FILE }, settings: { "/d/p.tvl": { header_row: 1 } } });
+    const ctx = fakeCtx(fake);
+    await loadMasterFile(ctx, "/d/a.csv");
+    set(ctx, { conditions: [condition("k1", "a"), condition("k2", "b")] });
+    await openProject(ctx, "/d/p.tvl");
+    await fake.drain();
+    expect(get(ctx)).toMatchObject({ columns: ["Store", "Region", "n"], conditions: [], toastMessage: "t(message.groupColumnsRemoved)" });
+    set(ctx, { groupBy: ["Store"] });
+    await applyGroup(ctx);
+    await fake.drain();
+    const last = JSON.parse(fake.sent[fake.sent.length - 1]);
+    expect(last).toMatchObject({ apply_sql_builder: true, conditions: [], group_by: ["Store"] });
   });
 
   it("keeps entries whose columns remain, with the header-row message", async () => {

@@ -31,8 +31,8 @@ export interface SavedState {
   renameTarget: RenameTarget | null;
   renameText: string;
   renameCancelled: boolean;
-  /** The last commit was refused: the field stays open once, and leaving it cancels. */
-  renameRefused: boolean;
+  /** The text of the last commit, refused: the field stays open, and leaving it with this text cancels. */
+  renameRefused: string | null;
   /** A rename request is out: further commits wait for its answer. */
   renameBusy: boolean;
 }
@@ -49,6 +49,6 @@ export const initialSavedState = (): SavedState => ({
   renameTarget: null,
   renameText: "",
   renameCancelled: false,
-  renameRefused: false,
+  renameRefused: null,
   renameBusy: false,
 });

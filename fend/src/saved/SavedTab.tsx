@@ -127,7 +127,7 @@ function RenameField() {
   // A refusal that came after a click elsewhere left the field without focus:
   // it takes it back, so the next click elsewhere cancels.
   useEffect(() => {
-    if (refused) field.current?.focus();
+    if (refused !== null) field.current?.focus();
   }, [refused]);
   return (
     <input

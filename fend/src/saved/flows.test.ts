@@ -141,12 +141,27 @@ describe("rename", () => {
   it("a failure keeps the field open once with the text: Enter retries, leaving it cancels", async () => {
     const { ctx, sent } = await renamed("b", { rename_filter_file: { status: "500", message: "A filter with that name already exists" } });
     expect(sent).toHaveLength(1);
-    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameText: "b", renameRefused: true, toastMessage: "A filter with that name already exists " });
+    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameText: "b", renameRefused: "b", toastMessage: "A filter with that name already exists " });
     await renameSavedSet(ctx); // Enter
     expect(sent).toHaveLength(2);
     await leaveRenameField(ctx); // a click elsewhere
     expect(sent).toHaveLength(2);
-    expect(get(ctx)).toMatchObject({ renameTarget: null, renameText: "", renameRefused: false });
+    expect(get(ctx)).toMatchObject({ renameTarget: null, renameText: "", renameRefused: null });
+  });
+
+  it("a name corrected after a refusal is sent when the field is left", async () => {
+    const { ctx, sent } = await renamed("b", { rename_filter_file: { status: "500", message: "A filter with that name already exists" } });
+    set(ctx, { renameText: "c" });
+    await leaveRenameField(ctx);
+    expect(sent).toEqual([
+      { rename_filter_file: `${F}a.json`, new_file_name: "b" },
+      { rename_filter_file: `${F}a.json`, new_file_name: "c" },
+    ]);
+    // Refused again: the field stays open with the new text, and leaving it unchanged now cancels.
+    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameRefused: "c" });
+    await leaveRenameField(ctx);
+    expect(sent).toHaveLength(2);
+    expect(get(ctx).renameTarget).toBeNull();
   });
 
   it("a group set is renamed with its own request", async () => {
@@ -185,6 +200,15 @@ describe("quickApplySave", () => {
       JSON.stringify({ quick_filter_apply_save: `${F}a.json`, new_file_name: "Sales Q1_flt.xlsx", saving_folder: "/data/Sales Q1.xlsx" }),
     );
     expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt_1.xlsx");
+  });
+
+  it("names the new columns the processor passed over beside the saved file", async () => {
+    const { ctx } = page({
+      quick_filter_apply_save: { status: "ok", message: "New column skipped, its condition deletes rows: flag, dup", saved_path: "/data/Sales Q1_flt.xlsx" },
+    });
+    loaded(ctx, `${F}a.json`, filterList.files);
+    await quickApplySave(ctx);
+    expect(get(ctx).toastMessage).toBe("<message.fileSavedAs>: Sales Q1_flt.xlsx (<message.recipeSkipped>: flag, dup)");
   });
 
   it("uses the quick save name as typed", async () => {
@@ -253,7 +277,7 @@ describe("a refused rename", () => {
     set(ctx, { renameText: "b" });
     await leaveRenameField(ctx); // the first click elsewhere commits
     await fake.drain();
-    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameRefused: true });
+    expect(get(ctx)).toMatchObject({ renameTarget: { path: `${F}a.json` }, renameRefused: "b" });
     expect(get(ctx).toastMessage.trim()).toBe("A filter with that name already exists");
 
     const sent = fake.sent.length;

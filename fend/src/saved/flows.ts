@@ -4,7 +4,7 @@ import { readFilePath, readSavedPath } from "../session/replies";
 import { get, set, type PageCtx } from "../session/pageStore";
 import { isFailure, isOk, type Reply, type Request } from "../native/backend";
 import { osType, restoreWindowSize, setWindowSize } from "../native/shell";
-import { show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
+import { lookedUp, show, showLookedUp, showLookedUpMarked, showRawMarked } from "../session/messages";
 import { afterQuickApply } from "../session/flows";
 import { toggleItem } from "../base/lists";
 import { objects } from "../base/values";
@@ -64,22 +64,23 @@ export function startRename(ctx: PageCtx, item: ListedEntry): void {
     renameTarget: { path: item.name, kind: item.kind },
     renameText: baseName(item.name),
     renameCancelled: false,
-    renameRefused: false,
+    renameRefused: null,
   });
 }
 
 export function cancelRename(ctx: PageCtx): void {
-  set(ctx, { renameCancelled: true, renameRefused: false, renameTarget: null, renameText: "" });
+  set(ctx, { renameCancelled: true, renameRefused: null, renameTarget: null, renameText: "" });
 }
 
 /**
- * The field lost focus (a click elsewhere): commits, except after a refusal,
- * when it cancels, so that clicking elsewhere never sends the refused name again.
+ * The field lost focus (a click elsewhere): commits, except when it still
+ * holds the name just refused: then it cancels, so that clicking elsewhere
+ * never sends the refused name again. A corrected name is sent.
  */
 export async function leaveRenameField(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
-  if (s.renameRefused && !s.renameBusy) {
-    set(ctx, { renameRefused: false, renameTarget: null, renameText: "" });
+  if (s.renameRefused !== null && s.renameRefused === s.renameText && !s.renameBusy) {
+    set(ctx, { renameRefused: null, renameTarget: null, renameText: "" });
     return;
   }
   await renameSavedSet(ctx);
@@ -117,7 +118,7 @@ export async function renameSavedSet(ctx: PageCtx): Promise<void> {
   if (isFailure(reply)) {
     showRawMarked(ctx, reply.message);
     // Still this target's field: it stays open with the text for correcting.
-    if (get(ctx).renameTarget === target) set(ctx, { renameRefused: true });
+    if (get(ctx).renameTarget === target) set(ctx, { renameRefused: s.renameText });
     return;
   }
   if (!isOk(reply)) return;
@@ -165,6 +166,17 @@ function findSet(ctx: PageCtx, path: string): SavedEntry | undefined {
   return [...s.filterSets, ...s.groupSets].find((e) => e.name === path);
 }
 
+// The processor's words for new columns its replay passed over, followed by
+// ": " and their names; the page's own replay says the same.
+const RECIPE_SKIPPED = "New column skipped, its condition deletes rows: ";
+
+/** What a quick apply's success message adds to "saved as", translated; empty for a plain save. */
+function quickApplyNotice(ctx: PageCtx, message: unknown): string {
+  if (typeof message !== "string" || message === "" || message === "File saved") return "";
+  if (message.startsWith(RECIPE_SKIPPED)) return `${ctx.t("message.recipeSkipped")}: ${message.slice(RECIPE_SKIPPED.length)}`;
+  return lookedUp(ctx, message);
+}
+
 /** Applies the chosen set to the loaded file and saves the result beside it. */
 export async function quickApplySave(ctx: PageCtx): Promise<void> {
   const s = get(ctx);
@@ -196,7 +208,9 @@ export async function quickApplySave(ctx: PageCtx): Promise<void> {
     return;
   }
   if (!isOk(reply)) return;
-  show(ctx, `${ctx.t("message.fileSavedAs")}: ${reportedFileName(readSavedPath(reply))}`);
+  const saved = `${ctx.t("message.fileSavedAs")}: ${reportedFileName(readSavedPath(reply))}`;
+  const notice = quickApplyNotice(ctx, reply.message);
+  show(ctx, notice === "" ? saved : `${saved} (${notice})`);
   await afterQuickApply(ctx, true);
 }
 

@@ -9,7 +9,8 @@ import { listOf, type Obj } from "../base/values";
 import { applyFilterSetRequest, headerRowRequest, selectedColumnsRequest } from "../model/requests";
 import { besidePath, isProjectPath, lastComponent, reportedFileName } from "../base/paths";
 import { setSelection } from "../session/selection";
-import { isFailure } from "../native/backend";
+import { isFailure, isOk } from "../native/backend";
+import { reached } from "../session/lifecycle";
 import { tookFilterResult, tookReplayedHeaderRow } from "../session/results";
 import { listen, onDragDrop, takePendingTvl, type Unlisten } from "../native/shell";
 import type { FilterEntry, Recipe } from "../model/filtersState";
@@ -50,6 +51,7 @@ async function replay(ctx: PageCtx, settings: Obj): Promise<void> {
     const reply = await ctx.gateway.send(headerRowRequest(headerRow));
     if (!reply) return;
     tookReplayedHeaderRow(ctx, reply);
+    if (isOk(reply)) reached(ctx, "headerRow");
   }
 
   const recipes = listOf<Recipe>(settings.new_cols);

@@ -2,6 +2,8 @@
 // the new columns, the selection and the filters or the grouping, in turn.
 import { get, set, type PageCtx } from "../session/pageStore";
 import { tookReplayedHeaderRow } from "../session/results";
+import { reached } from "../session/lifecycle";
+import { isOk } from "../native/backend";
 import { showLookedUpMarked, showRawMarked } from "../session/messages";
 import { replayRecipes } from "../session/replay";
 import { applyFilterSet, applySelection, loadMasterFile, sendGrouping } from "../session/flows";
@@ -21,6 +23,7 @@ async function replayHeaderRow(ctx: PageCtx, d: Obj): Promise<boolean> {
   const reply = await ctx.gateway.send(headerRowRequest(n));
   if (!reply) return false;
   tookReplayedHeaderRow(ctx, reply);
+  if (isOk(reply)) reached(ctx, "headerRow");
   return true;
 }
 

@@ -194,6 +194,11 @@ bool is_comparison(std::string_view name) {
   return n && *n >= Name::Equals && *n <= Name::GreaterEq;
 }
 
+bool is_row_deletion(std::string_view name) {
+  const std::optional<Name> n = find_name(name);
+  return n && *n >= Name::DeleteDuplicates && *n <= Name::DeleteNonEmpty;
+}
+
 Table apply_mask(Table&& table, const RowMask& mask, const std::optional<std::string>& target,
                  std::string_view true_text, std::string_view false_text) {
   Table t = std::move(table);

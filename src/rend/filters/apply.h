@@ -21,6 +21,10 @@ using RowMask = std::vector<uint8_t>;  // one flag per row, non-zero = set
 
 // A comparison filter's name ("= equals" ... ">= greater or equals").
 bool is_comparison(std::string_view name);
+// A row-deletion filter's name ("delete duplicates", "delete all if
+// duplicates", "delete empty cells", "delete non-empty cells"): it deletes
+// rows and ignores a target column, so as a condition it makes no column.
+bool is_row_deletion(std::string_view name);
 
 Table apply_filter(const Table& table, std::string_view name, std::string_view column,
                    const Terms& terms, const std::optional<std::vector<ReplacePair>>& pairs,

@@ -2,6 +2,7 @@
 // every base column, and forcing a column's type.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,7 @@ void convert_everywhere(DfState& df, const std::string& name, std::string_view t
     SharedTable* first;
     std::vector<SharedTable*> others;
     std::optional<ConvertedColumn> converted;
+    std::shared_ptr<Table> table;  // the one to convert, until it is put in place
   };
   std::vector<Holders> groups;
   for (SharedTable* f : fields) {
@@ -103,18 +105,24 @@ void convert_everywhere(DfState& df, const std::string& name, std::string_view t
     if (g != groups.end())
       g->others.push_back(f);
     else
-      groups.push_back({f, {}, std::nullopt});
+      groups.push_back({f, {}, std::nullopt, nullptr});
   }
   for (Holders& g : groups) g.converted = convert_aside(**g.first, name, target);
-  // Copies change no content, so a failure here leaves the state as it was.
+  // Copies are made aside and put in the fields only once nothing can fail,
+  // so a refused copy leaves every field holding, and sharing, what it held.
   std::vector<ConvertedColumn> converted;
   for (Holders& g : groups) {
     if (!g.converted) continue;
-    g.converted->table = &g.first->edit_shared_by(1 + g.others.size());
-    for (SharedTable* o : g.others) *o = *g.first;
+    g.table = g.first->writable(1 + g.others.size());
+    g.converted->table = g.table.get();
     converted.push_back(std::move(*g.converted));
   }
   make_room(converted);
+  for (Holders& g : groups) {
+    if (!g.table) continue;
+    g.first->adopt(std::move(g.table));
+    for (SharedTable* o : g.others) *o = *g.first;
+  }
   commit(converted);
 }
 

@@ -8,10 +8,10 @@
 
 namespace tavlin::processor {
 
-Table& SharedTable::edit_shared_by(size_t holders) {
-  if (!held_) held_ = std::make_shared<Table>();
-  else if (static_cast<size_t>(held_.use_count()) > holders) held_ = std::make_shared<Table>(held_->clone());
-  return *held_;
+std::shared_ptr<Table> SharedTable::writable(size_t holders) const {
+  if (!held_) return std::make_shared<Table>();
+  if (static_cast<size_t>(held_.use_count()) > holders) return std::make_shared<Table>(held_->clone());
+  return held_;
 }
 
 DfState DfState::from_loaded_table(Table table) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/table.h"
@@ -15,11 +16,11 @@
 namespace tavlin::processor {
 
 // A table held by one or more state fields. Reading goes through const access;
-// edit() gives a table of its own first when another field still holds it, so
-// a change never shows in a field it was not made to. Empty (no table) only
-// where a field is optional. A table's memory is counted against the budget
-// where it is allocated, so a copy that does not fit throws std::bad_alloc
-// and leaves the field as it was.
+// a change is made on a table of the field's own, copied first when another
+// field still holds it, so it never shows in a field it was not made to.
+// Empty (no table) only where a field is optional. A table's memory is counted
+// against the budget where it is allocated, so a copy that does not fit
+// throws std::bad_alloc and leaves the field as it was.
 class SharedTable {
  public:
   SharedTable() = default;
@@ -33,11 +34,27 @@ class SharedTable {
   explicit operator bool() const { return has_value(); }
   void reset() { held_.reset(); }
 
-  // The table to change, copied first when it is shared.
-  Table& edit() { return edit_shared_by(1); }
-  // The same when `holders` fields (this one among them) hold it and will all
-  // take the change: copied only when something else holds it too.
-  Table& edit_shared_by(size_t holders);
+  // The table to change, copied first when it is shared. The field holds the
+  // copy from then on, also when the change fails.
+  Table& edit() {
+    adopt(writable(1));
+    return *held_;
+  }
+  // Runs f(Table&) on the table to change and puts it in place only once f
+  // returns: when f throws (a refused allocation), the field still holds the
+  // table it held, shared as before, and the copy is dropped. f must change
+  // nothing when it throws, since an unshared table is changed in place.
+  template <class F>
+  void change(F&& f) {
+    std::shared_ptr<Table> t = writable(1);
+    std::forward<F>(f)(*t);
+    adopt(std::move(t));
+  }
+  // The table a change is to be made on, not yet in this field: the held one
+  // when no more than `holders` fields (this one among them) hold it, else a
+  // copy. adopt() puts it in place.
+  std::shared_ptr<Table> writable(size_t holders) const;
+  void adopt(std::shared_ptr<Table> t) noexcept { held_ = std::move(t); }
   // Whether both hold the very same table.
   bool same_as(const SharedTable& o) const { return held_ == o.held_; }
 

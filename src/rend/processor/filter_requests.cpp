@@ -98,7 +98,7 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
 
   const std::optional<std::string> constant = text_member(request, "new_column_value");
   if (constant && !constant->empty() && *constant != "None") {
-    df.base.edit().add_const_column(*name, *constant);
+    df.base.change([&](Table& t) { t.add_const_column(*name, *constant); });
   } else {
     if (!has_member(request, "filter_terms")) return err500("filter_terms missing");
     const JsonValue& terms = member(request, "filter_terms");  // not an object: all members absent
@@ -106,10 +106,13 @@ JsonValue handle_add_new_column(Processor& p, const JsonValue& request) {
     const std::string from_col = text("from_col");
     if (from_col == "from_columns") {
       const auto sources = string_elements(member(terms, "populate_cols"));
-      if (text("from_cols_mode") == "calculate")
-        filters::add_calculated_column(df.base.edit(), sources, string_elements(member(terms, "calc_ops")), *name);
-      else
-        filters::add_concat_column(df.base.edit(), sources, *name, text("col_seperator"));
+      if (text("from_cols_mode") == "calculate") {
+        const auto ops = string_elements(member(terms, "calc_ops"));
+        df.base.change([&](Table& t) { filters::add_calculated_column(t, sources, ops, *name); });
+      } else {
+        const std::string separator = text("col_seperator");
+        df.base.change([&](Table& t) { filters::add_concat_column(t, sources, *name, separator); });
+      }
     } else {
       const std::string filter_name = text("filter_name");
       const std::string value = text("filter_value");

@@ -1,11 +1,14 @@
 // quick_filter_apply_save: a saved filter or group set replayed on a data file
 // reloaded from disk, and the result saved beside it under a free name.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "file_io/save_table.h"
 #include "file_io/set_files.h"
+#include "filters/apply.h"
 #include "filters/filter_set.h"
 #include "loader/load.h"
 #include "paths/output_names.h"
@@ -21,11 +24,16 @@ namespace tavlin::processor {
 namespace {
 
 constexpr std::string_view kAppVersion = "0.1.0";
+// The page's words when its own replay of a set passes over such a recipe.
+constexpr std::string_view kRecipeSkipped = "New column skipped, its condition deletes rows";
 
 // Each recipe goes through the adding_new_column_one request; recipes that
 // request would refuse, and recipes without a source column, are skipped.
-void replay_recipes(Processor& p, const JsonValue& recipes) {
-  if (!recipes.is_array()) return;
+// So is a recipe whose condition deletes rows: it would make no column and
+// leave fewer rows. Returns the columns of those, for the reply to name.
+std::vector<std::string> replay_recipes(Processor& p, const JsonValue& recipes) {
+  std::vector<std::string> deleting;
+  if (!recipes.is_array()) return deleting;
   for (const JsonValue& recipe : recipes) {
     auto column = text_member(recipe, "column");
     if (!column) continue;
@@ -37,11 +45,17 @@ void replay_recipes(Processor& p, const JsonValue& recipes) {
     } else {
       if (!has_member(recipe, "filter_terms")) continue;
       const JsonValue& terms = member(recipe, "filter_terms");
-      if (text_member(terms, "from_col").value_or("").empty()) continue;
+      const std::string from = text_member(terms, "from_col").value_or("");
+      if (from.empty()) continue;
+      if (from != "from_columns" && filters::is_row_deletion(text_member(terms, "filter_name").value_or(""))) {
+        deleting.push_back(*column);
+        continue;
+      }
       request["filter_terms"] = terms;
     }
     handle_add_new_column(p, request);
   }
+  return deleting;
 }
 
 // A project's table (its stored settings are not used), or the sheet the set
@@ -82,7 +96,7 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
   if (!loaded) return err500(loaded.error().message());
   p.df = DfState::from_loaded_table(std::move(loaded).value());
   p.df->set_header_row(uint_member(set, "header_row").value_or(0));
-  replay_recipes(p, member(set, "new_cols"));
+  const std::vector<std::string> skipped = replay_recipes(p, member(set, "new_cols"));
 
   DfState& df = *p.df;
   if (takes_query_path(set)) {
@@ -92,6 +106,8 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
     df.grouped.reset();
   } else {
     std::vector<std::string> sel = string_elements(member(set, "sel_cols"));
+    // As when the page replays the set: the rest of the selection is used.
+    std::erase_if(sel, [&](const std::string& name) { return std::ranges::find(skipped, name) != skipped.end(); });
     for (const std::string& name : sel)
       if (!df.base->col_idx(name)) return err500("Columns does not match!");
     if (sel.empty()) {
@@ -111,7 +127,13 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request) {
                           kAppVersion)
           : table::save_table(df.view, out);
   if (!saved) return err500(saved.error().message());
-  return file_saved_reply(saved.value());
+  JsonValue reply = file_saved_reply(saved.value());
+  if (!skipped.empty()) {
+    std::string names;
+    for (const std::string& name : skipped) names += (names.empty() ? "" : ", ") + name;
+    reply["message"] = std::string(kRecipeSkipped) + ": " + names;
+  }
+  return reply;
 }
 
 }  // namespace tavlin::processor
