@@ -289,7 +289,7 @@ class ColumnSink final : public formats::parquet::RowReceiver {
     dict_ = values.finish();
   }
   void rows(const formats::parquet::RowRun& run) override {
-    size_t with_value = run.count;
+    size_t with_value = run.nulls ? 0 : run.count;
     if (run.levels) {
       with_value = 0;
       for (size_t i = 0; i < run.count; ++i) with_value += run.levels[i] == run.max_def;
@@ -367,6 +367,12 @@ class ColumnsBuilder {
   // back to the system as they are spent: the file's copy need not share the
   // peak with the table.
   Status read_group(formats::parquet::RowGroupReader& reader, std::string& bytes) {
+    if (reader.rows_left() > total_ - done_) return AppError("row group larger than the rows left");
+    if (reader.nulls_only()) {
+      // Its rows are nulls in every column: nothing to read, however many.
+      done_ += static_cast<size_t>(reader.rows_left());
+      return ok_status();
+    }
     std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
     while (reader.rows_left() > 0) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), kSliceRows));
@@ -411,6 +417,10 @@ class ColumnsBuilder {
 // Rows of nulls cost no memory but still take time to read: a project holds
 // no more cells than the largest sheet a workbook does.
 constexpr uint64_t kMostCells = uint64_t{1048576} * 16384;
+// Working memory each row needs in the requests that follow, at the least
+// (a row order, a filter's mask): a project whose rows cannot all have it
+// would open only to fail at its first sort or filter.
+constexpr uint64_t kRowWorkBytes = 8;
 
 // The table of an opened Parquet file of `total` rows; throws std::bad_alloc
 // when its cells do not fit the memory budget.
@@ -452,7 +462,7 @@ Result<Table> parquet_to_table(std::string bytes) {
   if (total == 0) return Table();
   uint64_t cells = 0;
   if (total >= UINT32_MAX || __builtin_mul_overflow(total, uint64_t{std::max<size_t>(ncols, 1)}, &cells) ||
-      cells > kMostCells)
+      cells > kMostCells || total > budget::free_bytes() / kRowWorkBytes)
     return AppError(project_too_large(total, ncols));
   try {
     return read_table(bytes, pf, static_cast<size_t>(total));
