@@ -156,6 +156,7 @@ struct Shape {
   std::string name;
   std::string parquet;
   std::string outcome;
+  uint64_t rows = 0;  // of the table, when it opens
 };
 
 // Rows of one optional column with every cell null, in pages of at most
@@ -232,7 +233,8 @@ inline std::vector<Shape> shapes() {
     out.push_back({"page longer than its group", file({num}, {{4, {c}}}), "Error reading Parquet batch"});
   }
   // Every field read as nulls.
-  out.push_back({"all fields skipped", file({skipped, skipped}, {{1 << 20, {{}, {}}}, {3, {{}, {}}}}), "ok"});
+  out.push_back({"all fields skipped", file({skipped, skipped}, {{1 << 20, {{}, {}}}, {3, {{}, {}}}}), "ok",
+                 (1 << 20) + 3});
   // No field at all, 2^32 - 2 rows: nothing but rows (91 bytes as a Parquet file).
   out.push_back({"empty rows", file({}, {{many, {}}}), "Project too large: 4294967294 rows x 0 columns exceed the available memory"});
   // 4 columns of 2^32 - 2 null cells.
@@ -243,7 +245,8 @@ inline std::vector<Shape> shapes() {
                    "Project too large: 4294967294 rows x 4 columns exceed the available memory"});
   }
   // Dictionary indexes claiming 2^28 and 2^31 - 1 rows in one run.
-  out.push_back({"dictionary run of 2^28", file({text}, {{1 << 28, {one_value_dictionary_chunk(1 << 28)}}}), "ok"});
+  out.push_back({"dictionary run of 2^28", file({text}, {{1 << 28, {one_value_dictionary_chunk(1 << 28)}}}), "ok",
+                 1 << 28});
   out.push_back({"dictionary run of 2^31 - 1", file({text}, {{INT32_MAX, {one_value_dictionary_chunk(INT32_MAX)}}}),
                  "Project too large: 2147483647 rows x 1 columns exceed the available memory"});
   // A dictionary page claiming 2^28 values it does not hold.
@@ -267,7 +270,7 @@ inline std::vector<Shape> shapes() {
   {
     Chunk c;
     c.pages = data_page(8, pq::kEncodingPlain, levels(rle_run(uint64_t{1} << 40, 0, 1)));
-    out.push_back({"null run longer than its page", file({num}, {{8, {c}}}), "ok"});
+    out.push_back({"null run longer than its page", file({num}, {{8, {c}}}), "ok", 8});
     Chunk d;
     std::string packed;
     put_varint(packed, (uint64_t{1} << 40) << 1 | 1);
@@ -284,6 +287,7 @@ inline std::vector<Shape> shapes() {
     c.pages = dictionary_page(1, dict);
     out.push_back({"dictionary page only", file({text}, {{8, {c}}}), "Error reading Parquet batch"});
   }
+  out.push_back({"sparse A1 and XFD1048576", sparse_file(), "ok", 1 << 20});
   return out;
 }
 

@@ -327,6 +327,7 @@ void ValueReader::start(ColumnKind kind, int32_t encoding, std::string_view data
   at_ = 0;
   dict_ = dict;
   whole_ = nullptr;
+  whole.clear();  // the last page's, if any
   switch (encoding) {
     case kEncodingPlain: source_ = Source::Plain; return;
     case kEncodingPlainDictionary:
@@ -351,7 +352,6 @@ void ValueReader::start(ColumnKind kind, int32_t encoding, std::string_view data
       return;
     case kEncodingDeltaLengthByteArray:
     case kEncodingDeltaByteArray:
-      whole.clear();
       decode_delta_values(encoding, c_, n, whole);
       source_ = Source::Whole;
       whole_ = &whole;

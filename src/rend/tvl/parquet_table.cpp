@@ -355,9 +355,14 @@ void release_bytes(std::string& bytes, uint64_t begin, uint64_t end) {
 // decodes it, so no column's decoded values are held apart from its cells.
 class ColumnsBuilder {
  public:
+  // Rows of a slice: at least kSliceRows, more when the columns are few, so
+  // that a long run of nulls is not cut into a great many slices (each wakes
+  // the workers twice).
   static constexpr size_t kSliceRows = 64 * 1024;
+  static constexpr size_t kSliceCells = size_t{1} << 22;
 
-  ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total) : total_(total) {
+  ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total)
+      : total_(total), slice_rows_(std::max(kSliceRows, kSliceCells / std::max<size_t>(pf.fields().size(), 1))) {
     const size_t ncols = pf.fields().size();
     sinks_.reserve(ncols);
     for (size_t i = 0; i < ncols; ++i) receivers_.push_back(&sinks_.emplace_back(pf.fields()[i].kind));
@@ -375,7 +380,7 @@ class ColumnsBuilder {
     }
     std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
     while (reader.rows_left() > 0) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), kSliceRows));
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), slice_rows_));
       if (auto st = reader.read(n, receivers_); !st) return st;
       release_spent(reader, bytes, released);
       done_ += n;
@@ -409,6 +414,7 @@ class ColumnsBuilder {
   }
 
   const size_t total_;
+  const size_t slice_rows_;
   size_t done_ = 0;
   std::vector<ColumnSink> sinks_;
   std::vector<formats::parquet::RowReceiver*> receivers_;
