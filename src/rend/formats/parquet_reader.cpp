@@ -86,7 +86,9 @@ class ChunkDecoder {
       std::string_view raw = chunk_.substr(pos_, static_cast<size_t>(h.compressed));
       pos_ += static_cast<size_t>(h.compressed);
       if (h.type == kPageDictionary) {
-        if (h.num_values < 0) throw DecodeError("bad dictionary size");
+        // A chunk's dictionary holds the values its rows use: no more than
+        // the rows (its decoded form may take several times its page).
+        if (h.num_values < 0 || h.num_values > rows_) throw DecodeError("bad dictionary size");
         decompress(codec_, raw, static_cast<size_t>(h.uncompressed), dict_buf_);
         dict_.clear();
         Cursor c{dict_buf_.view()};
