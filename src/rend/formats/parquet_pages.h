@@ -109,11 +109,8 @@ struct Cursor {
   }
 };
 
-// RLE / bit-packed hybrid: exactly `count` values of `width` bits.
-void decode_hybrid(std::string_view data, int width, size_t count, std::vector<uint32_t>& out);
-
-// The same read a few values at a time, run by run: a long run is never
-// spelled out whole. It views its bytes: whoever makes it keeps them in place
+// RLE / bit-packed hybrid values of `width` bits, read a few at a time, run
+// by run: a long run is never spelled out whole. It views its bytes: whoever makes it keeps them in place
 // (not in a string that may move with its owner) while it reads.
 class HybridReader {
  public:
