@@ -4,7 +4,7 @@
 # e.g. fuzz/run.sh xls 300 ../shared/testdata/calamine
 #      fuzz/run.sh delimited 300 ../shared/testdata/csv-spectrum/csvs ../shared/testdata/duckdb
 #      fuzz/run.sh xlsx_file 300 ../shared/testdata/poi; fuzz/run.sh xlsx_parts 300
-#      fuzz/run.sh parquet 300 tests/data/parquet
+#      fuzz/run.sh parquet 300 tests/data/parquet   (or `make fuzz`)
 # Needs clang with its fuzzer runtime (Debian: clang). Not part of `make test`.
 # Inputs that crash are written to build-fuzz/crash-*; keep each as a small
 # regression file under tests/data/fuzz/<name>/.
@@ -19,6 +19,13 @@ mkdir -p "$corpus"
 seeds=()
 [ -d "tests/data/fuzz/${name}" ] && seeds+=("$PWD/tests/data/fuzz/${name}")
 [ -d "fuzz/seeds/${name}" ] && seeds+=("$PWD/fuzz/seeds/${name}")
+# Seeds a program writes (forged shapes, built by the tests' own helpers).
+if [ -f "fuzz/${name}_seeds.cpp" ]; then
+  cmake --build build-fuzz --target "${name}_seeds" -j 4
+  mkdir -p "build-fuzz/seeds-${name}"
+  "build-fuzz/fuzz/${name}_seeds" "build-fuzz/seeds-${name}"
+  seeds+=("$PWD/build-fuzz/seeds-${name}")
+fi
 for d in "$@"; do seeds+=("$(cd "$d" && pwd)"); done
 corpus="$PWD/$corpus"
 cd build-fuzz

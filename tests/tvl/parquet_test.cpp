@@ -208,7 +208,6 @@ TEST(Parquet, IndependentReadersReadOurFiles) {
 
 namespace {
 
-using formats::parquet::ByteAllowance;
 using PqColumn = formats::parquet::Column;
 using formats::parquet::ColumnKind;
 
@@ -241,16 +240,10 @@ TEST(Parquet, DictionaryTextIsOneSharedCell) {
   std::string file = text_column_file(col);
   ASSERT_LT(file.size(), text.size() + 4096);  // the text is in the file once
 
-  auto pf = formats::parquet::ParquetFile::open(file);
-  ASSERT_TRUE(pf.ok());
-  const uint64_t start = uint64_t{1} << 30;
-  ByteAllowance allowance(start);
-  auto cols = pf->read_row_group(0, allowance);
-  ASSERT_TRUE(cols.ok()) << cols.error().message();
-  EXPECT_LT(start - allowance.left(), 4 * text.size());  // not rows x text
-
+  const int64_t before = budget::counted_bytes();
   auto t = tvl::parquet_to_table(file);
   ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_LT(budget::counted_bytes() - before, static_cast<int64_t>(16 * text.size()));  // not rows x text
   ASSERT_EQ(t->row_count(), rows);
   EXPECT_TRUE(t->column(0).coded());
   EXPECT_TRUE(t->at(3, 0).is_null());
@@ -259,23 +252,30 @@ TEST(Parquet, DictionaryTextIsOneSharedCell) {
   EXPECT_EQ(t->at(rows - 1, 0).str().data(), t->at(0, 0).str().data());
 }
 
-// Texts kept from plain pages count against the allowance as they are decoded.
-TEST(Parquet, DecodedTextStaysWithinTheAllowance) {
+// Texts kept from plain pages count against the budget as they are decoded,
+// and a budget without room for them refuses the file.
+TEST(Parquet, DecodedTextStaysWithinTheBudget) {
   PqColumn col;
   col.kind = ColumnKind::String;
-  for (int i = 0; i < 1000; ++i) col.push_string(std::to_string(i) + std::string(100, 'p'));
+  for (int i = 0; i < 1000; ++i) col.push_string(std::to_string(i) + std::string(1000, 'p'));
   std::string file = text_column_file(col);
-  auto pf = formats::parquet::ParquetFile::open(file);
-  ASSERT_TRUE(pf.ok());
-  ByteAllowance small(50000);
-  auto refused = pf->read_row_group(0, small);
+  const int64_t before = budget::counted_bytes();
+  int64_t cost = 0;
+  {
+    auto t = tvl::parquet_to_table(file);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    EXPECT_EQ(t->at(999, 0).str(), "999" + std::string(1000, 'p'));
+    cost = budget::counted_bytes() - before;
+  }
+  EXPECT_GE(cost, 1000 * 1000);  // every kept byte was counted
+  budget::ScopedLimit small(static_cast<uint64_t>(std::max<int64_t>(before, 0) + cost / 2));
+  auto refused = tvl::parquet_to_table(file);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(), "decoded data too large for memory");
-  ByteAllowance enough(10 << 20);
-  auto cols = pf->read_row_group(0, enough);
-  ASSERT_TRUE(cols.ok()) << cols.error().message();
-  EXPECT_EQ((*cols)[0].str(999), "999" + std::string(100, 'p'));
-  EXPECT_GE((10u << 20) - enough.left(), 1000u * 100u);  // every kept byte was counted
+  const std::string msg = refused.error().message();
+  // The texts or the page buffer meet the limit first.
+  EXPECT_TRUE(msg == "Project too large: 1000 rows x 1 columns exceed the available memory" ||
+              msg == "Error reading Parquet batch")
+      << msg;
 }
 
 // A name a foreign writer stored with invalid bytes comes back as valid
@@ -428,7 +428,7 @@ TEST(Parquet, RowGroupReadInSlicesGivesEveryRowOnce) {
   const std::string file = mixed_file({cols});
   auto pf = formats::parquet::ParquetFile::open(file);
   ASSERT_TRUE(pf.ok());
-  ByteAllowance allowance(uint64_t{1} << 30);
+  formats::parquet::ByteAllowance allowance(uint64_t{1} << 30);
   auto reader = pf->row_group(0, allowance);
   ASSERT_TRUE(reader.ok()) << reader.error().message();
   std::vector<CellsOf> got;

@@ -183,8 +183,10 @@ Result<FileMetadata> read_file_metadata(std::string_view bytes) {
       m.field_leaf.push_back(first_leaf);
       for (size_t i = 0; i < n; ++i) m.leaves.push_back(i == 0 ? leaf : Leaf{});
     }
-    for (const RowGroupMeta& g : m.groups)
+    for (const RowGroupMeta& g : m.groups) {
       if (g.chunks.size() != m.leaves.size()) throw DecodeError("row group does not match the schema");
+      if (__builtin_add_overflow(m.rows, static_cast<uint64_t>(g.rows), &m.rows)) throw DecodeError("row counts overflow");
+    }
     return m;
   } catch (const DecodeError& e) {
     return AppError(e.what());

@@ -38,6 +38,7 @@ struct FileMetadata {
   std::vector<size_t> field_leaf;  // leaf index of each field
   std::vector<Leaf> leaves;
   std::vector<RowGroupMeta> groups;
+  uint64_t rows = 0;  // of all groups (a file whose counts overflow is refused)
 };
 
 // Checks the magic bytes and reads the footer of a whole Parquet file.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,20 +58,29 @@ struct PageHeader {
 PageHeader read_page_header(thrift::Reader& r);
 
 // A decoding buffer whose size is charged to the allowance while it lives.
+// Its bytes are left as they come from the system: a page that claims far
+// more than it holds touches no more memory than its codec writes.
 struct PageBuffer {
   explicit PageBuffer(ByteAllowance& a) : allowance(a) {}
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
   ~PageBuffer() { allowance.give(charged); }
-  // Charges the buffer for n bytes before it grows to them.
-  void fit(size_t n) {
-    if (n <= charged) return;
-    spend(allowance, n - charged);
-    charged = n;
+  // Room for n bytes, charged before it is taken; returns where they go.
+  char* resize(size_t n) {
+    if (n > charged) {
+      spend(allowance, n - charged);
+      charged = n;
+      bytes.reset();
+      bytes = std::make_unique_for_overwrite<char[]>(n);
+    }
+    size = n;
+    return bytes.get();
   }
+  std::string_view view() const { return {bytes.get(), size}; }
   ByteAllowance& allowance;
-  std::string data;
-  uint64_t charged = 0;
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  uint64_t charged = 0;  // the room held
 };
 
 // Decompresses a page of out_size bytes into buf.
@@ -99,11 +109,9 @@ struct Cursor {
   }
 };
 
-// RLE / bit-packed hybrid: exactly `count` values of `width` bits.
-void decode_hybrid(std::string_view data, int width, size_t count, std::vector<uint32_t>& out);
-
-// The same read a few values at a time, run by run: a long run is never
-// spelled out whole.
+// RLE / bit-packed hybrid values of `width` bits, read a few at a time, run
+// by run: a long run is never spelled out whole. It views its bytes: whoever makes it keeps them in place
+// (not in a string that may move with its owner) while it reads.
 class HybridReader {
  public:
   HybridReader() = default;
@@ -112,6 +120,9 @@ class HybridReader {
   void read(size_t n, uint32_t* out);
   // Passes over the next n values, counting those equal to v.
   size_t count(size_t n, uint32_t v);
+  // When the next values are an RLE run, how many of it are left, with its
+  // value in v; 0 when they are bit-packed.
+  uint64_t repeated(uint32_t& v);
 
  private:
   void next_run();
@@ -125,42 +136,89 @@ class HybridReader {
   uint64_t at_ = 0;         // its next value
 };
 
-// Values of one page (only the non-null ones) appended to `vals`.
+// Values decoded at once (a dictionary page, or a page in an encoding read
+// only whole), with the room they take charged to the allowance.
 struct Values {
   Values(ColumnKind k, ByteAllowance& a) : kind(k), allowance(a) {}
   Values(const Values&) = delete;
   Values& operator=(const Values&) = delete;
-  ~Values() { allowance.give(owned_charged); }
+  ~Values() { allowance.give(charged); }
   ColumnKind kind;
   ByteAllowance& allowance;
   std::vector<uint8_t> bools;
   std::vector<double> doubles;
   std::vector<std::string_view> strs;  // views into page buffers or `owned`
-  std::vector<std::string> owned;      // DELTA_BYTE_ARRAY results, charged while held
-  uint64_t owned_charged = 0;
+  std::vector<std::string> owned;      // DELTA_BYTE_ARRAY results
+  uint64_t charged = 0;
   size_t size() const {
     return kind == ColumnKind::Boolean ? bools.size() : kind == ColumnKind::Double ? doubles.size() : strs.size();
   }
+  // Charges n bytes, held until clear().
+  void charge(uint64_t n) {
+    spend(allowance, n);
+    charged += n;
+  }
+  // Charges and reserves room for n more values of the kind.
+  void reserve_values(size_t n);
+  // Drops the values and their room, and gives back the charge.
   void clear() {
-    bools.clear();
-    doubles.clear();
-    strs.clear();
-    owned.clear();
-    allowance.give(owned_charged);
-    owned_charged = 0;
+    bools = {};
+    doubles = {};
+    strs = {};
+    owned = {};
+    allowance.give(charged);
+    charged = 0;
   }
 };
 
+// n PLAIN values appended to v (which charges their room first).
 void decode_plain(ColumnKind kind, Cursor& c, size_t n, Values& v);
-
-// The n values of a page in any supported encoding; dictionary encodings look
-// their values up in `dict`.
-void decode_values(ColumnKind kind, int32_t encoding, std::string_view data, size_t n, const Values* dict,
-                   Values& v, std::vector<uint32_t>& scratch);
 
 bool is_dictionary_encoding(int32_t encoding);
 
-// The dictionary indices of a page's n values, each checked against the dictionary's size.
-void decode_dictionary_indices(std::string_view data, size_t n, size_t dict_size, std::vector<uint32_t>& out);
+// Where a run's values are: one array, by the column's kind (see RowRun).
+struct RowRunValues {
+  const uint8_t* bools = nullptr;
+  const double* doubles = nullptr;
+  const std::string_view* texts = nullptr;
+  const uint32_t* dict_refs = nullptr;
+};
+
+// Room for one slice of a page's values (see ValueReader::read).
+struct ValueSlice {
+  std::vector<uint8_t> bools;
+  std::vector<double> doubles;
+  std::vector<std::string_view> strs;
+  std::vector<uint32_t> refs;
+};
+
+// The values of one data page, decoded a slice at a time as they are asked
+// for, so that what a page claims costs nothing until its values are read.
+// Encodings that cannot be read in slices (the delta ones) are decoded whole
+// into `whole`, charged to its allowance.
+class ValueReader {
+ public:
+  ValueReader() = default;
+  // Over the page's n values in `encoding`, held in `data` (kept in place by
+  // the caller while this reads). Dictionary encodings refer to `dict`.
+  // `refs`: dictionary-encoded texts are handed over as their indexes.
+  void start(ColumnKind kind, int32_t encoding, std::string_view data, size_t n, const Values* dict, bool refs,
+             Values& whole);
+  // Points `run` at the next k values (the array its kind uses), decoded
+  // into `buf` or found in `whole`. Throws when the page holds fewer.
+  void read(size_t k, RowRunValues& run, ValueSlice& buf);
+
+ private:
+  enum class Source : uint8_t { Plain, Dictionary, RleBool, ByteStreamSplit, Whole };
+  ColumnKind kind_ = ColumnKind::Other;
+  Source source_ = Source::Plain;
+  bool refs_ = false;
+  Cursor c_{};
+  size_t n_ = 0;   // the page's values
+  size_t at_ = 0;  // those read so far
+  HybridReader hybrid_;
+  const Values* dict_ = nullptr;
+  const Values* whole_ = nullptr;
+};
 
 }  // namespace tavlin::formats::parquet

@@ -20,20 +20,18 @@
 
 namespace tavlin::formats::parquet {
 
-// Rows of one column as a page gives them: row i has a value unless `levels`
-// is set and levels[i] differs from max_def; the rows with a value take the
-// run's values in order, from the one array the column's kind uses (string
-// rows from `texts`, or from `dict_refs` into the last dictionary handed over).
-struct RowRun {
+// Rows of one column as a page gives them: row i has a value unless `nulls`
+// is set (a run of nulls, however long) or `levels` is set and levels[i]
+// differs from max_def; the rows with a value take the run's values in
+// order, from the one array the column's kind uses (string rows from
+// `texts`, or from `dict_refs` into the last dictionary handed over).
+struct RowRun : RowRunValues {
   size_t first = 0;  // the run's first row in the row group
   size_t count = 0;
+  bool nulls = false;
   const uint32_t* levels = nullptr;
   uint32_t max_def = 0;
-  const uint8_t* bools = nullptr;
-  const double* doubles = nullptr;
-  const std::string_view* texts = nullptr;
-  const uint32_t* dict_refs = nullptr;
-  bool has_value(size_t i) const { return !levels || levels[i] == max_def; }
+  bool has_value(size_t i) const { return !nulls && (!levels || levels[i] == max_def); }
 };
 
 // Takes one column's rows in row order, on the thread decoding that column.
@@ -59,14 +57,18 @@ class RowGroupReader {
   // Hands the next n rows (at most those left) of each decodable field f to
   // receivers[f]; fields that read as nulls are skipped. Decoding fails once
   // its page buffers would spend more than the allowance holds (the
-  // receivers account for what they keep). A page's levels are decoded as
-  // its rows are handed over, so a page of a million nulls takes no room.
+  // receivers account for what they keep). A page's levels and values are
+  // decoded a slice at a time as its rows are handed over, and a run of one
+  // level is handed over in one go: a page of a million nulls takes no room
+  // and little time, whatever it claims.
   Status read(size_t n, const std::vector<RowReceiver*>& receivers);
   // The same, with `side_tasks` more tasks side(0), side(1), ... run on the
   // same threads meanwhile (the caller's work on the rows read before).
   Status read(size_t n, const std::vector<RowReceiver*>& receivers, size_t side_tasks,
               const std::function<void(size_t)>& side);
   uint64_t rows_left() const { return left_; }
+  // True when every field reads as nulls: there is nothing to decode.
+  bool nulls_only() const;
   // For each decoded field, the bytes of the file [first, second) its decoder
   // has read and will not read again (pages are decoded into buffers of
   // their own), so that the caller may let them go.
@@ -87,13 +89,11 @@ class ParquetFile {
   const std::vector<Field>& fields() const { return meta_.fields; }
   size_t row_group_count() const { return meta_.groups.size(); }
   uint64_t row_group_rows(size_t g) const { return static_cast<uint64_t>(meta_.groups[g].rows); }
-  uint64_t total_rows() const;
+  // The rows of all groups; never wraps (open refuses such a file).
+  uint64_t total_rows() const { return meta_.rows; }
 
-  // The columns of one row group, one per field, each with the group's rows.
-  // Decoding fails once it would spend more than the allowance holds; what
-  // the kept texts cost stays taken.
-  Result<std::vector<Column>> read_row_group(size_t g, ByteAllowance& allowance) const;
-  // The same rows a slice at a time. The allowance must outlive the reader.
+  // The rows of one row group, a slice at a time. The allowance must outlive
+  // the reader.
   Result<RowGroupReader> row_group(size_t g, ByteAllowance& allowance) const;
 
  private:

@@ -289,7 +289,7 @@ class ColumnSink final : public formats::parquet::RowReceiver {
     dict_ = values.finish();
   }
   void rows(const formats::parquet::RowRun& run) override {
-    size_t with_value = run.count;
+    size_t with_value = run.nulls ? 0 : run.count;
     if (run.levels) {
       with_value = 0;
       for (size_t i = 0; i < run.count; ++i) with_value += run.levels[i] == run.max_def;
@@ -355,9 +355,14 @@ void release_bytes(std::string& bytes, uint64_t begin, uint64_t end) {
 // decodes it, so no column's decoded values are held apart from its cells.
 class ColumnsBuilder {
  public:
+  // Rows of a slice: at least kSliceRows, more when the columns are few, so
+  // that a long run of nulls is not cut into a great many slices (each wakes
+  // the workers twice).
   static constexpr size_t kSliceRows = 64 * 1024;
+  static constexpr size_t kSliceCells = size_t{1} << 22;
 
-  ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total) : total_(total) {
+  ColumnsBuilder(const formats::parquet::ParquetFile& pf, size_t total)
+      : total_(total), slice_rows_(std::max(kSliceRows, kSliceCells / std::max<size_t>(pf.fields().size(), 1))) {
     const size_t ncols = pf.fields().size();
     sinks_.reserve(ncols);
     for (size_t i = 0; i < ncols; ++i) receivers_.push_back(&sinks_.emplace_back(pf.fields()[i].kind));
@@ -367,9 +372,15 @@ class ColumnsBuilder {
   // back to the system as they are spent: the file's copy need not share the
   // peak with the table.
   Status read_group(formats::parquet::RowGroupReader& reader, std::string& bytes) {
+    if (reader.rows_left() > total_ - done_) return AppError("row group larger than the rows left");
+    if (reader.nulls_only()) {
+      // Its rows are nulls in every column: nothing to read, however many.
+      done_ += static_cast<size_t>(reader.rows_left());
+      return ok_status();
+    }
     std::vector<uint64_t> released;  // per decoded column, where its let-go bytes end
     while (reader.rows_left() > 0) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), kSliceRows));
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(reader.rows_left(), slice_rows_));
       if (auto st = reader.read(n, receivers_); !st) return st;
       release_spent(reader, bytes, released);
       done_ += n;
@@ -403,6 +414,7 @@ class ColumnsBuilder {
   }
 
   const size_t total_;
+  const size_t slice_rows_;
   size_t done_ = 0;
   std::vector<ColumnSink> sinks_;
   std::vector<formats::parquet::RowReceiver*> receivers_;
@@ -411,6 +423,10 @@ class ColumnsBuilder {
 // Rows of nulls cost no memory but still take time to read: a project holds
 // no more cells than the largest sheet a workbook does.
 constexpr uint64_t kMostCells = uint64_t{1048576} * 16384;
+// Working memory each row needs in the requests that follow, at the least
+// (a row order, a filter's mask): a project whose rows cannot all have it
+// would open only to fail at its first sort or filter.
+constexpr uint64_t kRowWorkBytes = 8;
 
 // The table of an opened Parquet file of `total` rows; throws std::bad_alloc
 // when its cells do not fit the memory budget.
@@ -452,7 +468,7 @@ Result<Table> parquet_to_table(std::string bytes) {
   if (total == 0) return Table();
   uint64_t cells = 0;
   if (total >= UINT32_MAX || __builtin_mul_overflow(total, uint64_t{std::max<size_t>(ncols, 1)}, &cells) ||
-      cells > kMostCells)
+      cells > kMostCells || total > budget::free_bytes() / kRowWorkBytes)
     return AppError(project_too_large(total, ncols));
   try {
     return read_table(bytes, pf, static_cast<size_t>(total));

@@ -28,7 +28,8 @@ Result<Project> open_tvl(const std::string& path);
 // The Parquet member as a table (the bytes are taken over). It costs what the
 // member holds: rows of nulls cost nothing, and a text repeated through the
 // file's dictionary becomes one cell shared by its rows. A table whose cells
-// do not fit the memory budget fails as project_too_large says.
+// do not fit the memory budget, or whose rows could not each have a few bytes
+// of working memory beside what is counted, fails as project_too_large says.
 Result<Table> parquet_to_table(std::string bytes);
 // "Project too large: N rows x M columns exceed the available memory".
 std::string project_too_large(uint64_t rows, uint64_t cols);
