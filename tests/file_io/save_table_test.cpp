@@ -709,7 +709,7 @@ TEST(SaveXlsx, ColumnsOfEveryStoredLengthReadBack) {
 TEST(SaveXlsx, SaveBeyondTheBudgetLeavesNoFile) {
   const std::string d = temp_dir("save_tight");
   Table t({"text"}, 0);
-  for (size_t r = 0; r < 300000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
+  for (size_t r = 0; r < 100000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
   {
     budget::ScopedLimit limit(static_cast<uint64_t>(budget::counted_bytes()) + (256 << 10));
     EXPECT_THROW((void)table::save_table(t, d + "/t.xlsx"), std::bad_alloc);

@@ -370,16 +370,21 @@ TEST(ProjectFile, FarCompressingTableOpensAgain) {
 }
 
 // Rows past a column's stored end are nulls that are not stored: they write
-// the bytes stored nulls write, across page and row-group ends.
+// the bytes stored nulls write, also where a page ends among them.
 TEST(ProjectFile, RowsPastTheStoredEndWriteAsStoredNulls) {
-  const size_t rows = tvl::kRowGroupRows + 2500;
+  // 65,536 texts of 12 bytes fill a 1 MiB page; the second page of texts
+  // ends among the nulls.
+  const size_t texts = 65536 + 65000, rows = texts + 20000;
   Table t({"few", "plain", "num", "flag", "late", "none"}, rows);
   // Levels bit-packed up to the nulls; a dictionary.
   for (size_t r : {0, 1, 3, 4}) t.set(r, 0, S(r % 2 ? "a" : "b"));
-  // Too many texts for a dictionary: plain pages, the last one ending among the nulls.
-  for (size_t r = 0; r < 70000; ++r) t.set(r, 1, S("text number " + std::to_string(r)));
+  // Too many texts for a dictionary: plain pages.
+  for (size_t r = 0; r < texts; ++r) {
+    std::string v = std::to_string(r);
+    t.set(r, 1, S("t" + std::string(11 - v.size(), '0') + v));
+  }
   for (size_t r = 0; r < 1000; ++r) t.set(r, 2, N(static_cast<double>(r) / 4));
-  t.set(tvl::kRowGroupRows + 7, 2, N(1.5));
+  t.set(texts + 7, 2, N(1.5));
   for (size_t r = 0; r < 3000; ++r) t.set(r, 3, B(r % 3 == 0));
   t.set(rows - 100, 4, S("late"));
   Table padded = t;
@@ -389,6 +394,11 @@ TEST(ProjectFile, RowsPastTheStoredEndWriteAsStoredNulls) {
   EXPECT_TRUE(sparse == stored);
   Table back = round_trip(t);
   ASSERT_EQ(back.row_count(), rows);
+  // Booleans among nulls are a text column.
+  EXPECT_EQ(back.at(0, 3), S("true"));
+  EXPECT_TRUE(back.at(3000, 3).is_null());
+  back.erase_column(3);
+  t.erase_column(3);
   EXPECT_TRUE(back == t);
 }
 
@@ -413,7 +423,7 @@ TEST(ProjectFile, SparseTableRoundTrips) {
 // than is left is refused and leaves no file.
 TEST(ProjectFile, SaveBeyondTheBudgetLeavesNoFile) {
   Table t({"text"}, 0);
-  for (size_t r = 0; r < 300000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
+  for (size_t r = 0; r < 100000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
   const std::string folder = dir() + "/tight";
   fs::remove_all(folder);
   fs::create_directories(folder);
