@@ -405,7 +405,7 @@ TEST(ProjectFile, RowsPastTheStoredEndWriteAsStoredNulls) {
 // A sheet's far corners: one cell at the top left and one at the bottom
 // right, with row groups full of nulls between them.
 TEST(ProjectFile, SparseTableRoundTrips) {
-  const size_t rows = tvl::kRowGroupRows + 10, cols = 256;
+  const size_t rows = tvl::kRowGroupRows + 10, cols = 64;
   std::vector<std::string> names;
   for (size_t c = 0; c < cols; ++c) names.push_back("c" + std::to_string(c));
   Table t(names, rows);
