@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/budget.h"
 #include "base/number_text.h"
 #include "file_io/delimited_writer.h"
 #include "file_io/output_file.h"
@@ -637,4 +638,82 @@ TEST(SaveTable, CodedColumnsSaveAsTheirCells) {
   Table kept = long_text.keep(mask, 2);  // the long value stays in the shared dictionary
   ASSERT_TRUE(kept.column(0).coded());
   EXPECT_TRUE(file_io::check_xlsx_limits(kept).ok());
+}
+
+namespace {
+
+// Cells a grid holds.
+size_t grid_cells(const workbook::SheetGrid& g) {
+  size_t n = 0;
+  for (const Row& row : g.rows)
+    for (const Cell& c : row.stored_cells()) n += !c.is_null();
+  return n;
+}
+
+}  // namespace
+
+// The sparsest full sheet, a name at A1 and a value at XFD1048576: only the
+// columns and rows that store cells are walked, and it reads back as two cells.
+TEST(SaveXlsx, SparseSheetReadsBackAsItsTwoCells) {
+  std::string d = temp_dir("save_sparse");
+  const size_t rows = file_io::kXlsxMaxRows - 1, cols = file_io::kXlsxMaxCols;
+  std::vector<std::string> names(cols);
+  names[0] = "first";
+  Table t(names, rows);
+  t.set(rows - 1, cols - 1, Cell::real(7));
+  auto r = table::save_table(t, d + "/sparse.xlsx");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  auto wb = workbook::open_xlsx(*r);
+  ASSERT_TRUE(wb.ok()) << wb.error().message();
+  auto grid = wb.value()->read_sheet(0);
+  ASSERT_TRUE(grid.ok()) << grid.error().message();
+  EXPECT_EQ(grid->first_row, 0u);
+  EXPECT_EQ(grid->first_col, 0u);
+  ASSERT_EQ(grid->rows.size(), rows + 1);
+  ASSERT_EQ(grid->width, cols);
+  EXPECT_EQ(grid->rows[0][0], S("first"));
+  EXPECT_EQ(grid->rows[rows][cols - 1], Cell::real(7));
+  EXPECT_EQ(grid_cells(*grid), 2u);
+}
+
+// Columns that store different lengths, or nothing: any slicing gives the
+// same sheet, which reads back as the table.
+TEST(SaveXlsx, ColumnsOfEveryStoredLengthReadBack) {
+  std::string d = temp_dir("save_ragged");
+  const size_t rows = 900, cols = 40;
+  std::vector<std::string> names;
+  for (size_t c = 0; c < cols; ++c) names.push_back("n" + std::to_string(c));
+  Table t(names, rows);
+  for (size_t c = 0; c < cols; c += 3) {
+    const size_t last = (c * 97) % rows;
+    for (size_t r = c % 5; r <= last; r += 7 + c) t.set(r, c, c % 2 ? S("t" + std::to_string(r)) : Cell::real(static_cast<double>(r)));
+    t.column(c).resize_stored(std::min(rows, last + 1 + c));  // stored nulls past the last cell
+  }
+  const std::string whole = write_sliced(t, 0, d + "/whole.xlsx");
+  EXPECT_EQ(write_sliced(t, 1, d + "/rows.xlsx"), whole);
+  EXPECT_EQ(write_sliced(t, 29, d + "/sliced.xlsx"), whole);
+  auto wb = workbook::open_xlsx(d + "/sliced.xlsx");
+  ASSERT_TRUE(wb.ok()) << wb.error().message();
+  auto grid = wb.value()->read_sheet(0);
+  ASSERT_TRUE(grid.ok()) << grid.error().message();
+  ASSERT_EQ(grid->width, cols);
+  for (size_t i = 0; i < rows; ++i)
+    for (size_t j = 0; j < cols; ++j) {
+      const Cell& got = i + 1 < grid->rows.size() ? grid->rows[i + 1][j] : Column::null_cell();
+      ASSERT_TRUE(got == read_back(t.at(i, j))) << i << "," << j;
+    }
+}
+
+// The sheet XML a save builds counts against the budget: a save that needs
+// more than is left is refused and leaves no file.
+TEST(SaveXlsx, SaveBeyondTheBudgetLeavesNoFile) {
+  const std::string d = temp_dir("save_tight");
+  Table t({"text"}, 0);
+  for (size_t r = 0; r < 100000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
+  {
+    budget::ScopedLimit limit(static_cast<uint64_t>(budget::counted_bytes()) + (256 << 10));
+    EXPECT_THROW((void)table::save_table(t, d + "/t.xlsx"), std::bad_alloc);
+  }
+  EXPECT_TRUE(dir_names(d).empty());
+  EXPECT_TRUE(table::save_table(t, d + "/t.xlsx").ok());
 }

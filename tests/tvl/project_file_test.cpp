@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/budget.h"
 #include "formats/parallel_deflate.h"
 #include "formats/zip_reader.h"
 #include "support/zip_builder.h"
@@ -366,4 +367,70 @@ TEST(ProjectFile, FarCompressingTableOpensAgain) {
   Table back = round_trip(t);
   EXPECT_EQ(back.columns, t.columns);
   EXPECT_TRUE(back == t);
+}
+
+// Rows past a column's stored end are nulls that are not stored: they write
+// the bytes stored nulls write, also where a page ends among them.
+TEST(ProjectFile, RowsPastTheStoredEndWriteAsStoredNulls) {
+  // 65,536 texts of 12 bytes fill a 1 MiB page; the second page of texts
+  // ends among the nulls.
+  const size_t texts = 65536 + 65000, rows = texts + 20000;
+  Table t({"few", "plain", "num", "flag", "late", "none"}, rows);
+  // Levels bit-packed up to the nulls; a dictionary.
+  for (size_t r : {0, 1, 3, 4}) t.set(r, 0, S(r % 2 ? "a" : "b"));
+  // Too many texts for a dictionary: plain pages.
+  for (size_t r = 0; r < texts; ++r) {
+    std::string v = std::to_string(r);
+    t.set(r, 1, S("t" + std::string(11 - v.size(), '0') + v));
+  }
+  for (size_t r = 0; r < 1000; ++r) t.set(r, 2, N(static_cast<double>(r) / 4));
+  t.set(texts + 7, 2, N(1.5));
+  for (size_t r = 0; r < 3000; ++r) t.set(r, 3, B(r % 3 == 0));
+  t.set(rows - 100, 4, S("late"));
+  Table padded = t;
+  for (size_t c = 0; c < padded.col_count(); ++c) padded.column(c).resize_stored(rows);
+  const std::string sparse = parquet_of(t), stored = parquet_of(padded);
+  EXPECT_EQ(sparse.size(), stored.size());
+  EXPECT_TRUE(sparse == stored);
+  Table back = round_trip(t);
+  ASSERT_EQ(back.row_count(), rows);
+  // Booleans among nulls are a text column.
+  EXPECT_EQ(back.at(0, 3), S("true"));
+  EXPECT_TRUE(back.at(3000, 3).is_null());
+  back.erase_column(3);
+  t.erase_column(3);
+  EXPECT_TRUE(back == t);
+}
+
+// A sheet's far corners: one cell at the top left and one at the bottom
+// right, with row groups full of nulls between them.
+TEST(ProjectFile, SparseTableRoundTrips) {
+  const size_t rows = tvl::kRowGroupRows + 10, cols = 64;
+  std::vector<std::string> names;
+  for (size_t c = 0; c < cols; ++c) names.push_back("c" + std::to_string(c));
+  Table t(names, rows);
+  t.set(0, 0, S("first"));
+  t.set(rows - 1, cols - 1, N(7));
+  Table back = round_trip(t);
+  ASSERT_EQ(back.row_count(), rows);
+  ASSERT_EQ(back.columns, names);
+  EXPECT_TRUE(back == t);
+  EXPECT_EQ(back.at(0, 0), S("first"));
+  EXPECT_EQ(back.at(rows - 1, cols - 1), N(7));
+}
+
+// The buffers a save builds count against the budget: a save that needs more
+// than is left is refused and leaves no file.
+TEST(ProjectFile, SaveBeyondTheBudgetLeavesNoFile) {
+  Table t({"text"}, 0);
+  for (size_t r = 0; r < 100000; ++r) t.set(r, 0, S("distinct text " + std::to_string(r)));
+  const std::string folder = dir() + "/tight";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    budget::ScopedLimit limit(static_cast<uint64_t>(budget::counted_bytes()) + (256 << 10));
+    EXPECT_THROW((void)tvl::save_tvl(folder + "/t.tvl", t, nullptr, nullptr, "0.1.0"), std::bad_alloc);
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(tvl::save_tvl(folder + "/t.tvl", t, nullptr, nullptr, "0.1.0").ok());
 }

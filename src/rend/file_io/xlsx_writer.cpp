@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_alloc.h"
 #include "base/number_text.h"
 #include "base/ordered_pieces.h"
 #include "base/parallel.h"
@@ -100,6 +101,9 @@ std::string styles_xml() {
 
 // ---- sheet XML ----
 
+// Sheet XML being built, counted against the memory budget.
+using Xml = std::basic_string<char, std::char_traits<char>, BigAllocator<char>>;
+
 std::string column_letters(uint64_t col) {
   std::string s;
   uint64_t n = col + 1;
@@ -113,10 +117,12 @@ std::string column_letters(uint64_t col) {
 
 // Shortest round-trip digits: plain decimals in the usual range, exponent
 // form for very large or very small magnitudes (both are valid xsd:double).
-void append_number(std::string& out, double x) {
+void append_number(Xml& out, std::string& scratch, double x) {
   double a = std::fabs(x);
   if (a == 0.0 || (a >= 1e-5 && a < 1e16)) {
-    num::append_float(out, x);
+    scratch.clear();
+    num::append_float(scratch, x);
+    out += scratch;
     return;
   }
   char buf[32];
@@ -126,7 +132,7 @@ void append_number(std::string& out, double x) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-void append_escape(std::string& out, unsigned cp) {
+void append_escape(Xml& out, unsigned cp) {
   static const char* hex = "0123456789ABCDEF";
   out += "_x";
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(cp >> shift) & 0xF]);
@@ -142,7 +148,7 @@ constexpr std::array<bool, 256> kMarkupBytes = [] {
 }();
 
 // Appends valid UTF-8 text as XML element content.
-void append_text_escaped(std::string& out, std::string_view s) {
+void append_text_escaped(Xml& out, std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     size_t plain = i;
@@ -199,11 +205,12 @@ bool needs_escaping(std::string_view s) {
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Sheet XML for rows in sheet order, appended to one string. Each task has
-// its own, so tasks share nothing but the table and the column letters.
+// its own, so tasks share nothing but the table, the column letters and the
+// columns with cells (in column order).
 class RowFormatter {
  public:
-  RowFormatter(const Table& t, const std::vector<std::string>& letters, std::string& xml)
-      : t_(t), letters_(letters), xml_(xml) {}
+  RowFormatter(const Table& t, const std::vector<std::string>& letters, std::span<const size_t> live, Xml& xml)
+      : t_(t), letters_(letters), live_(live), xml_(xml) {}
 
   void names_row() {
     begin_row(1);
@@ -216,8 +223,7 @@ class RowFormatter {
   void table_row(size_t r) {
     begin_row(r + 2);
     // Columns without cells and rows past a column's stored end are null: no cell.
-    const size_t n = std::min(t_.data.size(), t_.columns.size());
-    for (size_t j = 0; j < n; ++j) cell(j, t_.data[j][r]);
+    for (size_t j : live_) cell(j, t_.data[j][r]);
     end_row();
   }
 
@@ -270,7 +276,7 @@ class RowFormatter {
       case Cell::Kind::Int:
       case Cell::Kind::Float:
         open_cell(j, "\"><v>");
-        append_number(xml_, c.number_as_double());
+        append_number(xml_, number_, c.number_as_double());
         xml_ += "</v></c>";
         return;
       case Cell::Kind::String:
@@ -286,8 +292,10 @@ class RowFormatter {
 
   const Table& t_;
   const std::vector<std::string>& letters_;
-  std::string& xml_;
+  std::span<const size_t> live_;
+  Xml& xml_;
   std::string row_num_;
+  std::string number_;
   size_t row_start_ = 0;
   size_t cells_in_row_ = 0;
 };
@@ -318,7 +326,17 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
     return zip.write_deflated(piece, crc, n);
   }, kDeflateBlock);
 
-  std::string xml = kXmlDecl;
+  // Only the columns with stored cells, and the rows up to the last stored
+  // one, can hold cells: a sparse sheet costs its stored rows.
+  std::vector<size_t> live;
+  size_t last_rows = 0;
+  for (size_t j = 0; j < std::min(t.data.size(), t.columns.size()); ++j) {
+    if (t.data[j].stored() == 0) continue;
+    live.push_back(j);
+    last_rows = std::max(last_rows, t.data[j].stored());
+  }
+
+  Xml xml = kXmlDecl;
   xml += "<worksheet xmlns=\"";
   xml += kMainNs;
   xml += "\" xmlns:r=\"";
@@ -327,23 +345,25 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
   if (!t.columns.empty()) {
     xml += ':';
     xml += letters.back();
-    num::append_uint(xml, t.row_count() + 1);
+    std::string last;
+    num::append_uint(last, t.row_count() + 1);
+    xml += last;
   }
   xml += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
          "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
-  RowFormatter(t, letters, xml).names_row();
+  RowFormatter(t, letters, live, xml).names_row();
   if (Status st = z.write(xml); !st.ok()) return st;
 
-  const size_t nrows = t.row_count();
-  const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, t.columns.size()));
+  const size_t nrows = std::min(t.row_count(), last_rows);
+  const size_t most_rows = std::max<size_t>(1, slice_cells / std::max<size_t>(1, live.size()));
   // Each slice taken sizes the next ones by its XML per row, so long texts
   // make slices of fewer rows; the first goes alone for that.
   size_t slice_rows = most_rows;
   struct Slice {
-    std::unique_ptr<std::string> xml;
+    std::unique_ptr<Xml> xml;
     size_t rows;
   };
-  Spares<std::string> spare;
+  Spares<Xml> spare;
   Status written = ok_status();
   OrderedPieces<Slice> out(kAheadPerThread * parallel_threads(), [&](Slice& done) {
     slice_rows = std::clamp<size_t>(kSliceBytes / (done.xml->size() / done.rows + 1), 1, most_rows);
@@ -355,7 +375,7 @@ Status write_sheet(const Table& t, formats::ZipWriter& zip, size_t slice_cells) 
     const size_t end = std::min(nrows, begin + slice_rows);
     bool more = out.submit([&, begin, end] {
       Slice done{spare.take(), end - begin};
-      RowFormatter rows(t, letters, *done.xml);
+      RowFormatter rows(t, letters, live, *done.xml);
       for (size_t r = begin; r < end; ++r) rows.table_row(r);
       return done;
     });

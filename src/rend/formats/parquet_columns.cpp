@@ -23,6 +23,7 @@ void Column::clear() {
   ends.clear();
   refs.clear();
   shared = false;
+  null_tail = 0;
 }
 
 void Column::push_null() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_alloc.h"
+
 namespace tavlin::formats::parquet {
 
 enum class ColumnKind : uint8_t { Boolean, Double, String, Other };
@@ -13,18 +15,24 @@ enum class ColumnKind : uint8_t { Boolean, Double, String, Other };
 // String columns keep their texts once each: row i holds stored text i, or,
 // once shared, stored text refs[i], so that a dictionary text repeated
 // on many rows is kept (and later turned into a cell) only once.
+// A column to be written may end in rows that are not stored, all null
+// (`null_tail`), so that a sparse column costs its stored rows. Its buffers
+// are counted against the memory budget.
 struct Column {
+  using Text = std::basic_string<char, std::char_traits<char>, BigAllocator<char>>;
   ColumnKind kind = ColumnKind::Other;
-  std::vector<uint8_t> valid;   // per row: 1 when the row has a value
-  std::vector<uint8_t> bools;   // Boolean: per row
-  std::vector<double> doubles;  // Double: per row
-  std::string bytes;            // String: the stored texts back to back
-  std::vector<uint64_t> ends;   // String: where each stored text ends in bytes
-  std::vector<uint64_t> refs;   // String, once shared: per row, its stored text
+  CountedVector<uint8_t> valid;   // per stored row: 1 when the row has a value
+  CountedVector<uint8_t> bools;   // Boolean: per stored row
+  CountedVector<double> doubles;  // Double: per stored row
+  Text bytes;                     // String: the stored texts back to back
+  CountedVector<uint64_t> ends;   // String: where each stored text ends in bytes
+  CountedVector<uint64_t> refs;   // String, once shared: per stored row, its stored text
   bool shared = false;
+  uint64_t null_tail = 0;         // null rows after the stored ones
 
-  size_t size() const { return valid.size(); }
-  bool is_valid(size_t i) const { return valid[i] != 0; }
+  size_t size() const { return valid.size() + null_tail; }
+  size_t stored() const { return valid.size(); }
+  bool is_valid(size_t i) const { return i < valid.size() && valid[i] != 0; }
   size_t text_count() const { return ends.size(); }
   std::string_view text(size_t k) const {
     uint64_t b = k ? ends[k - 1] : 0;

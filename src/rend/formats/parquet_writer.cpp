@@ -1,5 +1,6 @@
 #include "formats/parquet_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -12,13 +13,15 @@ namespace tavlin::formats::parquet {
 
 namespace {
 
-void put_u32(std::string& out, uint32_t v) {
+template <class Out>
+void put_u32(Out& out, uint32_t v) {
   char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                static_cast<char>(v >> 24)};
   out.append(b, 4);
 }
 
-void put_varint(std::string& out, uint64_t v) {
+template <class Out>
+void put_varint(Out& out, uint64_t v) {
   while (v >= 0x80) {
     out.push_back(static_cast<char>((v & 0x7F) | 0x80));
     v >>= 7;
@@ -26,13 +29,36 @@ void put_varint(std::string& out, uint64_t v) {
   out.push_back(static_cast<char>(v));
 }
 
+// Levels v[0, stored) followed by zeros up to n.
+class Levels {
+ public:
+  Levels(const uint8_t* v, size_t stored, size_t n) : v_(v), stored_(std::min(stored, n)), n_(n) {}
+  size_t size() const { return n_; }
+  uint8_t operator[](size_t i) const { return i < stored_ ? v_[i] : 0; }
+  // The end of the run of equal levels starting at i, at most `limit`; the
+  // zeros past the stored ones are one step.
+  size_t run_end(size_t i, size_t limit) const {
+    if (i >= stored_) return limit;
+    const uint8_t x = v_[i];
+    size_t e = i + 1;
+    while (e < limit && e < stored_ && v_[e] == x) ++e;
+    if (e == stored_ && x == 0) e = limit;
+    return std::min(e, limit);
+  }
+
+ private:
+  const uint8_t* v_;
+  size_t stored_, n_;
+};
+
 // RLE / bit-packed hybrid of 0/1 levels (bit width 1): runs of 8 or more equal
 // values become RLE runs, the rest bit-packed groups of 8.
-void encode_levels(const uint8_t* v, size_t n, std::string& out) {
+template <class Out>
+void encode_levels(const Levels& v, Out& out) {
+  const size_t n = v.size();
   size_t i = 0;
   while (i < n) {
-    size_t run = 1;
-    while (i + run < n && v[i + run] == v[i]) ++run;
+    size_t run = v.run_end(i, n) - i;
     if (run >= 8 || i + run == n) {
       put_varint(out, static_cast<uint64_t>(run) << 1);
       out.push_back(static_cast<char>(v[i]));
@@ -43,8 +69,7 @@ void encode_levels(const uint8_t* v, size_t n, std::string& out) {
     size_t start = i;
     size_t groups = 0;
     while (i < n) {
-      size_t same = 1;
-      while (i + same < n && same < 8 && v[i + same] == v[i]) ++same;
+      size_t same = v.run_end(i, std::min(n, i + 8)) - i;
       if (same == 8 && groups > 0) break;
       i = std::min(n, i + 8);
       ++groups;
@@ -66,7 +91,7 @@ void encode_levels(const uint8_t* v, size_t n, std::string& out) {
 ParquetWriter::ParquetWriter(ByteSink& sink, std::vector<Field> fields, std::string created_by)
     : sink_(sink), fields_(std::move(fields)), created_by_(std::move(created_by)) {}
 
-Status ParquetWriter::put(const std::string& bytes) {
+Status ParquetWriter::put(std::string_view bytes) {
   position_ += bytes.size();
   return sink_.write(bytes);
 }
@@ -88,19 +113,21 @@ Status ParquetWriter::begin_row_group(uint64_t rows) {
   return ok_status();
 }
 
-Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std::string& body,
-                                 const std::vector<uint32_t>* dict_index, int dict_width, std::string& out) {
+Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, Text& body,
+                                 const CountedVector<uint32_t>* dict_index, int dict_width, Text& out) {
+  // Rows past the stored ones are null: they cost their levels' runs only.
+  const size_t stored = std::clamp(c.stored(), begin, end);
   body.clear();
-  std::string levels;
-  encode_levels(c.valid.data() + begin, end - begin, levels);
-  if (levels.size() > UINT32_MAX) return AppError("page too large");
-  put_u32(body, static_cast<uint32_t>(levels.size()));
-  body += levels;
+  body.append(4, '\0');  // the levels' length, once known
+  encode_levels(Levels(stored > begin ? c.valid.data() + begin : nullptr, stored - begin, end - begin), body);
+  const size_t levels = body.size() - 4;
+  if (levels > UINT32_MAX) return AppError("page too large");
+  for (int k = 0; k < 4; ++k) body[k] = static_cast<char>(levels >> (8 * k));
   if (dict_index) {
     // Dictionary indices of the defined values, bit-packed in groups of 8.
     body.push_back(static_cast<char>(dict_width));
     size_t defined = 0;
-    for (size_t i = begin; i < end; ++i) defined += c.valid[i];
+    for (size_t i = begin; i < stored; ++i) defined += c.valid[i];
     size_t groups = (defined + 7) / 8;
     if (groups) {
       put_varint(body, (static_cast<uint64_t>(groups) << 1) | 1);
@@ -111,7 +138,7 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
       uint64_t acc = 0;
       int bits = 0;
       const uint32_t* idx = dict_index->data();
-      for (size_t i = begin; i < end; ++i) {
+      for (size_t i = begin; i < stored; ++i) {
         if (!c.valid[i]) continue;
         acc |= static_cast<uint64_t>(idx[i]) << bits;
         bits += dict_width;
@@ -127,7 +154,7 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
     case ColumnKind::Boolean: {
       uint8_t byte = 0;
       int bit = 0;
-      for (size_t i = begin; i < end; ++i) {
+      for (size_t i = begin; i < stored; ++i) {
         if (!c.valid[i]) continue;
         if (c.bools[i]) byte |= static_cast<uint8_t>(1u << bit);
         if (++bit == 8) {
@@ -141,11 +168,11 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
     }
     case ColumnKind::Double: {
       size_t defined = 0;
-      for (size_t i = begin; i < end; ++i) defined += c.valid[i];
+      for (size_t i = begin; i < stored; ++i) defined += c.valid[i];
       size_t at = body.size();
       body.resize(at + 8 * defined);
       char* p = body.data() + at;
-      for (size_t i = begin; i < end; ++i) {
+      for (size_t i = begin; i < stored; ++i) {
         if (!c.valid[i]) continue;
         std::memcpy(p, &c.doubles[i], 8);  // little-endian host
         p += 8;
@@ -154,12 +181,12 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
     }
     case ColumnKind::String: {
       size_t bytes = 0;
-      for (size_t i = begin; i < end; ++i)
+      for (size_t i = begin; i < stored; ++i)
         if (c.valid[i]) bytes += 4 + c.str(i).size();
       size_t at = body.size();
       body.resize(at + bytes);
       char* p = body.data() + at;
-      for (size_t i = begin; i < end; ++i) {
+      for (size_t i = begin; i < stored; ++i) {
         if (!c.valid[i]) continue;
         std::string_view s = c.str(i);
         uint32_t n = static_cast<uint32_t>(s.size());
@@ -190,18 +217,19 @@ Status ParquetWriter::write_page(const Column& c, size_t begin, size_t end, std:
   return ok_status();
 }
 
-bool ParquetWriter::build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict,
+bool ParquetWriter::build_dictionary(const Column& c, CountedVector<uint32_t>& index, Text& dict,
                                      uint32_t& entries) {
   if (c.kind != ColumnKind::String && c.kind != ColumnKind::Double) return false;
-  size_t n = c.size();
-  index.assign(n, 0);
+  // Judged over all rows; indexed over the stored ones (the rest are null).
+  const size_t n = c.size(), stored = c.stored();
+  index.assign(stored, 0);
   dict.clear();
   // Texts keyed by their bytes, floats by their bit pattern (so -0.0, 0.0 and
   // every NaN keep their exact values).
   std::unordered_map<std::string_view, uint32_t> texts;
   std::unordered_map<uint64_t, uint32_t> floats;
   uint32_t next = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < stored; ++i) {
     if (!c.valid[i]) continue;
     uint32_t id;
     if (c.kind == ColumnKind::String) {
@@ -285,7 +313,7 @@ Status ParquetWriter::write_columns(std::vector<Column> columns) {
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (!encoded[i]) return encoded[i];
     if (auto s = put_chunk(chunks[i]); !s) return s;
-    std::string().swap(chunks[i].bytes);  // written: free it before the next
+    Text().swap(chunks[i].bytes);  // written: free it before the next
   }
   return ok_status();
 }
@@ -301,12 +329,13 @@ Status ParquetWriter::put_chunk(Chunk& chunk) {
 
 Status ParquetWriter::encode_chunk(const Column& c, int64_t rows, Chunk& chunk) {
   ChunkMeta& meta = chunk.meta;
-  std::string& out = chunk.bytes;
+  Text& out = chunk.bytes;
   meta.offset = 0;
   meta.values = rows;
-  std::string body;
+  Text body;
   size_t begin = 0, n = c.size();
-  std::vector<uint32_t> index;
+  const size_t stored = c.stored();
+  CountedVector<uint32_t> index;
   int width = 0;
   uint32_t entries = 0;
   if (build_dictionary(c, index, body, entries)) {
@@ -335,17 +364,18 @@ Status ParquetWriter::encode_chunk(const Column& c, int64_t rows, Chunk& chunk) 
   } else {
     meta.data_offset = meta.offset;
     // Plain values: about as many bytes as the values themselves.
-    size_t plain = n / 4 + 64;
-    if (c.kind == ColumnKind::Double) plain += 8 * n;
-    else if (c.kind == ColumnKind::String) plain += c.bytes.size() + 4 * n;
-    else plain += n / 8;
+    size_t plain = stored / 4 + 64;
+    if (c.kind == ColumnKind::Double) plain += 8 * stored;
+    else if (c.kind == ColumnKind::String) plain += c.bytes.size() + 4 * stored;
+    else plain += stored / 8;
     out.reserve(plain);
   }
   // Pages end near kPageBytes of values; each holds at least one row, and a
   // page's row count must fit an i32.
+  constexpr size_t kMostPageRows = size_t{1} << 30;
   while (begin < n) {
     size_t end = begin, bytes = 0;
-    while (end < n && bytes < kPageBytes && end - begin < (1u << 30)) {
+    while (end < stored && bytes < kPageBytes && end - begin < kMostPageRows) {
       if (c.valid[end]) {
         bytes += c.kind == ColumnKind::Double ? 8 : c.kind == ColumnKind::String ? 4 + c.str(end).size() : 1;
       } else {
@@ -354,6 +384,11 @@ Status ParquetWriter::encode_chunk(const Column& c, int64_t rows, Chunk& chunk) 
       if (c.kind == ColumnKind::String && c.valid[end] && c.str(end).size() > static_cast<size_t>(INT32_MAX) - 64)
         return AppError("text too long for one page");
       ++end;
+    }
+    if (end >= stored && bytes < kPageBytes) {
+      // Nulls past the stored rows: a byte each, taken at once.
+      const size_t more = std::min({n - end, kPageBytes - bytes, kMostPageRows - (end - begin)});
+      end += more;
     }
     if (auto s = write_page(c, begin, end, body, nullptr, 0, out); !s) return s;
     begin = end;

@@ -60,9 +60,11 @@ class ParquetWriter {
     std::vector<ChunkMeta> chunks;
   };
 
+  // Encoding buffers, counted against the memory budget.
+  using Text = Column::Text;
   // One column chunk's pages; its offsets count from the start of `bytes`.
   struct Chunk {
-    std::string bytes;
+    Text bytes;
     ChunkMeta meta;
   };
 
@@ -81,18 +83,18 @@ class ParquetWriter {
  private:
 
   Status start();
-  Status put(const std::string& bytes);
+  Status put(std::string_view bytes);
   // Checks the column against the next field, counting from `index` (0: the next).
   Status check_column(const Column& c, size_t index) const;
   Status check_shape(ColumnKind kind, uint64_t rows, size_t index) const;
   static Status encode_chunk(const Column& c, int64_t rows, Chunk& out);
   Status put_chunk(Chunk& chunk);
-  static Status write_page(const Column& c, size_t begin, size_t end, std::string& scratch,
-                           const std::vector<uint32_t>* dict_index, int dict_width, std::string& out);
+  static Status write_page(const Column& c, size_t begin, size_t end, Text& scratch,
+                           const CountedVector<uint32_t>* dict_index, int dict_width, Text& out);
   // Dictionary of a text or float column chunk (PLAIN values in `dict`, an
   // index per row in `index`, the number of entries in `entries`); false when
   // the chunk is better stored plain.
-  static bool build_dictionary(const Column& c, std::vector<uint32_t>& index, std::string& dict, uint32_t& entries);
+  static bool build_dictionary(const Column& c, CountedVector<uint32_t>& index, Text& dict, uint32_t& entries);
   static constexpr size_t kMaxDictionaryBytes = 1 << 20;
   static constexpr uint32_t kMaxDictionaryEntries = 1 << 16;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/big_alloc.h"
 #include "base/budget.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -73,18 +74,40 @@ Result<std::unique_ptr<workbook::WorkbookReader>> open_workbook(const std::strin
 }
 
 // The grid's rows after the first, by column. Tasks take blocks of columns
-// and pass over the rows, taking each row's cells in their block: a column
-// without cells costs nothing, and one stores up to its last cell. The cells
-// are moved out (each task touches only its own).
+// and pass over the rows that reach into their block, taking each row's cells
+// there: a column without cells costs nothing, one stores up to its last
+// cell, and a block costs the rows that reach it (a far cell in one row does
+// not make every row pass by). The cells are moved out (each task touches
+// only its own).
 std::vector<Column> grid_columns(workbook::SheetGrid& g) {
+  constexpr size_t kBlock = 16;
   size_t width = 0;
   for (size_t i = 1; i < g.rows.size(); ++i) width = std::max(width, g.rows[i].stored());
+  const size_t blocks = (width + kBlock - 1) / kBlock;
+  auto reach = [&](size_t i) { return (g.rows[i].stored() + kBlock - 1) / kBlock; };  // blocks row i reaches
+  // For each block, the rows reaching it in order, block after block: block b
+  // holds reaching[start[b], start[b + 1]).
+  CountedVector<size_t> with_reach(blocks + 1, 0);
+  for (size_t i = 1; i < g.rows.size(); ++i) ++with_reach[reach(i)];
+  CountedVector<size_t> start(blocks + 1, 0);
+  size_t rows_reaching = 0;  // rows reaching block b, from the last block down
+  for (size_t b = blocks; b-- > 0;) {
+    rows_reaching += with_reach[b + 1];
+    with_reach[b + 1] = rows_reaching;
+  }
+  for (size_t b = 0; b < blocks; ++b) start[b + 1] = start[b] + with_reach[b + 1];
+  CountedVector<uint32_t> reaching(start[blocks]);
+  {
+    CountedVector<size_t> at(start.begin(), start.end() - 1);
+    for (size_t i = 1; i < g.rows.size(); ++i)
+      for (size_t b = 0, n = reach(i); b < n; ++b) reaching[at[b]++] = static_cast<uint32_t>(i);
+  }
   std::vector<Column> out(width);
-  constexpr size_t kBlock = 16;
-  parallel_for((width + kBlock - 1) / kBlock, [&](size_t block) {
+  parallel_for(blocks, [&](size_t block) {
     const size_t from = block * kBlock, to = std::min(width, from + kBlock);
     std::vector<ColumnBuilder> b(to - from);
-    for (size_t i = 1; i < g.rows.size(); ++i) {
+    for (size_t k = start[block]; k < start[block + 1]; ++k) {
+      const size_t i = reaching[k];
       std::span<Cell> cells = g.rows[i].stored_cells();
       for (size_t j = from; j < to && j < cells.size(); ++j) {
         if (cells[j].is_null()) continue;

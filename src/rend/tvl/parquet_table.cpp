@@ -119,12 +119,12 @@ constexpr size_t kPieceCells = 32768;
 Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_t end) {
   Column col;
   col.kind = kind;
-  col.reserve(end - begin);
   std::string buf;
   const tavlin::Column& cells = table.column(c);
   const size_t stored = std::clamp(cells.stored(), begin, end);
+  col.reserve(stored - begin);
   for (size_t r = begin; r < stored; ++r) push_cell(col, kind, cells[r], buf);
-  for (size_t r = stored; r < end; ++r) col.push_null();  // past the stored end: null
+  col.null_tail = end - stored;  // past the stored end: null
   return col;
 }
 
@@ -155,7 +155,10 @@ FirstPass infer_and_gather(const Table& table, size_t c, size_t first_end) {
   std::string buf;
   const tavlin::Column& cells = table.column(c);
   const size_t n = table.row_count();
-  for (size_t r = 0; r < n; ++r) {
+  // Rows past the stored end are null: the walk stops there, and they count once.
+  const size_t stored = std::min(n, cells.stored());
+  bool walked = true;
+  for (size_t r = 0; r < stored; ++r) {
     const Cell& cell = cells[r];
     if (inferring && !inference.add(cell)) inferring = false;  // certainly text from here
     if (guessing && r < first_end) {
@@ -166,15 +169,22 @@ FirstPass infer_and_gather(const Table& table, size_t c, size_t first_end) {
       } else {
         guess = likely_kind(cell);
         col.kind = guess;
-        col.reserve(first_end);
+        col.reserve(std::min(first_end, stored));
         for (size_t k = 0; k < leading_nulls; ++k) col.push_null();
         push_cell(col, guess, cell, buf);
       }
     }
     if (!inferring) {
       if (guess != ColumnKind::String) guessing = false;
-      if (!guessing || r + 1 >= first_end) break;
+      if (!guessing || r + 1 >= first_end) {
+        walked = false;
+        break;
+      }
     }
+  }
+  if (walked && stored < n) {
+    inference.add(Cell());
+    if (guessing && guess != ColumnKind::Other && col.size() < first_end) col.null_tail = first_end - col.size();
   }
   out.kind = inferring ? kind_of(inference.result()) : ColumnKind::String;
   out.gathered = guessing && guess == out.kind && col.size() == first_end;
