@@ -69,3 +69,44 @@ TEST(XmlReader, NamespacesOnRequest) {
   EXPECT_EQ(plain.starts, (std::vector<std::string>{"|workbook", "|sheet", "|sheet", "|plain"}));
   EXPECT_EQ(plain.ids, (std::vector<std::string>{"a", "b"}));
 }
+
+namespace {
+
+struct Refused {};
+
+// Throws from one kind of callback at its second call; counts calls after.
+class Thrower : public XmlHandler {
+ public:
+  enum Where { kStart, kEnd, kText } where;
+  explicit Thrower(Where w) : where(w) {}
+  int calls_after = 0;
+  void start(std::string_view, const char**) override { hit(kStart); }
+  void end(std::string_view) override { hit(kEnd); }
+  void text(std::string_view) override { hit(kText); }
+
+ private:
+  int seen_ = 0;
+  bool thrown_ = false;
+  void hit(Where w) {
+    if (thrown_) ++calls_after;
+    if (w == where && ++seen_ == 2) {
+      thrown_ = true;
+      throw Refused();
+    }
+  }
+};
+
+}  // namespace
+
+// What a handler throws stops the parser and comes out of feed() after expat
+// has returned, then out of every later feed().
+TEST(XmlReader, HandlerExceptionsAreCarriedAcrossTheParser) {
+  for (auto where : {Thrower::kStart, Thrower::kEnd, Thrower::kText}) {
+    Thrower h(where);
+    XmlParser p(h);
+    EXPECT_THROW((void)p.feed("<a><b>x</b><c>y</c><d>z</d>", false), Refused) << where;
+    EXPECT_EQ(h.calls_after, 0) << where;
+    EXPECT_THROW((void)p.feed("</a>", true), Refused) << where;
+    EXPECT_EQ(h.calls_after, 0) << where;
+  }
+}

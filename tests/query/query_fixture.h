@@ -34,7 +34,7 @@ inline Table make_table(std::vector<std::string> columns, const std::vector<Row>
 inline Table plain_copy(const Table& t) {
   Table out = t.clone();
   for (tavlin::Column& col : out.data) {
-    tavlin::ColumnBuilder plain(true);
+    tavlin::ColumnBuilder plain = tavlin::ColumnBuilder::plain_cells();
     plain.append(col, col.stored());
     col = plain.finish();
   }

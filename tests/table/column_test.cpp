@@ -195,7 +195,7 @@ TEST(Column, TextsPushedAsBytesStoreAsCells) {
 
 // A builder judges its values on the rows asked for, or never.
 TEST(Column, ValuesJudgedOnTheRowsAskedFor) {
-  ColumnBuilder early(false, 100), never(false, SIZE_MAX);
+  ColumnBuilder early = ColumnBuilder::judged_after(100), never = ColumnBuilder::never_judged();
   std::vector<Cell> cells;
   for (int i = 0; i < 70000; ++i) cells.push_back(S("id" + std::to_string(i)));
   for (size_t i = 0; i < 100; ++i) early.push(cells[i]);
@@ -211,7 +211,7 @@ TEST(Column, ValuesJudgedOnTheRowsAskedFor) {
 // each is held; a moved piece is left empty.
 TEST(Column, MovedPiecesJoinAsCopiedOnes) {
   auto piece = [](bool plain, int from, int rows) {
-    ColumnBuilder b(plain);
+    ColumnBuilder b = plain ? ColumnBuilder::plain_cells() : ColumnBuilder();
     for (int i = from; i < from + rows; ++i) {
       if (i % 6 == 0) b.push_nulls(1);
       else b.push(S("p" + std::to_string(i % 9) + std::string(i % 2 ? 20 : 0, 'z')));
@@ -220,7 +220,8 @@ TEST(Column, MovedPiecesJoinAsCopiedOnes) {
   };
   for (bool into_plain : {false, true})
     for (int forms = 0; forms < 8; ++forms) {
-      ColumnBuilder copied(into_plain), moved(into_plain);
+      ColumnBuilder copied = into_plain ? ColumnBuilder::plain_cells() : ColumnBuilder();
+      ColumnBuilder moved = into_plain ? ColumnBuilder::plain_cells() : ColumnBuilder();
       for (int k = 0; k < 3; ++k) {
         const bool plain = forms >> k & 1;
         const Column p = piece(plain, k * 50, 50);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/budget.h"
+#include "formats/parquet_metadata.h"
 #include "formats/parquet_prefix.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
@@ -83,7 +84,7 @@ TEST(ParquetPrefix, ForgedBytesAreRefusedEarly) {
   std::string tiny_structs = "PAR1";
   while (tiny_structs.size() < zeros.size()) tiny_structs += std::string("\x15\x02\x00", 3);
   std::string values = "PAR1";
-  for (uint64_t i = 0; i <= formats::parquet::kMostValues / INT32_MAX + 1; ++i) values += page_header(0, 0, INT32_MAX);
+  for (uint64_t i = 0; i <= formats::parquet::kMostCells / INT32_MAX + 1; ++i) values += page_header(0, 0, INT32_MAX);
   values.resize(zeros.size(), '\0');
   struct Case {
     const char* what;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/big_alloc.h"
 #include "base/budget.h"
 #include "workbook/xlsx_fixture.h"
 #include "workbook/xlsx_sheet.h"
@@ -452,5 +453,43 @@ TEST(XlsxReader, EveryCutGivesTheOnePassResult) {
     if (expected.rfind("error", 0) != 0 && c.rows.find("<row>") == std::string::npos) {
       EXPECT_TRUE(any_pieces) << c.what;
     }
+  }
+}
+
+// A sheet whose texts do not fit beside what is held is refused, in pieces
+// or in one pass (where the refusal comes from inside the XML parser), and
+// what the read had counted is given back.
+TEST(XlsxReader, ASheetPastTheBudgetIsRefusedAndGivesBackItsBytes) {
+  std::string rows;
+  for (int i = 1; i <= 3000; ++i) {
+    std::string n = std::to_string(i);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + std::string(1000, 'x') + n +
+            "</t></is></c></row>";
+  }
+  Book b;
+  b.sheets = {{"S", rows}};
+  auto zip = formats::ZipArchive::open_memory(build_zip(book_members(b)));
+  ASSERT_TRUE(zip.ok());
+  workbook::XlsxSheetContext ctx{nullptr, nullptr, false};
+  workbook::SheetReadOptions pieces;
+  pieces.block_bytes = 100000;
+  pieces.min_parallel_bytes = 0;
+  pieces.threads = 3;
+  workbook::SheetReadOptions one_pass;
+  one_pass.threads = 1;
+  const std::string member = "xl/worksheets/sheet1.xml";
+  // Held already: the budget has room for the sheet's bytes, not its texts.
+  const CountedVector<char> held(size_t{8} << 20);
+  for (const auto* options : {&pieces, &one_pass}) {
+    const int64_t before = budget::counted_bytes();
+    {
+      budget::ScopedLimit limit(before + (1 << 20));
+      EXPECT_THROW((void)workbook::read_xlsx_sheet(*zip, member, ctx, *options), std::bad_alloc);
+    }
+    // Other threads' batches blur the count by up to 64 KiB each.
+    EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - before), 0.0, 1 << 20);
+    auto g = workbook::read_xlsx_sheet(*zip, member, ctx, *options);
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g->rows.size(), 3000u);
   }
 }

@@ -10,6 +10,11 @@
 
 namespace tavlin {
 
+// Cells a task of a pass over a table's columns takes, about: a run of short
+// columns goes to one task, as waking a worker for each costs more than it
+// does.
+inline constexpr size_t kTaskCells = 32768;
+
 // Runs body(i) for every i < tasks. Tasks are taken in index order; the first
 // exception a task throws is rethrown on the calling thread once no task runs
 // any more. Threads used: min(tasks, parallel_threads(max_threads)). The

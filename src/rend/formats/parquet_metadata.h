@@ -10,6 +10,11 @@
 
 namespace tavlin::formats::parquet {
 
+// The most cells (values, null ones included) a file may hold: those of the
+// largest sheet a workbook holds, 2^20 rows by 2^14 columns. Null cells cost
+// no memory but still take time to read.
+inline constexpr uint64_t kMostCells = uint64_t{1048576} * 16384;
+
 // One leaf of the schema; only the first leaf of each top-level field decodes.
 struct Leaf {
   int32_t type = -1;

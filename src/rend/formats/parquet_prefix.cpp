@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/budget.h"
+#include "formats/parquet_metadata.h"
 #include "formats/parquet_pages.h"
 #include "formats/thrift_compact.h"
 
@@ -105,9 +106,7 @@ PrefixCheck::Verdict PrefixCheck::check(std::string_view prefix) {
         return refuse(Verdict::TooLarge, "page too large for memory");
       if ((page->type == 0 || page->type == 3) && page->num_values > 0) {
         values_ += static_cast<uint64_t>(page->num_values);
-        // Values that are null cost time, not memory: no more of them than
-        // the cells of the largest sheet a workbook holds.
-        if (values_ > kMostValues) return refuse(Verdict::TooLarge, "too many values for memory");
+        if (values_ > kMostCells) return refuse(Verdict::TooLarge, "too many values for memory");
       }
       ++pages_;
     } else if (auto bits = bloom_filter_bytes(header)) {

@@ -12,9 +12,6 @@
 
 namespace tavlin::formats::parquet {
 
-// The most values data pages may declare in all.
-inline constexpr uint64_t kMostValues = uint64_t{1048576} * 16384;
-
 class PrefixCheck {
  public:
   enum class Verdict { Possible, NotParquet, TooLarge };

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace tavlin::formats {
@@ -19,32 +20,53 @@ std::string_view uri_of(const char* name) {
 
 }  // namespace
 
+// An exception must not unwind through expat's C frames: a callback keeps
+// what it throws and stops the parser, and feed() rethrows it once XML_Parse
+// has returned.
+template <class Body>
+void XmlParser::guard(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    thrown_ = std::current_exception();
+    failed_ = true;
+    XML_StopParser(p_, XML_FALSE);
+  }
+}
+
 struct XmlCallbacks {
   static void XMLCALL start(void* ud, const XML_Char* name, const XML_Char** attrs) {
     auto* self = static_cast<XmlParser*>(ud);
     if (self->failed_) return;  // the parser may still report what it had read
-    if (++self->depth_ > kMaxXmlDepth) return self->fail(AppError("XML elements nest too deeply"));
-    self->handler_.ns_ = uri_of(name);
-    self->handler_.start(local_name(name), attrs);
-    self->check_handler();
+    self->guard([&] {
+      if (++self->depth_ > kMaxXmlDepth) return self->fail(AppError("XML elements nest too deeply"));
+      self->handler_.ns_ = uri_of(name);
+      self->handler_.start(local_name(name), attrs);
+      self->check_handler();
+    });
   }
   static void XMLCALL end(void* ud, const XML_Char* name) {
     auto* self = static_cast<XmlParser*>(ud);
     if (self->failed_) return;
-    --self->depth_;
-    self->handler_.ns_ = uri_of(name);
-    self->handler_.end(local_name(name));
-    self->check_handler();
+    self->guard([&] {
+      --self->depth_;
+      self->handler_.ns_ = uri_of(name);
+      self->handler_.end(local_name(name));
+      self->check_handler();
+    });
   }
   static void XMLCALL text(void* ud, const XML_Char* s, int len) {
     auto* self = static_cast<XmlParser*>(ud);
     if (self->failed_) return;
-    self->handler_.text(std::string_view(s, static_cast<size_t>(len)));
-    self->check_handler();
+    self->guard([&] {
+      self->handler_.text(std::string_view(s, static_cast<size_t>(len)));
+      self->check_handler();
+    });
   }
   static void XMLCALL entity_decl(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                   const XML_Char*, const XML_Char*, const XML_Char*) {
-    static_cast<XmlParser*>(ud)->fail(AppError("XML entity declarations are not allowed"));
+    auto* self = static_cast<XmlParser*>(ud);
+    self->guard([&] { self->fail(AppError("XML entity declarations are not allowed")); });
   }
 };
 
@@ -85,6 +107,7 @@ void XmlParser::check_handler() {
 }
 
 Status XmlParser::feed(std::string_view data, bool last) {
+  if (thrown_) std::rethrow_exception(thrown_);
   if (failed_) return error_;
   // expat takes int lengths: feed very large pieces in parts.
   constexpr size_t kMaxPiece = size_t{1} << 30;
@@ -92,6 +115,7 @@ Status XmlParser::feed(std::string_view data, bool last) {
     size_t n = std::min(data.size(), kMaxPiece);
     bool final_piece = last && n == data.size();
     XML_Status st = XML_Parse(p_, data.data(), static_cast<int>(n), final_piece ? XML_TRUE : XML_FALSE);
+    if (thrown_) std::rethrow_exception(thrown_);
     if (failed_) return error_;
     if (st != XML_STATUS_OK)
       return AppError(std::string("XML error at line ") + std::to_string(XML_GetCurrentLineNumber(p_)) + ": " +

@@ -6,6 +6,7 @@
 // expand into huge text) are refused, nothing external is ever loaded, and
 // elements may nest at most kMaxXmlDepth deep.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -66,16 +67,21 @@ class XmlParser {
   XmlParser(const XmlParser&) = delete;
   XmlParser& operator=(const XmlParser&) = delete;
 
-  // Feeds the next piece of the document; `last` on the final piece.
+  // Feeds the next piece of the document; `last` on the final piece. What
+  // the handler throws (a budget refusal) stops the parse and is rethrown
+  // here, by this and every later call.
   Status feed(std::string_view data, bool last);
 
  private:
   void fail(AppError err);
   void check_handler();
+  template <class Body>
+  void guard(Body&& body) noexcept;
   XML_Parser p_;
   XmlHandler& handler_;
   bool failed_ = false;
   AppError error_;
+  std::exception_ptr thrown_;
   int depth_ = 0;
   friend struct XmlCallbacks;
 };

@@ -271,6 +271,10 @@ RecordEnd read_record(FieldReader& reader, uint64_t limit, bool may_go_on, Recor
   return reader.hit_end() && may_go_on ? RecordEnd::kRanOut : RecordEnd::kWhole;
 }
 
+// Rows below which a stretch, and a whole table, keep their columns plain: a
+// dictionary for each of many short columns costs more than it saves.
+constexpr size_t kFewRows = 4096;
+
 // Stage 2: the pieces of a stretch's columns, record by record. Contract:
 // each field is typed as it is stored (a number while its column may still
 // be numeric, text otherwise) and what it tells about its column's type goes
@@ -338,11 +342,14 @@ class PieceBuilder {
     const size_t j = pieces_.size();
     const uint8_t form = j < forms_.size() ? forms_[j] : kUnknown;
     const bool plain = ahead_ < kFewRows || form == kPlain;
-    pieces_.emplace_back(plain, form == kCoded ? SIZE_MAX : kSampleRows).reserve(ahead_);
+    pieces_.emplace_back(plain             ? ColumnBuilder::plain_cells()
+                         : form == kCoded ? ColumnBuilder::never_judged()
+                                          : ColumnBuilder::judged_after(kSampleRows))
+        .reserve(ahead_);
     pieces_.back().push_nulls(r);
   }
 
-  static constexpr size_t kFewRows = 4096, kSampleRows = 2048;
+  static constexpr size_t kSampleRows = 2048;
   const size_t ahead_;
   std::span<const uint8_t> forms_;
   std::vector<ColumnBuilder> pieces_;
@@ -725,9 +732,8 @@ class ColumnJoin {
   // the columns beside them.
   static size_t batch_size() { return std::max<size_t>(8, parallel_threads()); }
 
-  // Columns of `rows` rows one task takes: about kGrainCells cells, so a
-  // table of many short columns is not handed out a column at a time.
-  static size_t columns_per_task(size_t rows) { return std::max<size_t>(1, kGrainCells / std::max<size_t>(1, rows)); }
+  // Columns of `rows` rows one task takes: about kTaskCells cells.
+  static size_t columns_per_task(size_t rows) { return std::max<size_t>(1, kTaskCells / std::max<size_t>(1, rows)); }
 
   size_t rows_in(size_t from, size_t to) const {
     size_t rows = 0;
@@ -748,7 +754,7 @@ class ColumnJoin {
   ColumnBuilder& column(size_t j) {
     while (columns_.size() <= j) {
       // A column of few rows takes its first piece's room as it is.
-      if (few_rows()) columns_.emplace_back(true);
+      if (few_rows()) columns_.emplace_back(ColumnBuilder::plain_cells());
       else columns_.emplace_back().reserve(expected_);
       columns_.back().push_nulls(rows_);
     }
@@ -854,7 +860,6 @@ class ColumnJoin {
   std::vector<ColumnBuilder> columns_;
   std::vector<uint8_t> numbers_;  // per column: some batch added numbers
   std::vector<uint8_t> forms_;    // per column: how the rows joined so far are held
-  static constexpr size_t kFewRows = 4096, kGrainCells = 32768;
   std::vector<std::string> header_;
   bool header_seen_ = false;
   size_t rows_ = 0, widest_ = 0, expected_ = 0;

@@ -150,12 +150,18 @@ class Column {
 // repeat, and turning plain when nearly all are distinct.
 class ColumnBuilder {
  public:
+  // Stores each distinct value once; the values are judged distinct (and
+  // kept plain from then on) once kJudgeRows rows are in, and again as more
+  // come.
   ColumnBuilder();
-  // `plain`: keeps every cell as it comes, without looking for repeats (a
-  // short piece whose values a later builder judges anyway). Otherwise the
-  // values are judged distinct (and kept plain from then on) once
-  // `judge_rows` rows are in, and again as more come.
-  explicit ColumnBuilder(bool plain, size_t judge_rows = kJudgeRows);
+  // The same, judged first once `rows` rows are in.
+  static ColumnBuilder judged_after(size_t rows) { return ColumnBuilder(false, rows); }
+  // Stores each distinct value once, however many there are (values already
+  // judged worth a dictionary).
+  static ColumnBuilder never_judged() { return ColumnBuilder(false, SIZE_MAX); }
+  // Keeps every cell as it comes, without looking for repeats (a short piece
+  // whose values a later builder judges anyway).
+  static ColumnBuilder plain_cells() { return ColumnBuilder(true, kJudgeRows); }
   ~ColumnBuilder();
   ColumnBuilder(ColumnBuilder&&) noexcept;
   ColumnBuilder& operator=(ColumnBuilder&&) noexcept;
@@ -183,6 +189,7 @@ class ColumnBuilder {
 
  private:
   struct Index;
+  ColumnBuilder(bool plain, size_t judge_rows);
   // The dictionary and its index, made on first need.
   void open_dictionary();
   uint32_t intern(Cell&& c);

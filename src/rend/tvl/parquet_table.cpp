@@ -113,7 +113,7 @@ class WatchedSink final : public formats::ByteSink {
 namespace {
 
 // Cells of a row group gathered and encoded in one task, about.
-constexpr size_t kPieceCells = 32768;
+constexpr size_t kPieceCells = kTaskCells;
 
 // The values of rows [begin, end) of column c as a column of kind `kind`.
 Column gather(const Table& table, size_t c, ColumnKind kind, size_t begin, size_t end) {
@@ -430,9 +430,7 @@ class ColumnsBuilder {
   std::vector<formats::parquet::RowReceiver*> receivers_;
 };
 
-// Rows of nulls cost no memory but still take time to read: a project holds
-// no more cells than the largest sheet a workbook does.
-constexpr uint64_t kMostCells = uint64_t{1048576} * 16384;
+using formats::parquet::kMostCells;
 // Working memory each row needs in the requests that follow, at the least
 // (a row order, a filter's mask): a project whose rows cannot all have it
 // would open only to fail at its first sort or filter.

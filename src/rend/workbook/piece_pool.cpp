@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace tavlin::workbook {
 
@@ -27,6 +29,9 @@ void PiecePool::submit(std::string piece) {
     if (!failed_.load(std::memory_order_relaxed)) {
       try {
         p.ok = parse_(*bytes, seq, p.grid);
+      } catch (const std::bad_alloc&) {
+        std::lock_guard lock(refusal_mu_);
+        if (!refusal_) refusal_ = std::current_exception();
       } catch (const std::exception&) {
         p.ok = false;
       }
@@ -50,10 +55,27 @@ std::string PiecePool::take_buffer() {
 bool PiecePool::failed() { return failed_.load(std::memory_order_relaxed) || pieces_.stopped(); }
 
 bool PiecePool::finish(GridBuilder& grid) {
-  if (!pieces_.finish() || failed_) return false;
+  const bool all = pieces_.finish();
+  rethrow_refusal();
+  if (!all || failed_) return false;
   for (auto& g : grids_) grid.append(std::move(g));
   grids_.clear();
   return true;
+}
+
+void PiecePool::abandon() {
+  failed_.store(true, std::memory_order_relaxed);
+  pieces_.finish();
+  rethrow_refusal();
+}
+
+void PiecePool::rethrow_refusal() {
+  std::exception_ptr refusal;
+  {
+    std::lock_guard lock(refusal_mu_);
+    refusal = std::exchange(refusal_, nullptr);
+  }
+  if (refusal) std::rethrow_exception(refusal);
 }
 
 }  // namespace tavlin::workbook

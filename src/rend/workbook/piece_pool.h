@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +27,8 @@ struct SheetReadOptions {
 };
 
 // Reads a sheet of `member_size` bytes in pieces when it is large enough: `pieces(threads)`
-// gives no answer, throws, or (when `retry_failures`) fails to have it read by
-// `one_pass()` instead.
+// gives no answer, throws (but std::bad_alloc, which passes), or (when
+// `retry_failures`) fails to have it read by `one_pass()` instead.
 template <class Pieces, class OnePass>
 Result<SheetGrid> read_pieces_or_one_pass(std::optional<uint64_t> member_size, const SheetReadOptions& options,
                                           bool retry_failures, Pieces&& pieces, OnePass&& one_pass) {
@@ -36,8 +38,10 @@ Result<SheetGrid> read_pieces_or_one_pass(std::optional<uint64_t> member_size, c
     std::optional<Result<SheetGrid>> r;
     try {
       r = pieces(threads);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory: the one pass would need the same cells
     } catch (const std::exception&) {
-      r.reset();  // no thread or no memory for the pieces: one pass instead
+      r.reset();  // no thread for the pieces: one pass instead
     }
     if (r && (!retry_failures || r->ok())) {
       if (options.read_in_pieces) *options.read_in_pieces = true;
@@ -68,14 +72,20 @@ class PiecePool {
   std::string take_buffer();
   bool failed();
   // Waits for every piece and appends their cells to `grid` in order; false
-  // when any piece failed.
+  // when any piece failed. Rethrows a piece's std::bad_alloc (a budget
+  // refusal): reading the sheet again in one pass would only meet it again.
   bool finish(GridBuilder& grid);
+  // Gives the sheet up: pieces not begun are skipped, those being parsed
+  // waited for, and a refusal one of them met is rethrown as by finish().
+  void abandon();
 
  private:
   struct Parsed {
     bool ok = false;
     GridBuilder grid;
   };
+
+  void rethrow_refusal();
 
   Parse parse_;
   std::atomic<uint64_t>* bytes_;
@@ -84,6 +94,8 @@ class PiecePool {
   std::mutex spare_mu_;
   std::vector<std::string> spare_;
   std::atomic<bool> failed_{false};
+  std::mutex refusal_mu_;
+  std::exception_ptr refusal_;  // the first piece's std::bad_alloc
   std::deque<GridBuilder> grids_;  // parsed pieces, in order
   OrderedPieces<Parsed> pieces_;
 };

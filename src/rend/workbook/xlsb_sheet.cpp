@@ -316,7 +316,7 @@ bool cut_sheet_data(SheetBytes& in, std::string& buf, size_t block_bytes, PieceP
 
 // Reads the sheet data in pieces on worker threads: the records are walked
 // here, and cut into pieces decoded by the pool. Nothing when the sheet has
-// to be read in one pass instead.
+// to be read in one pass instead; a budget refusal is thrown.
 std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
                                                 const XlsbSheetContext& ctx, const SheetReadOptions& opt,
                                                 unsigned threads) {
@@ -330,7 +330,11 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   if (data == SheetData::Found) {
     PiecePool pool([&ctx](const std::string& b, size_t, GridBuilder& g) { return parse_piece(ctx, b, g); }, threads,
                    &bytes);
-    if (!cut_sheet_data(*in, buf, opt.block_bytes, pool) || !pool.finish(grid)) return std::nullopt;
+    if (!cut_sheet_data(*in, buf, opt.block_bytes, pool)) {
+      pool.abandon();
+      return std::nullopt;
+    }
+    if (!pool.finish(grid)) return std::nullopt;
   }
   return grid.finish();
 }

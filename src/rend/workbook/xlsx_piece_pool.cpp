@@ -222,7 +222,8 @@ bool finish_rows(std::string rest, const std::string& row_tag, formats::XmlParse
 }  // namespace
 
 // Reads the sheet in pieces on worker threads. Nothing when the sheet has to
-// be read in one pass instead (unusual layout, encoding or any parse error).
+// be read in one pass instead (unusual layout, encoding or any parse error);
+// a budget refusal is thrown.
 std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, const std::string& member,
                                                 const XlsxSheetContext& ctx, const SheetReadOptions& opt,
                                                 unsigned threads) {
@@ -242,7 +243,10 @@ std::optional<Result<SheetGrid>> read_in_pieces(const formats::ZipArchive& zip, 
   const std::string row_tag = std::move(head->row_tag);
   head.reset();
   auto rest = cut_into_pieces(*chunks, std::move(rows), row_tag, opt.block_bytes, pool);
-  if (!rest || !finish_rows(std::move(*rest), row_tag, skeleton, pool)) return std::nullopt;
+  if (!rest || !finish_rows(std::move(*rest), row_tag, skeleton, pool)) {
+    pool.abandon();
+    return std::nullopt;
+  }
   if (!pool.finish(grid)) return std::nullopt;
   return grid.finish();
 }
