@@ -5,6 +5,7 @@
 
 #include "processor/df_state.h"
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -286,14 +287,23 @@ TEST(DfState, RequestsUnderASmallBudgetFitOrLeaveTheStateAsItWas) {
       R"({"selected_columns":["name"]})",
       R"({"apply_filter_set":[{"column":"id","name":"None","value":"","sort":"DSC"}]})",
       R"({"apply_sql_builder":true,"group_by":["name"],"result_cols":[],"conditions":[],"having":[],"order_by":[]})",
+      R"({"apply_filter_set":[{"column":"name","name":"only contains","value":"9","sort":"None"}]})",
+      R"({"apply_sql_builder":true,"group_by":[],"result_cols":[],"conditions":[],"having":[],
+          "order_by":[{"column":"name","direction":"DESC"}]})",
+      R"({"apply_sql_builder":true,"group_by":["id"],"result_cols":[{"id":"1","agg":"Concatenate","column":"name",
+          "name":""}],"conditions":[],"having":[],"order_by":[]})",
   };
+  // Each thread may hold back up to a batch of its count.
+  const double slack = static_cast<double>(budget::kBatchBytes * (parallel_threads() + 1));
   bool refused = false;
   for (const char* r : requests) {
     const std::string state = p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})");
+    const int64_t held = budget::counted_bytes();
     JsonValue reply = testing::send(*p, r);
     if (reply["status"] == "ok") continue;
     refused = true;
     EXPECT_EQ(reply, testing::failure("Out of memory")) << r;
+    EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - held), 0.0, slack) << r;
     EXPECT_EQ(p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})"), state) << r;
   }
   EXPECT_TRUE(refused);
