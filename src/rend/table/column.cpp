@@ -233,9 +233,8 @@ struct ColumnBuilder::Index {
     uint32_t code = 0;  // 0: empty (code 0, null, is never looked up)
     uint32_t check = 0;
   };
-  // Counted: it grows with the distinct values.
-  CountedVector<Slot> slots;
-  CountedVector<uint64_t> hashes{0};  // per code
+  std::vector<Slot> slots;
+  std::vector<uint64_t> hashes{0};  // per code
   size_t mask = 0;
 
   Index() { grow(); }
