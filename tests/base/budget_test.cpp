@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace tavlin::budget {
 namespace {
@@ -35,6 +36,48 @@ TEST(Budget, ChargesCountAgainstTheLimit) {
   release(uint64_t{6} << 20);
   EXPECT_NEAR(static_cast<double>(counted_bytes()), static_cast<double>(before), kBatchBytes);
   EXPECT_THROW(charge(UINT64_MAX), std::bad_alloc);
+}
+
+// A refusal blames the memory already held when what was asked for since a
+// point would fit the whole budget; one larger than the budget blames the ask.
+TEST(Budget, RefusalsTellHeldMemoryFromTooLargeAsks) {
+  const int64_t base = counted_bytes();
+  ScopedLimit limit(base + (uint64_t{8} << 20));
+  charge(uint64_t{6} << 20);  // held before the work starts
+  const Refusal before = last_refusal();
+  const int64_t held = counted_bytes();
+  EXPECT_FALSE(refused_for_held_memory(before, held));  // nothing refused yet
+  EXPECT_THROW(charge(uint64_t{4} << 20), std::bad_alloc);
+  EXPECT_GT(last_refusal().serial, before.serial);
+  EXPECT_TRUE(refused_for_held_memory(before, held));
+  const Refusal second = last_refusal();
+  EXPECT_THROW(charge(uint64_t{16} << 20), std::bad_alloc);
+  EXPECT_FALSE(refused_for_held_memory(second, held));
+  release(uint64_t{6} << 20);
+}
+
+// A Held count charges what it adds, moves with its owner, and gives all
+// back when cleared or gone.
+TEST(Budget, HeldCountsUntilItGoes) {
+  const int64_t before = counted_bytes();
+  ScopedLimit limit(before + (uint64_t{8} << 20));
+  {
+    Held a;
+    a.add(uint64_t{3} << 20);
+    Held b;
+    b.add(uint64_t{2} << 20);
+    a.take(b);
+    EXPECT_EQ(a.bytes(), uint64_t{5} << 20);
+    EXPECT_EQ(b.bytes(), 0u);
+    EXPECT_THROW(b.add(uint64_t{4} << 20), std::bad_alloc);
+    EXPECT_EQ(b.bytes(), 0u);
+    Held c = std::move(a);
+    EXPECT_NEAR(static_cast<double>(counted_bytes() - before), 5 << 20, kBatchBytes);
+    b.add(1 << 20);
+    b.clear();
+    EXPECT_NEAR(static_cast<double>(counted_bytes() - before), 5 << 20, kBatchBytes);
+  }
+  EXPECT_NEAR(static_cast<double>(counted_bytes() - before), 0, kBatchBytes);
 }
 
 TEST(Budget, LimitIsRestored) {

@@ -222,12 +222,11 @@ TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
     EXPECT_EQ(opened.reply["stats"], sheet.reply["stats"]) << name;
     EXPECT_TRUE(*opened.p->df->orig == *sheet.p->df->orig) << name;
     EXPECT_LE(opened.table_bytes, sheet.table_bytes + (uint64_t{1} << 20)) << name;
-    // Too little room beside the sheet already held: refused, state kept.
+    // Too little room beside the sheet already held: refused as out of
+    // memory (the project alone would fit), state kept.
     {
       budget::ScopedLimit limit(budget::counted_bytes() + opened.table_bytes / 2);
-      EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()),
-                failure("Project too large: 99999 rows x 1000 columns exceed the available memory"))
-          << name;
+      EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()), failure("Out of memory")) << name;
     }
     EXPECT_EQ(sheet.p->df->orig->row_count(), 99999u);
     EXPECT_EQ(sheet.p->df->orig->at(99998, 999), Cell::real(7));

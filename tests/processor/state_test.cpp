@@ -5,6 +5,7 @@
 
 #include "processor/df_state.h"
 #include "base/budget.h"
+#include "base/parallel.h"
 #include "request_helpers.h"
 
 namespace tavlin::processor {
@@ -285,12 +286,19 @@ TEST(DfState, RequestsUnderASmallBudgetFitOrLeaveTheStateAsItWas) {
       R"({"selected_columns":["name"]})",
       R"({"apply_filter_set":[{"column":"id","name":"None","value":"","sort":"DSC"}]})",
       R"({"apply_sql_builder":true,"group_by":["name"],"result_cols":[],"conditions":[],"having":[],"order_by":[]})",
+      R"({"apply_filter_set":[{"column":"name","name":"only contains","value":"9","sort":"None"}]})",
+      R"({"apply_sql_builder":true,"group_by":[],"result_cols":[],"conditions":[],"having":[],
+          "order_by":[{"column":"name","direction":"DESC"}]})",
+      R"({"apply_sql_builder":true,"group_by":["id"],"result_cols":[{"id":"1","agg":"Concatenate","column":"name",
+          "name":""}],"conditions":[],"having":[],"order_by":[]})",
       R"({"header_row":2})",  // last: it renames the columns the others name
   };
   // Which fields hold one table.
   auto sharing = [](const DfState& df) {
     return std::vector<bool>{df.base.same_as(df.orig), df.view.same_as(df.orig), df.view.same_as(df.base)};
   };
+  // Each thread may hold back up to a batch of its count.
+  const double slack = static_cast<double>(budget::kBatchBytes * (parallel_threads() + 1));
   for (uint64_t extra : {whole / 3, whole + whole / 16}) {
     std::optional<Processor> p;
     p.emplace(testing::loaded(testing::numbered_table(kRows)));
@@ -304,7 +312,7 @@ TEST(DfState, RequestsUnderASmallBudgetFitOrLeaveTheStateAsItWas) {
       if (reply["status"] == "ok") continue;
       refused = true;
       EXPECT_EQ(reply, testing::failure("Out of memory")) << r;
-      EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - counted), 0.0, budget::kBatchBytes) << extra << r;
+      EXPECT_NEAR(static_cast<double>(budget::counted_bytes() - counted), 0.0, slack) << extra << r;
       EXPECT_EQ(sharing(*p->df), shared) << extra << r;
       EXPECT_EQ(p->process(R"({"get_full_preview":true})") + p->process(R"({"get_col_types":true})"), state) << r;
     }

@@ -1,8 +1,10 @@
 #include "base/budget.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -26,6 +28,14 @@ uint64_t physical_half() {
 }
 
 std::atomic<uint64_t> g_limit{0};  // 0: physical_half()
+
+std::atomic<uint64_t> g_refusals{0};
+std::atomic<uint64_t> g_refused_count{0};
+
+void record_refusal(uint64_t would_count) noexcept {
+  g_refused_count.store(would_count, std::memory_order_relaxed);
+  g_refusals.fetch_add(1, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -92,7 +102,10 @@ bool fits_beside_counted(uint64_t bytes) { return bytes <= free_bytes(); }
 
 void charge(uint64_t bytes) {
   const uint64_t max = max_bytes();
-  if (bytes > max) throw std::bad_alloc();
+  if (bytes > max) {
+    note_refusal(bytes);
+    throw std::bad_alloc();
+  }
   Pending& p = t_pending;
   const int64_t n = static_cast<int64_t>(bytes);
   // Small allocations are added a batch at a time: one shared counter
@@ -106,6 +119,7 @@ void charge(uint64_t bytes) {
   const int64_t now = g_counted.fetch_add(add, std::memory_order_relaxed) + add;
   if (now > static_cast<int64_t>(max)) {
     g_counted.fetch_sub(n, std::memory_order_relaxed);
+    record_refusal(static_cast<uint64_t>(now));
     throw std::bad_alloc();
   }
 }
@@ -117,6 +131,35 @@ void release(uint64_t bytes) noexcept {
     g_counted.fetch_add(p.bytes, std::memory_order_relaxed);
     p.bytes = 0;
   }
+}
+
+Refusal last_refusal() {
+  Refusal r;
+  r.serial = g_refusals.load(std::memory_order_acquire);
+  r.would_count = g_refused_count.load(std::memory_order_relaxed);
+  return r;
+}
+
+void note_refusal(uint64_t bytes) noexcept {
+  const int64_t counted = counted_bytes();
+  uint64_t would = counted > 0 ? static_cast<uint64_t>(counted) : 0;
+  if (__builtin_add_overflow(would, bytes, &would)) would = UINT64_MAX;
+  record_refusal(would);
+}
+
+bool refused_for_held_memory(const Refusal& before, int64_t held) {
+  const Refusal now = last_refusal();
+  if (now.serial == before.serial) return false;
+  const uint64_t base = held > 0 ? static_cast<uint64_t>(held) : 0;
+  const uint64_t needed = now.would_count > base ? now.would_count - base : 0;
+  return needed <= max_bytes();
+}
+
+void return_free_heap() noexcept {
+  // Trimming walks the heap's free blocks: worth it only when they add up.
+  const uint64_t worth = std::min<uint64_t>(uint64_t{64} << 20, max_bytes() / 16);
+  const struct mallinfo2 info = mallinfo2();
+  if (info.fordblks >= worth) malloc_trim(0);
 }
 
 ScopedLimit::ScopedLimit(uint64_t bytes) : previous_(g_limit.exchange(bytes == 0 ? 1 : bytes)) {}

@@ -9,8 +9,10 @@
 
 namespace tavlin::table {
 
-template <class Before>
-void stable_sort_indices(std::vector<uint32_t>& idx, Before&& before) {
+// `Indices` is a vector of uint32_t (any allocator); the merge buffer is one
+// more of the same kind.
+template <class Indices, class Before>
+void stable_sort_indices(Indices& idx, Before&& before) {
   const size_t n = idx.size();
   if (n < 2) return;
   constexpr size_t kRun = 16;
@@ -26,7 +28,7 @@ void stable_sort_indices(std::vector<uint32_t>& idx, Before&& before) {
       idx[j] = x;
     }
   }
-  std::vector<uint32_t> tmp(n);
+  Indices tmp(n);
   for (size_t width = kRun; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       size_t mid = lo + width < n ? lo + width : n;

@@ -98,7 +98,7 @@ Column mask_column(const RowMask& mask, size_t rows, std::string_view yes, std::
   b.push(Cell::string(no));
   b.push(Cell::string(yes));
   const Column both = b.finish();
-  std::vector<uint32_t> pick(rows);
+  CountedVector<uint32_t> pick(rows);
   const size_t n = std::min(rows, mask.size());
   for (size_t i = 0; i < n; ++i) pick[i] = mask[i] ? 1 : 0;
   return both.gather(pick);

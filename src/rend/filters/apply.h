@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "filters/filter_value.h"
+#include "filters/outcome.h"
 #include "table/table.h"
 
 namespace tavlin::filters {
 
 using Terms = std::vector<std::string>;
-using RowMask = std::vector<uint8_t>;  // one flag per row, non-zero = set
 
 // A comparison filter's name ("= equals" ... ">= greater or equals").
 bool is_comparison(std::string_view name);

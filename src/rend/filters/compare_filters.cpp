@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/big_alloc.h"
 #include "base/number_text.h"
 #include "base/text.h"
 #include "filters/cell_values.h"
@@ -47,7 +48,7 @@ class KeyMaker {
 
  private:
   std::string buf_;
-  std::deque<std::string> store_;
+  std::deque<std::string, BigAllocator<std::string>> store_;
 };
 
 }  // namespace
@@ -77,8 +78,10 @@ FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
   // column finds the group of each used code once.
   const size_t n = t.row_count();
   KeyMaker keys;
-  std::unordered_map<std::string_view, uint32_t> groups;
-  std::vector<uint32_t> count_of;
+  std::unordered_map<std::string_view, uint32_t, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                     BigAllocator<std::pair<const std::string_view, uint32_t>>>
+      groups;
+  CountedVector<uint32_t> count_of;
   auto group_of = [&](const Cell& c) -> uint32_t {
     std::string_view k = keys.key(c);
     auto it = groups.find(k);
@@ -88,12 +91,12 @@ FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
     }
     return it->second;
   };
-  std::vector<uint32_t> slot(n);
+  CountedVector<uint32_t> slot(n);
   const Column& column = t.column(col);
   if (per_code(column)) {
     const auto dict = column.dictionary();
     const auto codes = column.codes();
-    std::vector<uint32_t> code_group(dict.size(), UINT32_MAX);
+    CountedVector<uint32_t> code_group(dict.size(), UINT32_MAX);
     const size_t stored = std::min(column.stored(), n);
     for (size_t i = 0; i < stored; ++i) {
       uint32_t& g = code_group[codes[i]];
@@ -108,9 +111,9 @@ FilterOutcome duplicates_rule(const Table& t, size_t col, bool all_copies) {
     groups.reserve(n);
     for_each_cell(t, col, [&](size_t i, const Cell& c) { slot[i] = group_of(c); });
   }
-  std::vector<uint8_t> keep(n);
+  RowMask keep(n);
   if (!all_copies) {
-    std::vector<uint8_t> seen(count_of.size());
+    CountedVector<uint8_t> seen(count_of.size());
     for (size_t i = 0; i < n; ++i) {
       if (seen[slot[i]]) continue;
       seen[slot[i]] = 1;

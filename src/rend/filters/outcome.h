@@ -9,19 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "base/big_alloc.h"
 #include "table/table.h"
 
 namespace tavlin::filters {
 
+// One flag per row, non-zero = set; counted, as it grows with the rows.
+using RowMask = CountedVector<uint8_t>;
+
 struct FilterOutcome {
   enum class Kind : uint8_t { Unchanged, Mask, KeepRows, Rewrite };
   Kind kind = Kind::Unchanged;
-  std::vector<uint8_t> flags;  // Mask, KeepRows
-  Column column;               // Rewrite: one cell per row
+  RowMask flags;  // Mask, KeepRows
+  Column column;  // Rewrite: one cell per row
 
   static FilterOutcome unchanged() { return {}; }
-  static FilterOutcome mask(std::vector<uint8_t> f) { return {Kind::Mask, std::move(f), {}}; }
-  static FilterOutcome keep(std::vector<uint8_t> f) { return {Kind::KeepRows, std::move(f), {}}; }
+  static FilterOutcome mask(RowMask f) { return {Kind::Mask, std::move(f), {}}; }
+  static FilterOutcome keep(RowMask f) { return {Kind::KeepRows, std::move(f), {}}; }
   static FilterOutcome rewrite(Column c) { return {Kind::Rewrite, {}, std::move(c)}; }
 };
 
@@ -67,7 +71,7 @@ inline void place_column(Table& t, const std::string& dest, Column cells) {
 inline bool codes_hold_null(const Column& c, size_t rows) {
   if (c.stored() < rows) return true;
   const auto dict = c.dictionary();
-  std::vector<uint8_t> is_null(dict.size());
+  CountedVector<uint8_t> is_null(dict.size());
   for (size_t k = 0; k < dict.size(); ++k) is_null[k] = dict[k].is_null() ? 1 : 0;
   const auto codes = c.codes();
   for (size_t i = 0; i < rows; ++i)
@@ -102,9 +106,9 @@ std::optional<Column> try_map_column(const Column& src, size_t rows, F&& f) {
     const auto dict = src.dictionary();
     const auto codes = src.codes();
     constexpr uint32_t kUnset = UINT32_MAX;
-    std::vector<uint32_t> pos(dict.size(), kUnset);
+    CountedVector<uint32_t> pos(dict.size(), kUnset);
     ColumnBuilder values;
-    std::vector<uint32_t> pick(rows);
+    CountedVector<uint32_t> pick(rows);
     for (size_t i = 0; i < stored; ++i) {
       uint32_t& p = pos[codes[i]];
       if (p == kUnset) {
@@ -159,15 +163,15 @@ void rewrite_cells(Table& t, size_t col, const std::string& dest, F&& f) {
 // One flag per row from a predicate on the row's cell; the predicate must
 // depend on the cell alone (once per used code of a coded column).
 template <class Pred>
-std::vector<uint8_t> mask_of(const Table& t, size_t col, Pred&& pred) {
+RowMask mask_of(const Table& t, size_t col, Pred&& pred) {
   const Column& c = t.column(col);
   const size_t n = t.row_count();
   const size_t stored = std::min(c.stored(), n);
-  std::vector<uint8_t> flags(n);
+  RowMask flags(n);
   if (per_code(c)) {
     const auto dict = c.dictionary();
     const auto codes = c.codes();
-    std::vector<uint8_t> memo(dict.size(), 2);  // 2: not yet asked
+    CountedVector<uint8_t> memo(dict.size(), 2);  // 2: not yet asked
     for (size_t i = 0; i < stored; ++i) {
       const uint32_t code = codes[i];
       uint8_t v = memo[code];

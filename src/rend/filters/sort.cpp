@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_alloc.h"
 #include "base/index_sort.h"
 #include "base/number_text.h"
 #include "filters/cell_values.h"
@@ -27,7 +28,7 @@ class ColumnSortKeys {
     if (per_code(col_)) {
       codes_ = col_.codes().first(stored);
       keys_.resize(col_.dictionary().size());
-      std::vector<uint8_t> done(keys_.size());
+      CountedVector<uint8_t> done(keys_.size());
       for (uint32_t code : codes_) {
         if (done[code]) continue;
         done[code] = 1;
@@ -58,7 +59,7 @@ class ColumnSortKeys {
       r = ka.ord < kb.ord ? -1 : (kb.ord < ka.ord ? 1 : 0);
     else
     {
-      const std::string& ta = lowered(ia, a);
+      const Text& ta = lowered(ia, a);
       const int c = ta.compare(lowered(ib, b));
       r = (c > 0) - (c < 0);
     }
@@ -66,6 +67,9 @@ class ColumnSortKeys {
   }
 
  private:
+  // The lower-cased texts are as many and as long as the column's.
+  using Text = std::basic_string<char, std::char_traits<char>, BigAllocator<char>>;
+
   struct Key {
     bool empty = false, has_num = false, has_ord = false, has_text = false;
     double num = 0;
@@ -93,11 +97,12 @@ class ColumnSortKeys {
     return r < codes_.size() ? codes_[r] : 0;
   }
 
-  const std::string& lowered(uint32_t id, uint32_t row) {
+  const Text& lowered(uint32_t id, uint32_t row) {
     if (text_.empty()) text_.resize(keys_.size());  // only columns with texts need it
     if (!keys_[id].has_text) {
       std::string buf;
-      lower_into(table::cell_text_view(col_[row], buf), text_[id]);
+      lower_into(table::cell_text_view(col_[row], buf), low_);
+      text_[id].assign(low_.data(), low_.size());
       keys_[id].has_text = true;
     }
     return text_[id];
@@ -107,8 +112,9 @@ class ColumnSortKeys {
   size_t rows_;
   bool by_row_ = false;
   std::span<const uint32_t> codes_;
-  std::vector<Key> keys_;
-  std::vector<std::string> text_;
+  CountedVector<Key> keys_;
+  CountedVector<Text> text_;
+  std::string low_;
 };
 
 }  // namespace
@@ -119,7 +125,7 @@ Table sort_column(Table&& table, std::string_view column, bool ascending) {
   if (!col) return t;
   (void)t.convert_column(std::string(column));
 
-  std::vector<uint32_t> order(t.row_count());
+  CountedVector<uint32_t> order(t.row_count());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   {
     ColumnSortKeys keys(t, *col);

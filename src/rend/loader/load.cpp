@@ -223,7 +223,9 @@ bool text_cannot_fit(const encoding::TextFile& file, char delimiter) {
   uint64_t bytes = 0;
   if (rows <= 1) return false;
   if (__builtin_mul_overflow(rows - 1, width, &bytes) || __builtin_mul_overflow(bytes, kCodeBytes, &bytes)) return true;
-  return !budget::fits_beside_counted(bytes);
+  // Against the whole budget: a file refused for the memory already held
+  // would be blamed for it. Read, it is stopped by the count as out of memory.
+  return bytes > budget::max_bytes();
 }
 
 std::string file_extension(std::string_view path) {

@@ -27,8 +27,8 @@ FileKind file_kind(std::string_view path);
 // spreadsheet reader can open (a text file, another extension, a read failure).
 std::vector<std::string> list_sheet_names(const std::string& path);
 
-// Whether a text file surely makes a table too large for the memory budget
-// beside what is counted: a lower bound on its rows, from samples spread over
+// Whether a text file surely makes a table too large for the whole memory
+// budget: a lower bound on its rows, from samples spread over
 // the file, times the fewest fields a record has, at the least a cell can
 // cost. A file that may fit is read, and the memory count stops it exactly.
 bool text_cannot_fit(const encoding::TextFile& file, char delimiter);

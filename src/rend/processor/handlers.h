@@ -5,9 +5,12 @@
 // A handler whose action needs a loaded file finds one: the action table
 // refuses the request before (save_tvl checks its own value first), and quick
 // apply loads the set's file before it calls handlers.
+#include <string>
 #include <string_view>
 
+#include "base/app_error.h"
 #include "base/json_value.h"
+#include "tvl/project_file.h"
 
 namespace tavlin::processor {
 
@@ -57,5 +60,8 @@ JsonValue handle_quick_filter(Processor& p, const JsonValue& request);
 // Project files.
 JsonValue handle_save_tvl(Processor& p, const JsonValue& request);
 JsonValue handle_open_tvl(Processor& p, const JsonValue& request);
+// tvl::open_tvl, except that a project refused only because of the memory
+// the process already holds fails as "Out of memory", not as too large.
+Result<tvl::Project> open_project(const std::string& path);
 
 }  // namespace tavlin::processor

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/budget.h"
 #include "processor/envelope.h"
 
 namespace tavlin::processor {
@@ -55,6 +56,10 @@ void verify_tables(const std::optional<DfState>& df) {
 }  // namespace
 
 std::string Processor::process(std::string_view request_text) noexcept {
+  // Runs last, once the request's tables and texts are gone.
+  struct GiveBackHeap {
+    ~GiveBackHeap() { budget::return_free_heap(); }
+  } give_back;
   try {
     JsonValue request;
     try {

@@ -1,5 +1,6 @@
 // Project requests: save_tvl stores the loaded table with the page's settings,
 // open_tvl makes a project's table the loaded file.
+#include "base/budget.h"
 #include "base/text.h"
 #include "paths/output_names.h"
 #include "processor/envelope.h"
@@ -31,10 +32,20 @@ JsonValue handle_save_tvl(Processor& p, const JsonValue& request) {
   return reply;
 }
 
+Result<tvl::Project> open_project(const std::string& path) {
+  const budget::Refusal before = budget::last_refusal();
+  const int64_t held = budget::counted_bytes();
+  Result<tvl::Project> opened = tvl::open_tvl(path);
+  if (!opened && opened.error().message().starts_with("Project too large") &&
+      budget::refused_for_held_memory(before, held))
+    return AppError("Out of memory");
+  return opened;
+}
+
 JsonValue handle_open_tvl(Processor& p, const JsonValue& request) {
   std::optional<std::string> path = text_member(request, "open_tvl");
   if (!path) return err500("open_tvl must be a string path");
-  Result<tvl::Project> opened = tvl::open_tvl(*path);
+  Result<tvl::Project> opened = open_project(*path);
   if (!opened) return err500(opened.error().message());
   // The new state is built beside the loaded one and replaces it whole.
   tvl::Project& project = opened.value();

@@ -62,7 +62,7 @@ std::vector<std::string> replay_recipes(Processor& p, const JsonValue& recipes) 
 // names from a workbook or text file.
 Result<Table> reload_master(const std::string& master, const JsonValue& set) {
   if (paths::extension_lower(master) == "tvl") {
-    auto project = tvl::open_tvl(master);
+    auto project = open_project(master);
     TAVLIN_RETURN_IF_ERROR(project);
     return std::move(project.value().table);
   }

@@ -57,6 +57,7 @@ Cell Cell::string(std::string_view s) {
   void* mem = std::malloc(offsetof(LongStr, data) + s.size());
   if (!mem) {
     budget::release(counted);
+    budget::note_refusal(counted);
     throw std::bad_alloc();
   }
   auto* ls = static_cast<LongStr*>(mem);

@@ -42,7 +42,7 @@ void Column::recode_nulls(Cell from_null) {
   own_dictionary();
   Cells& dict = *dict_;
   // to[k]: the new code of code k.
-  std::vector<uint32_t> to(dict.size());
+  CountedVector<uint32_t> to(dict.size());
   size_t kept = 1;
   for (size_t k = 1; k < dict.size(); ++k) {
     if (dict[k].is_null()) continue;
@@ -351,7 +351,7 @@ void ColumnBuilder::append(const Column& c, size_t rows) {
   if (c.coded() && !plain_ && stored > 0) {
     // Each value of the piece's dictionary is looked up once, and its codes
     // are written in one go: the values are judged once the piece is in.
-    std::vector<uint32_t> map(c.dict_->size(), UINT32_MAX);
+    CountedVector<uint32_t> map(c.dict_->size(), UINT32_MAX);
     map[0] = 0;
     open_dictionary();  // codes, even all nulls, need the dictionary beside them
     Column::Codes& codes = col_.codes_;

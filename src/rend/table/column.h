@@ -97,7 +97,7 @@ class Column {
     const size_t n = std::min(rows, stored());
     bool nulls = rows > n;
     if (coded() && dict_->size() <= stored()) {
-      std::vector<uint8_t> used(dict_->size(), 0);
+      CountedVector<uint8_t> used(dict_->size(), 0);
       for (size_t r = 0; r < n; ++r) used[codes_[r]] = 1;
       for (size_t k = 0; k < used.size(); ++k)
         if (used[k] && !f(dict_cells_[k])) return;

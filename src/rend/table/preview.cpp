@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/big_alloc.h"
 #include "base/number_text.h"
 #include "base/parallel.h"
 #include "table/col_type.h"
@@ -65,10 +66,10 @@ class TextArena {
   std::string_view keep(std::string_view s) {
     if (blocks_.empty() || size_ - used_ < s.size()) {
       size_ = std::max(kBlock, s.size());
-      blocks_.push_back(std::make_unique<char[]>(size_));
+      blocks_.emplace_back(size_);
       used_ = 0;
     }
-    char* at = blocks_.back().get() + used_;
+    char* at = blocks_.back().data() + used_;
     std::memcpy(at, s.data(), s.size());
     used_ += s.size();
     return {at, s.size()};
@@ -76,18 +77,19 @@ class TextArena {
 
  private:
   static constexpr size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<CountedVector<char>> blocks_;
   size_t size_ = 0;  // of the last block
   size_t used_ = 0;
 };
 
 // What one slice of rows gives: its inference, its empty cells, and its
-// non-empty texts split into partitions by hash.
+// non-empty texts split into partitions by hash. Counted: the texts and
+// their entries grow with the column.
 struct SliceCounts {
   TypeInference inference;
   uint64_t nulls = 0;
   bool empty_text = false;  // null, a missing cell or ""
-  std::vector<std::vector<Keyed>> parts;
+  std::vector<CountedVector<Keyed>> parts;
   TextArena arena;
 };
 
@@ -110,7 +112,7 @@ class SliceSet {
       if (e.hash == h && e.text == s) return;
     }
   }
-  const std::vector<Keyed>& entries() const { return entries_; }
+  const CountedVector<Keyed>& entries() const { return entries_; }
   void clear() {
     entries_ = {};
     slots_ = {};
@@ -126,8 +128,8 @@ class SliceSet {
       slots_[i] = e + 1;
     }
   }
-  std::vector<Keyed> entries_;
-  std::vector<uint32_t> slots_;
+  CountedVector<Keyed> entries_;
+  CountedVector<uint32_t> slots_;
 };
 
 void count_slice(const Column& cells, size_t first, size_t end, SliceCounts& out) {
@@ -135,7 +137,7 @@ void count_slice(const Column& cells, size_t first, size_t end, SliceCounts& out
   char buf[num::kFloatTextMax];
   std::string other;  // arrays and objects
   const size_t shift = 64 - static_cast<size_t>(std::countr_zero(out.parts.size()));
-  auto part_of = [&](uint64_t h) -> std::vector<Keyed>& { return out.parts[out.parts.size() == 1 ? 0 : h >> shift]; };
+  auto part_of = [&](uint64_t h) -> CountedVector<Keyed>& { return out.parts[out.parts.size() == 1 ? 0 : h >> shift]; };
   // Once most texts of the slice prove new, the set only costs: texts then
   // go straight to the partitions, which count every text exactly anyway.
   SliceSet local;
@@ -200,7 +202,7 @@ uint64_t distinct_in_part(const std::vector<SliceCounts>& slices, size_t part) {
   if (total == 0) return 0;
   size_t cap = 16;
   while (cap < total * 2) cap <<= 1;
-  std::vector<Keyed> slots(cap, Keyed{0, {}});  // a null text pointer marks a free slot
+  CountedVector<Keyed> slots(cap, Keyed{0, {}});  // a null text pointer marks a free slot
   const size_t mask = cap - 1;
   uint64_t distinct = 0;
   for (const SliceCounts& s : slices) {
@@ -223,7 +225,7 @@ uint64_t distinct_in_part(const std::vector<SliceCounts>& slices, size_t part) {
 // weighed by its rows.
 ColumnCounts coded_counts(const Column& cells, size_t rows) {
   std::span<const Cell> dict = cells.dictionary();
-  std::vector<uint64_t> uses(dict.size(), 0);
+  CountedVector<uint64_t> uses(dict.size(), 0);
   const size_t n = std::min(rows, cells.stored());
   for (size_t r = 0; r < n; ++r) ++uses[cells.codes()[r]];
   uses[0] += rows - n;  // rows past the stored end are null

@@ -21,6 +21,8 @@ Status GridBuilder::charge(uint64_t cells) {
     }
   }
   if (total > budget::max_bytes()) return AppError("Sheet is too large to load");
+  // The sheet alone fits; beside what is held it may not (std::bad_alloc).
+  counted_.add(cells * sizeof(Cell));
   return ok_status();
 }
 
@@ -47,6 +49,7 @@ void GridBuilder::append(GridBuilder&& later) {
   if (!later.in_order_ || (!rows_.empty() && later.rows_.front().row <= rows_.back().row)) in_order_ = false;
   charged_bytes_ += later.charged_bytes_;
   flushed_bytes_ += later.flushed_bytes_;
+  counted_.take(later.counted_);
   min_row_ = std::min(min_row_, later.min_row_);
   max_row_ = std::max(max_row_, later.max_row_);
   min_col_ = std::min(min_col_, later.min_col_);
@@ -67,6 +70,7 @@ void GridBuilder::clear() {
   if (shared_bytes_) shared_bytes_->fetch_sub(flushed_bytes_, std::memory_order_relaxed);
   charged_bytes_ = flushed_bytes_ = 0;
   rows_.clear();
+  counted_.clear();
   nulls_.clear();
   in_order_ = true;
   min_row_ = min_col_ = UINT32_MAX;
@@ -217,6 +221,7 @@ Result<SheetGrid> GridBuilder::finish() {
   for (const PendingRow& r : rows_) cells += stored_end(r);
   if (budget::stored_table_bytes(height, cells, width) > budget::max_bytes()) return too_large(height, width);
 
+  grid.counted.add(height * sizeof(Row));
   grid.first_row = static_cast<uint32_t>(first_row);
   grid.first_col = min_col;
   grid.width = static_cast<size_t>(width);
@@ -237,6 +242,7 @@ Result<SheetGrid> GridBuilder::finish() {
     std::vector<Cell>().swap(r.cells);
   }
   rows_.clear();
+  grid.counted.take(counted_);
   return grid;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "base/budget.h"
 #include "workbook/workbook.h"
 
 namespace tavlin::workbook {
@@ -66,6 +67,7 @@ class GridBuilder {
   uint64_t charged_bytes_ = 0;  // own count, or the part not yet added to the shared one
   uint64_t flushed_bytes_ = 0;  // the part already added to the shared count
   std::atomic<uint64_t>* shared_bytes_ = nullptr;
+  budget::Held counted_;  // the cells held, in the memory budget's count
   // Bounds of every cell added so far (empty while min_row_ > max_row_).
   uint32_t min_row_ = UINT32_MAX, max_row_ = 0, min_col_ = UINT32_MAX, max_col_ = 0;
 };

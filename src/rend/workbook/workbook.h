@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "base/budget.h"
 #include "table/table.h"
 
 namespace tavlin::workbook {
@@ -21,6 +22,7 @@ struct SheetGrid {
   uint32_t first_col = 0;
   size_t width = 0;
   std::vector<Row> rows;
+  budget::Held counted;  // the rows' cells, counted against the memory budget
 };
 
 class WorkbookReader {

@@ -40,14 +40,15 @@ bool reads_text_id(Agg a) { return a == Agg::DistinctCount || a == Agg::Concaten
 
 constexpr uint32_t kNoRow = UINT32_MAX;
 
-void append_joined(std::string& out, std::string_view t) {
+template <class Text>
+void append_joined(Text& out, std::string_view t) {
   if (t.empty()) return;
   if (!out.empty()) out += ", ";
   out += t;
 }
 
-template <class T>
-void grow_to(std::vector<T>& v, uint32_t slot, const T& init) {
+template <class Vec, class T>
+void grow_to(Vec& v, uint32_t slot, const T& init) {
   if (slot >= v.size()) v.resize(static_cast<size_t>(slot) + 1, init);
 }
 
@@ -107,8 +108,8 @@ SourceValues::SourceValues(const Table& table, std::span<const ResolvedSpec> spe
     // not zeroed here first).
     const tavlin::Column& col = table.column(c.col);
     if (!col.coded() || col.dictionary().size() > rows) {
-      c.number.reset(new double[rows]);
-      c.has_number.reset(new uint8_t[rows]);
+      c.number.resize(rows);
+      c.has_number.resize(rows);
       continue;
     }
     c.codes = col.codes();
@@ -178,12 +179,13 @@ struct SlotAggregates::Source {
 struct SlotAggregates::State {
   Agg agg;
   size_t source;
-  std::vector<double> num;                  // Sum, Average: running sum; Minimum, Maximum: current
-  std::vector<uint64_t> count;              // Count: rows; Average: numbers; Min/Max: found; distinct texts
-  std::vector<uint32_t> row;                // First, Last
-  std::vector<std::string> text;            // Concatenate, Concatenate Distinct
-  std::vector<std::vector<double>> values;  // Median, Std Dev
-  PairSet seen;                             // distinct aggregates: (slot, text id)
+  // Per slot, and counted: texts and values grow with the rows.
+  CountedVector<double> num;                    // Sum, Average: running sum; Minimum, Maximum: current
+  CountedVector<uint64_t> count;                // Count: rows; Average: numbers; Min/Max: found; distinct texts
+  CountedVector<uint32_t> row;                  // First, Last
+  CountedVector<CountedText> text;              // Concatenate, Concatenate Distinct
+  CountedVector<CountedVector<double>> values;  // Median, Std Dev
+  PairSet seen;                                 // distinct aggregates: (slot, text id)
 };
 
 SlotAggregates::SlotAggregates(const Table& table, std::vector<ResolvedSpec> specs, const SourceValues* values)
@@ -272,11 +274,11 @@ void SlotAggregates::add(uint32_t slot, uint32_t r) {
       }
       case Agg::Median:
       case Agg::StdDev:
-        grow_to(st.values, slot, std::vector<double>{});
+        grow_to(st.values, slot, CountedVector<double>{});
         if (src.number) st.values[slot].push_back(*src.number);
         break;
       case Agg::Concatenate:
-        grow_to(st.text, slot, std::string{});
+        grow_to(st.text, slot, CountedText{});
         append_joined(st.text[slot], key_text(*src.cell, buf));
         break;
       case Agg::DistinctCount:
@@ -285,7 +287,7 @@ void SlotAggregates::add(uint32_t slot, uint32_t r) {
         if (!st.seen.insert(slot, src.text_id)) break;  // text seen before in this slot
         ++st.count[slot];
         if (st.agg == Agg::ConcatenateDistinct) {
-          grow_to(st.text, slot, std::string{});
+          grow_to(st.text, slot, CountedText{});
           append_joined(st.text[slot], src.text_ids().text(src.text_id));
         }
         break;
@@ -334,7 +336,7 @@ Cell SlotAggregates::result(uint32_t slot, size_t s) const {
     case Agg::Median: {
       std::span<const double> v = values();
       if (v.empty()) return Cell();
-      std::vector<double> sorted(v.begin(), v.end());
+      CountedVector<double> sorted(v.begin(), v.end());
       // NaNs go last; the rest is a strict weak order under <.
       auto nan_start = std::stable_partition(sorted.begin(), sorted.end(), [](double x) { return !std::isnan(x); });
       std::stable_sort(sorted.begin(), nan_start, [](double a, double b) { return a < b; });

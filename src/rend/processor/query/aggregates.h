@@ -52,13 +52,13 @@ struct SourceValues {
     bool need_text_id = false;
     // Per row, where has_number; left unset (filled by read_numbers) and not
     // held at all when the numbers come per code.
-    std::unique_ptr<double[]> number;
-    std::unique_ptr<uint8_t[]> has_number;
+    std::vector<double, UnsetAllocator<double>> number;
+    std::vector<uint8_t, UnsetAllocator<uint8_t>> has_number;
     RowIds text_id;                   // per row: ids of `texts` (first-appearance order)
     TextIds texts;
     // Per dictionary code of a coded column, its number read once (empty: cells are read).
-    std::vector<double> code_number;
-    std::vector<uint8_t> code_has_number;
+    CountedVector<double> code_number;
+    CountedVector<uint8_t> code_has_number;
     std::span<const uint32_t> codes;  // the column's codes, when read per code
 
     // The number of row r, if its cell reads as one.

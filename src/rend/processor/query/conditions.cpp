@@ -126,7 +126,7 @@ class RowTest {
     const Column* col = nullptr;
     std::span<const uint32_t> codes;
     std::span<const Cell> dict;
-    std::vector<uint8_t> outcome;  // per code: 0 untested, 1 fails, 2 matches; empty: cells are tested
+    CountedVector<uint8_t> outcome;  // per code: 0 untested, 1 fails, 2 matches; empty: cells are tested
   };
   const std::vector<PreparedCondition>& conds_;
   std::vector<Entry> entries_;
@@ -168,7 +168,7 @@ Result<Table> filter_table(const Table& table, std::span<const JsonValue> entrie
   auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
 
   // Test every row, then copy the kept ones (codes only for coded columns).
-  std::vector<uint8_t> keep(n);
+  CountedVector<uint8_t> keep(n);
   std::vector<size_t> kept(slices, 0);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);

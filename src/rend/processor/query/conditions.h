@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "base/big_alloc.h"
 #include "base/json_value.h"
 #include "table/cell.h"
 #include "table/table.h"
@@ -61,7 +62,7 @@ bool fold_conditions(const std::vector<PreparedCondition>& conds, Test&& test) {
 template <class Keep>
 void retain_rows(Table& table, Keep&& keep) {
   const size_t n = table.row_count();
-  std::vector<uint8_t> mask(n);
+  CountedVector<uint8_t> mask(n);
   size_t kept = 0;
   for (size_t r = 0; r < n; ++r) kept += mask[r] = keep(r) ? 1 : 0;
   if (kept != n) table = table.keep(mask, kept);

@@ -25,7 +25,7 @@ Result<Table> group_table(const Table& table, const std::vector<std::string>& gr
   // reads the values the aggregates need; then the groups, split in parts,
   // are fed on several threads, each group's rows in table order.
   KeyTuples keys(table, key_cols.value(), table.row_count());
-  std::vector<uint32_t> first_row;
+  CountedVector<uint32_t> first_row;
   RowKeys groups{key_cols.value(), [&](uint32_t r) {
                    bool is_new = false;
                    uint32_t g = keys.intern(r, is_new);

@@ -63,13 +63,13 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
   auto bounds = [&](size_t s) { return std::pair(s * slice_rows, std::min(n, (s + 1) * slice_rows)); };
 
   // Slice-local ids, and per key set and slice the first row of each local tuple.
-  std::vector<std::vector<std::vector<uint32_t>>> firsts(keys.size(), std::vector<std::vector<uint32_t>>(slices));
+  std::vector<std::vector<CountedVector<uint32_t>>> firsts(keys.size(), std::vector<CountedVector<uint32_t>>(slices));
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
     for (size_t k = 0; k < keys.size(); ++k) {
       KeyTuples local(table, keys[k]->cols, end - begin);
       RowIds& ids = keys[k]->ids;
-      std::vector<uint32_t>& first = firsts[k][s];
+      CountedVector<uint32_t>& first = firsts[k][s];
       for (size_t r = begin; r < end; ++r) {
         bool is_new = false;
         ids[r] = local.intern(r, is_new);
@@ -81,12 +81,12 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
 
   // Local ids become global ids in table order of first rows.
   for (size_t k = 0; k < keys.size(); ++k)
-    for (std::vector<uint32_t>& first : firsts[k])
+    for (CountedVector<uint32_t>& first : firsts[k])
       for (uint32_t& r : first) r = keys[k]->global(r);
   parallel_for(slices, [&](size_t s) {
     auto [begin, end] = bounds(s);
     for (size_t k = 0; k < keys.size(); ++k) {
-      const std::vector<uint32_t>& to_global = firsts[k][s];
+      const CountedVector<uint32_t>& to_global = firsts[k][s];
       RowIds& ids = keys[k]->ids;
       for (size_t r = begin; r < end; ++r) ids[r] = to_global[ids[r]];
     }
@@ -112,10 +112,10 @@ GroupParts split_groups(const RowIds& row_group, size_t groups, const GroupingPl
     }
     return parts;
   }
-  std::vector<uint64_t> rows(groups, 0);
+  CountedVector<uint64_t> rows(groups, 0);
   for (uint32_t g : row_group) ++rows[g];
   // Largest groups first, each to the part with the fewest rows so far.
-  std::vector<uint32_t> order(groups);
+  CountedVector<uint32_t> order(groups);
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return rows[a] > rows[b]; });
   std::vector<uint64_t> load(parts.count, 0);

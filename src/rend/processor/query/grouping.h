@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "base/big_alloc.h"
 #include "processor/query/key_ids.h"
 #include "table/table.h"
 
@@ -33,7 +34,7 @@ class KeyTuples {
     const Column* col = nullptr;
     std::span<const uint32_t> codes;
     std::span<const Cell> dict;
-    std::vector<uint32_t> code_text;  // per code: its text id, or UINT32_MAX; empty: cells are read
+    CountedVector<uint32_t> code_text;  // per code: its text id, or UINT32_MAX; empty: cells are read
     TextIds texts;
 
     uint32_t text_id(size_t r, std::string& buf);
@@ -45,9 +46,10 @@ class KeyTuples {
 };
 
 // Per-row ids, written in full by the passes that make them: resizing leaves
-// them unset rather than zeroing them first on one thread.
+// them unset rather than zeroing them first on one thread. Counted, as they
+// grow with the rows.
 template <class T>
-struct UnsetAllocator : std::allocator<T> {
+struct UnsetAllocator : BigAllocator<T> {
   template <class U>
   struct rebind {
     using other = UnsetAllocator<U>;
@@ -95,8 +97,8 @@ void read_rows(const Table& table, std::span<RowKeys* const> keys, size_t slice_
 // and every result is the one-thread result, bit for bit.
 struct GroupParts {
   size_t count = 1;
-  std::vector<uint32_t> part;   // per group
-  std::vector<uint32_t> local;  // per group: its number within its part
+  CountedVector<uint32_t> part;   // per group
+  CountedVector<uint32_t> local;  // per group: its number within its part
 };
 GroupParts split_groups(const RowIds& row_group, size_t groups, const GroupingPlan& plan);
 

@@ -82,13 +82,13 @@ TextIds::TextIds(size_t expected) : slots_(capacity_for(expected), 0) {
 const char* TextIds::store(std::string_view s) {
   if (s.empty()) return "";
   if (s.size() > kBlockSize / 4) {
-    blocks_.push_back(std::make_unique<char[]>(s.size()));
-    std::memcpy(blocks_.back().get(), s.data(), s.size());
-    return blocks_.back().get();
+    blocks_.emplace_back(s.size());
+    std::memcpy(blocks_.back().data(), s.data(), s.size());
+    return blocks_.back().data();
   }
   if (block_left_ < s.size()) {
-    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
-    block_pos_ = blocks_.back().get();
+    blocks_.emplace_back(kBlockSize);
+    block_pos_ = blocks_.back().data();
     block_left_ = kBlockSize;
   }
   char* p = block_pos_;
@@ -99,7 +99,7 @@ const char* TextIds::store(std::string_view s) {
 }
 
 void TextIds::grow() {
-  std::vector<uint64_t> slots(slots_.size() * 2, 0);
+  CountedVector<uint64_t> slots(slots_.size() * 2, 0);
   size_t mask = slots.size() - 1;
   for (uint32_t id = 0; id < texts_.size(); ++id) {
     size_t i = hashes_[id] & mask;
@@ -130,7 +130,7 @@ uint32_t TextIds::intern(std::string_view s) {
 PairIds::PairIds(size_t expected) : slots_(capacity_for(expected), 0) { keys_.reserve(expected); }
 
 void PairIds::grow() {
-  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  CountedVector<uint32_t> slots(slots_.size() * 2, 0);
   size_t mask = slots.size() - 1;
   for (uint32_t id = 0; id < keys_.size(); ++id) {
     size_t i = mix64(keys_[id]) & mask;
@@ -170,7 +170,7 @@ constexpr size_t kDenseMaxBits = size_t{1} << 26;  // 8 MiB of bitmap
 void PairSet::widen(uint32_t id) {
   size_t cap = id_cap_;
   while (cap <= id) cap *= 2;
-  std::vector<uint64_t> bits(slot_cap_ * (cap / 64), 0);
+  CountedVector<uint64_t> bits(slot_cap_ * (cap / 64), 0);
   for (size_t s = 0; s < slot_cap_; ++s)
     std::copy_n(bits_.begin() + static_cast<ptrdiff_t>(s * (id_cap_ / 64)), id_cap_ / 64,
                 bits.begin() + static_cast<ptrdiff_t>(s * (cap / 64)));

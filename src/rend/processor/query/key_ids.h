@@ -2,10 +2,13 @@
 // Dense ids in first-seen order for key texts and for pairs of ids: the hash
 // maps behind grouping, pivot keys and distinct counts. Ids are uint32 (a
 // table never has 2^32 rows), texts are copied into an arena of their own.
+// All of it is counted: it grows with the distinct keys.
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "base/big_alloc.h"
 
 namespace tavlin::processor {
 
@@ -23,10 +26,10 @@ class TextIds {
 
   // id + 1 in the low half, 0 when free; the high half of the text's hash
   // in the high half, so that most other texts are passed over unread.
-  std::vector<uint64_t> slots_;
-  std::vector<size_t> hashes_;  // per id
-  std::vector<std::string_view> texts_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  CountedVector<uint64_t> slots_;
+  CountedVector<size_t> hashes_;  // per id
+  CountedVector<std::string_view> texts_;
+  std::vector<CountedVector<char>> blocks_;
   size_t block_left_ = 0;
   char* block_pos_ = nullptr;
 };
@@ -47,8 +50,8 @@ class PairIds {
   size_t probe(uint64_t key) const;
   void grow();
 
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> keys_;
+  CountedVector<uint32_t> slots_;
+  CountedVector<uint64_t> keys_;
 };
 
 // A set of (slot, id) pairs: a bitmap over slots x ids while that stays
@@ -63,7 +66,7 @@ class PairSet {
   void to_hash();
 
   bool dense_ = true;
-  std::vector<uint64_t> bits_;
+  CountedVector<uint64_t> bits_;
   size_t id_cap_ = 64;  // bits per slot, a power of two
   size_t slot_cap_ = 0;
   PairIds hash_;

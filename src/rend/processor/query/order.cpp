@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/big_alloc.h"
 #include "base/index_sort.h"
 #include "processor/query/entry_members.h"
 #include "processor/query/grouping.h"
@@ -24,7 +25,7 @@ Status apply_sql_order(Table& table, std::span<const JsonValue> entries) {
   if (auto f = check_row_limit(table)) return *f;
 
   const size_t n = table.row_count();
-  std::vector<uint32_t> order(n);
+  CountedVector<uint32_t> order(n);
   for (uint32_t i = 0; i < n; ++i) order[i] = i;
   for (size_t pass = 0; pass < cols.size(); ++pass) {
     bool desc = entry_text_or(entries[entries.size() - 1 - pass], "direction", "") == "DESC";
@@ -37,7 +38,7 @@ Status apply_sql_order(Table& table, std::span<const JsonValue> entries) {
       SortKeys keys;
       keys.reserve(dict.size());
       for (const Cell& c : dict) keys.add(c);
-      std::vector<uint32_t> row_code(n, 0);  // code 0: null
+      CountedVector<uint32_t> row_code(n, 0);  // code 0: null
       std::copy_n(codes.begin(), std::min(codes.size(), n), row_code.begin());
       table::stable_sort_indices(order, [&](uint32_t a, uint32_t b) {
         return keys.precedence(row_code[a], row_code[b], desc) == SortKeys::Precedence::Before;

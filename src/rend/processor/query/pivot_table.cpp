@@ -38,13 +38,13 @@ class PivotKeys {
   size_t size() const { return first_row.size(); }
   std::string_view text(uint32_t k) const { return texts_.text(k); }
 
-  std::vector<uint32_t> first_row;  // per key: the row whose cells it keeps
+  CountedVector<uint32_t> first_row;  // per key: the row whose cells it keeps
 
  private:
   const Table& table_;
   std::vector<size_t> cols_;
   KeyTuples tuples_;
-  std::vector<uint32_t> key_of_tuple_;
+  CountedVector<uint32_t> key_of_tuple_;
   TextIds texts_;
   std::string joined_, buf_;
 };
@@ -68,9 +68,9 @@ std::vector<std::string_view> pivot_directions(const std::vector<std::string>& p
 }
 
 // The sorted order of the keys (first-appearance order when no direction is set).
-std::vector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std::span<const size_t> cols,
-                                  const std::vector<std::string_view>& dirs) {
-  std::vector<uint32_t> order(keys.size());
+CountedVector<uint32_t> sorted_keys(const Table& table, const PivotKeys& keys, std::span<const size_t> cols,
+                                    const std::vector<std::string_view>& dirs) {
+  CountedVector<uint32_t> order(keys.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   bool any = false;
   for (std::string_view d : dirs) any = any || d != "None";
@@ -114,7 +114,7 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
   // split in parts, are fed on several threads, each group's rows in table
   // order to the aggregates of its (group, key) pairs.
   KeyTuples group_keys(table, key_cols.value(), table.row_count());
-  std::vector<uint32_t> first_row;
+  CountedVector<uint32_t> first_row;
   RowKeys groups{key_cols.value(), [&](uint32_t r) {
                    bool is_new = false;
                    uint32_t g = group_keys.intern(r, is_new);
@@ -147,7 +147,7 @@ Result<Table> pivot_table(const Table& table, const std::vector<std::string>& gr
     width = UINT64_MAX;
   if (auto f = check_result_size(first_row.size(), width)) return *f;
 
-  std::vector<uint32_t> order = sorted_keys(table, keys, piv_cols.value(), pivot_directions(pivot_columns, pivot_sorts));
+  CountedVector<uint32_t> order = sorted_keys(table, keys, piv_cols.value(), pivot_directions(pivot_columns, pivot_sorts));
   std::vector<std::string> aliases;
   for (const JsonValue& spec : specs) aliases.push_back(result_col_alias(spec));
   std::vector<std::string> names = group_by;

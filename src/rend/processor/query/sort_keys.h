@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_alloc.h"
 #include "table/cell.h"
 
 namespace tavlin::processor {
@@ -26,10 +27,10 @@ class SortKeys {
  private:
   // The number of the cell as the left side of compare_values (number cells,
   // trimmed texts) and of its text as the right side (untrimmed).
-  std::vector<double> left_, right_;
-  std::vector<uint8_t> flags_;  // 1: left reads, 2: right reads
-  std::vector<std::string_view> text_;
-  std::deque<std::string> owned_;  // texts of cells that are not text cells
+  CountedVector<double> left_, right_;
+  CountedVector<uint8_t> flags_;  // 1: left reads, 2: right reads
+  CountedVector<std::string_view> text_;
+  std::deque<std::string, BigAllocator<std::string>> owned_;  // texts of cells that are not text cells
 };
 
 }  // namespace tavlin::processor
