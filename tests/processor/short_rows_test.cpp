@@ -224,9 +224,10 @@ TEST(ShortRows, SparseSheetsRoundTripThroughAProject) {
     EXPECT_LE(opened.table_bytes, sheet.table_bytes + (uint64_t{1} << 20)) << name;
     // Too little room beside the sheet already held: refused as out of
     // memory (the project alone would fit), state kept.
-    {
-      budget::ScopedLimit limit(budget::counted_bytes() + opened.table_bytes / 2);
-      EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()), failure("Out of memory")) << name;
+    // Both when the cells and when the rows' working memory find no room.
+    for (uint64_t room : {opened.table_bytes / 2, uint64_t{99999} * 4}) {
+      budget::ScopedLimit limit(budget::counted_bytes() + room);
+      EXPECT_EQ(send(*sheet.p, JsonValue{{"open_tvl", project}}.dump()), failure("Out of memory")) << name << room;
     }
     EXPECT_EQ(sheet.p->df->orig->row_count(), 99999u);
     EXPECT_EQ(sheet.p->df->orig->at(99998, 999), Cell::real(7));

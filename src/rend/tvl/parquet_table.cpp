@@ -476,8 +476,13 @@ Result<Table> parquet_to_table(std::string bytes) {
   if (total == 0) return Table();
   uint64_t cells = 0;
   if (total >= UINT32_MAX || __builtin_mul_overflow(total, uint64_t{std::max<size_t>(ncols, 1)}, &cells) ||
-      cells > kMostCells || total > budget::free_bytes() / kRowWorkBytes)
+      cells > kMostCells)
     return AppError(project_too_large(total, ncols));
+  if (total > budget::free_bytes() / kRowWorkBytes) {
+    // Recorded so a caller can tell memory already held from a file too large.
+    budget::note_refusal(total * kRowWorkBytes);
+    return AppError(project_too_large(total, ncols));
+  }
   try {
     return read_table(bytes, pf, static_cast<size_t>(total));
   } catch (const std::bad_alloc&) {
