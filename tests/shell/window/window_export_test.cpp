@@ -254,13 +254,16 @@ void run_long_checks(shell::App& app) {
       << "the last row is not painted: " << row.dump();
   save_screenshot(window, view, kShots / "window-long.png");
 
-  // The bar's position that puts a middle row fourth from the top.
+  // Sets the bar where `row` stands fourth from the top.
+  auto scroll_to_row = [&](int row) {
+    page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
+               " const head = b.querySelector('thead').getBoundingClientRect().height;"
+               " const rowPx = b.querySelector('[data-testid=\"preview-row\"]').getBoundingClientRect().height;"
+               " const lastFirst = " + std::to_string(kLongRows) + " - (b.clientHeight - head) / rowPx;"
+               " b.scrollTop = Math.round(" + std::to_string(row - 4) + " / lastFirst * (b.scrollHeight - b.clientHeight)); })()");
+  };
   constexpr int kMiddleRow = 350000;
-  page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
-             " const head = b.querySelector('thead').getBoundingClientRect().height;"
-             " const rowPx = b.querySelector('[data-testid=\"preview-row\"]').getBoundingClientRect().height;"
-             " const lastFirst = " + std::to_string(kLongRows) + " - (b.clientHeight - head) / rowPx;"
-             " b.scrollTop = Math.round(" + std::to_string(kMiddleRow - 4) + " / lastFirst * (b.scrollHeight - b.clientHeight)); })()");
+  scroll_to_row(kMiddleRow);
   ASSERT_TRUE(wait_until([&] { return whole_row(view, kMiddleRow).is_object(); }, 30)) << bottom_row(view).dump();
   pump(1);
   const JsonValue middle = whole_row(view, kMiddleRow);
@@ -281,11 +284,7 @@ void run_long_checks(shell::App& app) {
     return value_of(view, "document.querySelector('[data-testid=\"preview-counts\"]').textContent.includes('70%')") == true;
   }));
   constexpr int kZoomedRow = 233333;
-  page(view, "(() => { const b = document.querySelector('[data-testid=\"preview-scroll\"]');"
-             " const head = b.querySelector('thead').getBoundingClientRect().height;"
-             " const rowPx = b.querySelector('[data-testid=\"preview-row\"]').getBoundingClientRect().height;"
-             " const lastFirst = " + std::to_string(kLongRows) + " - (b.clientHeight - head) / rowPx;"
-             " b.scrollTop = Math.round(" + std::to_string(kZoomedRow - 4) + " / lastFirst * (b.scrollHeight - b.clientHeight)); })()");
+  scroll_to_row(kZoomedRow);
   for (int step = 0; step < 6; ++step) {
     page(view, "document.querySelector('[data-testid=\"preview-scroll\"]').scrollTop += 1");
     pump(0.1);
