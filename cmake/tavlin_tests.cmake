@@ -14,24 +14,12 @@ set(TAVLIN_TEST_DEFINITIONS
 # locals of every test body: -g1 makes a test file a quarter cheaper to build.
 set(TAVLIN_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
-# The system and test-framework headers every suite parses, precompiled once per
-# build and reused by each suite built with the same flags.
-set(TAVLIN_TEST_PCH
-  <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
-  <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
-  <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map> <variant>
-  <vector>)
-
-# tests/support: built once, linked by the suites that use it; it also hosts the
-# shared precompiled header, so it carries the suites' definitions and links.
+# tests/support: built once per build, linked by every suite.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(tavlin_test_support STATIC ${support_srcs})
 target_include_directories(tavlin_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tavlin_test_support PUBLIC tavlin_deps)
-target_link_libraries(tavlin_test_support PRIVATE GTest::gtest GTest::gmock)
-target_compile_definitions(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEFINITIONS})
 target_compile_options(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
-target_precompile_headers(tavlin_test_support PRIVATE ${TAVLIN_TEST_PCH})
 
 # Every suite, for builds that need only what the tests run (see the Makefile).
 add_custom_target(tavlin_tests)
@@ -84,14 +72,6 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   endif()
   target_compile_definitions(test_${name} PRIVATE ${TAVLIN_TEST_DEFINITIONS})
   target_compile_options(test_${name} PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
-  # The window layer's libraries bring flags of their own (-pthread), which the
-  # shared header was not built with: such a suite precompiles its own.
-  get_target_property(test_links test_${name} LINK_LIBRARIES)
-  if(test_links MATCHES "tavlin_app|tavlin_shell_lib")
-    target_precompile_headers(test_${name} PRIVATE ${TAVLIN_TEST_PCH})
-  else()
-    target_precompile_headers(test_${name} REUSE_FROM tavlin_test_support)
-  endif()
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endforeach()
