@@ -19,6 +19,7 @@ file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
 add_library(tavlin_test_support STATIC ${support_srcs})
 target_include_directories(tavlin_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tavlin_test_support PUBLIC tavlin_deps)
+target_compile_definitions(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEFINITIONS})
 target_compile_options(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
 
 # Every suite, for builds that need only what the tests run (see the Makefile).
