@@ -4,6 +4,27 @@
 set(TAVLIN_TESTDATA ${CMAKE_SOURCE_DIR}/tests/data)
 get_filename_component(TAVLIN_SHARED_TESTDATA ${CMAKE_SOURCE_DIR}/../shared/testdata ABSOLUTE)
 
+set(TAVLIN_TEST_DEFINITIONS
+  TAVLIN_TESTDATA="${TAVLIN_TESTDATA}"
+  TAVLIN_SHARED_TESTDATA="${TAVLIN_SHARED_TESTDATA}"
+  TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  TAVLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Test code needs line tables (failure stacks, sanitizer reports), not the
+# locals of every test body: -g1 makes a test file a quarter cheaper to build.
+set(TAVLIN_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+
+# tests/support: built once per build, linked by every suite.
+file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(tavlin_test_support STATIC ${support_srcs})
+target_include_directories(tavlin_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tavlin_test_support PUBLIC tavlin_deps)
+target_compile_definitions(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEFINITIONS})
+target_compile_options(tavlin_test_support PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
+
+# Every suite, for builds that need only what the tests run (see the Makefile).
+add_custom_target(tavlin_tests)
+
 file(GLOB TAVLIN_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TAVLIN_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
@@ -35,8 +56,8 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   if(TAVLIN_TSAN AND TARGET tavlin_${name} AND NOT tavlin_${name} IN_LIST TAVLIN_ALL_MODULES)
     continue()
   endif()
-  file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  add_executable(test_${name} ${srcs} ${support_srcs})
+  add_executable(test_${name} ${srcs})
+  add_dependencies(tavlin_tests test_${name})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # tests/<name> links the module of that name, or the whole engine when there is none.
   if(TARGET tavlin_${name})
@@ -44,17 +65,14 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   else()
     target_link_libraries(test_${name} PRIVATE tavlin_engine)
   endif()
-  target_link_libraries(test_${name} PRIVATE GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE tavlin_test_support GTest::gtest_main GTest::gmock)
   # A test folder may add its own links or settings (tests/<name>/extra.cmake, target in TEST_TARGET).
   if(EXISTS ${dir}/extra.cmake)
     set(TEST_TARGET test_${name})
     include(${dir}/extra.cmake)
   endif()
-  target_compile_definitions(test_${name} PRIVATE
-    TAVLIN_TESTDATA="${TAVLIN_TESTDATA}"
-    TAVLIN_SHARED_TESTDATA="${TAVLIN_SHARED_TESTDATA}"
-    TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    TAVLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(test_${name} PRIVATE ${TAVLIN_TEST_DEFINITIONS})
+  target_compile_options(test_${name} PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endforeach()

@@ -23,6 +23,8 @@ add_executable(test_shell_window ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
 target_include_directories(test_shell_window PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_window PRIVATE tavlin_app tavlin_window_test_page GTest::gtest)
 target_compile_definitions(test_shell_window PRIVATE TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_compile_options(test_shell_window PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
+add_dependencies(tavlin_tests test_shell_window)
 # The window that closes while a request runs is a test of its own.
 tavlin_window_tests(test_shell_window "shell_window:-*WhileARequestRuns*" "shell_window_busy:*WhileARequestRuns*")
 
@@ -32,6 +34,8 @@ add_executable(test_shell_window_export ${CMAKE_CURRENT_LIST_DIR}/window_export_
 target_include_directories(test_shell_window_export PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_window_export PRIVATE tavlin_app tavlin_assets GTest::gtest)
 target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_compile_options(test_shell_window_export PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
+add_dependencies(tavlin_tests test_shell_window_export)
 if(NOT TAVLIN_EMBEDDED_EXPORT STREQUAL "${CMAKE_SOURCE_DIR}/tests/data/fend-export")
   target_compile_definitions(test_shell_window_export PRIVATE TAVLIN_REAL_EXPORT=1)
 endif()
