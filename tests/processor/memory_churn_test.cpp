@@ -79,8 +79,8 @@ TEST(MemoryChurn, JoinedColumnsDroppedAndNumbersAddedStayNearTheBudget) {
     EXPECT_GT(numbers, joined);
     ASSERT_EQ(testing::send(p, R"({"reset_master":true})")["status"], "ok");
   }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory and adds its own: resident figures say nothing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep freed memory and add their own: resident figures say nothing";
 #endif
   if (!peak_known) GTEST_SKIP() << "cannot reset the peak resident figure";
   // The budget, a little more for what is not counted, and the process as it was.
