@@ -14,6 +14,8 @@ set(TAVLIN_TEST_DEFINITIONS
 # locals of every test body: -g1 makes a test file a quarter cheaper to build.
 set(TAVLIN_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
+set(TAVLIN_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unit")
+
 # tests/support: built once per build, linked by every suite.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(tavlin_test_support STATIC ${support_srcs})
@@ -73,6 +75,9 @@ foreach(dir ${TAVLIN_TEST_DIRS})
   endif()
   target_compile_definitions(test_${name} PRIVATE ${TAVLIN_TEST_DEFINITIONS})
   target_compile_options(test_${name} PRIVATE ${TAVLIN_TEST_DEBUG_OPTIONS})
+  # A suite's files are compiled a few at a time in one unit: each file's own
+  # share is small beside the test and JSON headers every file parses.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVLIN_TEST_UNITY_BATCH})
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endforeach()

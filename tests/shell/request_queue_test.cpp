@@ -17,7 +17,7 @@ using tavlin::test::pump_until;
 
 namespace {
 
-using Answer = Result<std::string>;
+using JobAnswer = Result<std::string>;
 
 // What the answers saw: their order, their texts and the thread they ran on.
 struct Answers {
@@ -26,7 +26,7 @@ struct Answers {
   std::thread::id main = std::this_thread::get_id();
 
   RequestQueue::Done record() {
-    return [this](Answer a) {
+    return [this](JobAnswer a) {
       all_on_main = all_on_main && std::this_thread::get_id() == main;
       texts.push_back(a ? *a : "failed: " + a.error().message());
     };
@@ -99,7 +99,7 @@ TEST(RequestQueue, AThrowingJobIsAFailureAnswerAndTheNextRuns) {
   queue.submit([]() -> std::string { throw 42; }, answers.record());
   queue.submit([] { return std::string("after"); }, answers.record());
   // An answer that throws stops neither the loop nor the answers after it.
-  queue.submit([] { return std::string("x"); }, [](Answer) { throw std::logic_error("page gone"); });
+  queue.submit([] { return std::string("x"); }, [](JobAnswer) { throw std::logic_error("page gone"); });
   queue.submit([] { return std::string("last"); }, answers.record());
   ASSERT_TRUE(pump_until([&] { return answers.texts.size() == 4; }));
   EXPECT_EQ(answers.texts, (std::vector<std::string>{"failed: disk on fire", "failed: unknown failure",
@@ -203,7 +203,7 @@ TEST(RequestQueue, StopWaitsForTheRunningJobAndRefusesTheRest) {
           done = true;
           return std::string();
         },
-        [](Answer) {});
+        [](JobAnswer) {});
     gate.wait_entered();
   }
   EXPECT_TRUE(done);

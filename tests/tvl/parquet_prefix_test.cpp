@@ -8,21 +8,17 @@
 #include "formats/parquet_prefix.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
+#include "table_parquet.h"
 #include "tvl/project_file.h"
 
 using namespace tavlin;
 namespace fs = std::filesystem;
 namespace tt = tavlin::testing;
+using tt::parquet_of;
 using formats::parquet::PrefixCheck;
 using Verdict = PrefixCheck::Verdict;
 
 namespace {
-
-std::string parquet_of(const Table& t) {
-  formats::StringSink s;
-  EXPECT_TRUE(tvl::table_to_parquet(t, s).ok());
-  return s.take();
-}
 
 // Feeds ever longer prefixes, `step` bytes more each time, the whole last;
 // gives the verdict and the prefix size it was reached at.

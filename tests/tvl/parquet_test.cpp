@@ -8,11 +8,13 @@
 #include "formats/parquet_writer.h"
 #include "formats/thrift_compact.h"
 #include "support/zip_builder.h"
+#include "table_parquet.h"
 #include "tvl/project_file.h"
 
 using namespace tavlin;
 namespace fs = std::filesystem;
 namespace tt = tavlin::testing;
+using tt::parquet_of;
 
 namespace {
 
@@ -22,13 +24,6 @@ Row row_of(const JsonValue& a) {
   Row r;
   for (const auto& v : a) r.push_back(v.is_number() ? Cell::real(v.get<double>()) : Cell::from_json(v));
   return r;
-}
-
-std::string parquet_of(const Table& t) {
-  formats::StringSink s;
-  auto st = tvl::table_to_parquet(t, s);
-  EXPECT_TRUE(st.ok());
-  return s.take();
 }
 
 std::string read_error(std::string bytes) {
