@@ -14,7 +14,7 @@ set(TAVLIN_TEST_DEFINITIONS
 # locals of every test body: -g1 makes a test file a quarter cheaper to build.
 set(TAVLIN_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
-set(TAVLIN_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unit")
+set(TAVLIN_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit")
 
 # tests/support: built once per build, linked by every suite.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)

@@ -14,6 +14,7 @@
 using namespace tavlin;
 namespace fs = std::filesystem;
 namespace tt = tavlin::testing;
+using tt::manifest_ok;
 using tt::parquet_of;
 using formats::parquet::PrefixCheck;
 using Verdict = PrefixCheck::Verdict;
@@ -42,8 +43,6 @@ std::string page_header(int32_t type, int32_t size, int32_t values) {
   w.stop();
   return w.bytes();
 }
-
-std::string manifest_ok() { return tvl::make_manifest("2024-01-01T00:00:00+00:00", "0.1.0", nullptr).dump(2); }
 
 }  // namespace
 

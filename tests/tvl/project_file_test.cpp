@@ -10,10 +10,13 @@
 #include "formats/parallel_deflate.h"
 #include "formats/zip_reader.h"
 #include "support/zip_builder.h"
+#include "table_parquet.h"
 #include "tvl/project_file.h"
 
 using namespace tavlin;
 namespace tt = tavlin::testing;
+using tt::manifest_ok;
+using tt::parquet_of;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,13 +58,7 @@ std::string open_error(const std::string& path) {
   return r.ok() ? "ok" : r.error().message();
 }
 
-std::string manifest_ok() { return tvl::make_manifest("2024-01-01T00:00:00+00:00", "0.1.0", nullptr).dump(2); }
 
-std::string parquet_of(const Table& t) {
-  formats::StringSink s;
-  EXPECT_TRUE(tvl::table_to_parquet(t, s).ok());
-  return s.take();
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// The Parquet bytes the project writer makes of a table.
+// Project members as the writer makes them: a table's Parquet bytes, and a
+// manifest of a fixed time and version.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,10 @@ inline std::string parquet_of(const Table& t) {
   formats::StringSink s;
   EXPECT_TRUE(tvl::table_to_parquet(t, s).ok());
   return s.take();
+}
+
+inline std::string manifest_ok() {
+  return tvl::make_manifest("2024-01-01T00:00:00+00:00", "0.1.0", nullptr).dump(2);
 }
 
 }  // namespace tavlin::testing
