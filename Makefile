@@ -68,8 +68,9 @@ clean:
 	rm -rf build build-asan build-tsan build-bench
 
 # A few minutes of fuzzing the project reader (FUZZ_SECONDS), seeded with forged
-# shapes; needs clang. Not part of `make test`.
+# shapes, with clang (installed when missing). Not part of `make test`.
 FUZZ_SECONDS ?= 240
 .PHONY: fuzz
 fuzz: deps
+	@bash scripts/install-deps.sh scripts/deps-fuzz.txt
 	bash fuzz/run.sh parquet $(FUZZ_SECONDS) tests/data/parquet

@@ -3,7 +3,9 @@
 # calls apt-get when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t pkgs < <(grep -v '^\s*#' "$here/deps-debian.txt" | sed '/^\s*$/d')
+# A list other than the project's may be named (the fuzzing tools).
+list="${1:-$here/deps-debian.txt}"
+mapfile -t pkgs < <(grep -v '^\s*#' "$list" | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
