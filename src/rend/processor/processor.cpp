@@ -56,9 +56,15 @@ void verify_tables(const std::optional<DfState>& df) {
 }  // namespace
 
 std::string Processor::process(std::string_view request_text) noexcept {
-  // Runs last, once the request's tables and texts are gone.
+  // Runs last, once the request's tables and texts are gone; only after a
+  // request that dropped counted memory or was refused, so that the many
+  // small requests (preview slices while scrolling) do not walk the heap.
   struct GiveBackHeap {
-    ~GiveBackHeap() { budget::return_free_heap(); }
+    const int64_t counted = budget::counted_bytes();
+    const uint64_t refusals = budget::last_refusal().serial;
+    ~GiveBackHeap() {
+      if (budget::counted_bytes() < counted || budget::last_refusal().serial != refusals) budget::return_free_heap();
+    }
   } give_back;
   try {
     JsonValue request;
